@@ -1,0 +1,108 @@
+#include "BrokerCore.h"
+
+#include "ConexionSqlite.h"
+
+#include "services/BaseSqlite.h"
+#include "services/ErrorSistema.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString kOrigen = QStringLiteral("LinkBroker.BrokerCore");
+constexpr long kErrorConfiguracion = 5;
+} // namespace
+
+void BrokerCore::LoadParameters() {
+    m_config.Cargar(m_ruta);
+    m_cargado = true;
+    m_conexiones.clear();
+}
+
+void BrokerCore::ExigirSeccion(const QString& entidad) const {
+    if (!m_cargado)
+        throw ErrorSistema(kErrorConfiguracion,
+                           QStringLiteral("El broker no tiene parámetros cargados"), kOrigen);
+    if (!m_config.TieneSeccion(entidad))
+        throw ErrorSistema(kErrorConfiguracion,
+                           QStringLiteral("La entidad %1 no tiene sección en %2")
+                               .arg(entidad, QDir::toNativeSeparators(m_config.Ruta())),
+                           kOrigen);
+}
+
+QString BrokerCore::getDataConnectionTag(const QString& entidad) {
+    ExigirSeccion(entidad);
+    return m_config.Valor(entidad, QStringLiteral("Tipo"));
+}
+
+QString BrokerCore::Dialecto(const QString& entidad) const {
+    const QString explicito = m_config.Valor(entidad, QStringLiteral("Dialecto")).trimmed();
+    if (!explicito.isEmpty())
+        return explicito.toLower();
+    const QString motor = m_config.Valor(entidad, QStringLiteral("Motor")).trimmed().toLower();
+    if (motor.isEmpty() || motor == QLatin1String("sqlite"))
+        return QStringLiteral("sqlite");
+    const QString tipo = m_config.Valor(entidad, QStringLiteral("Tipo")).trimmed().toUpper();
+    return tipo == QLatin1String("ACCESS") ? QStringLiteral("access") : QStringLiteral("sqlserver");
+}
+
+std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& entidad) {
+    ExigirSeccion(entidad);
+    const QString clave = entidad.trimmed().toUpper();
+    if (auto existente = m_conexiones.value(clave))
+        return existente;
+    const QString motor = m_config.Valor(entidad, QStringLiteral("Motor")).trimmed().toLower();
+    std::shared_ptr<IConexion> conexion;
+    if (motor.isEmpty() || motor == QLatin1String("sqlite")) {
+        const QString base = m_config.Valor(entidad, QStringLiteral("Base")).trimmed();
+        if (base.isEmpty())
+            throw ErrorSistema(kErrorConfiguracion,
+                               QStringLiteral("La entidad %1 no indica Base en %2")
+                                   .arg(entidad, QDir::toNativeSeparators(m_config.Ruta())),
+                               kOrigen);
+        const QString ruta = QDir::toNativeSeparators(
+            QFileInfo(base).isAbsolute() ? base : QDir(m_config.Carpeta()).filePath(base));
+        if (!QFileInfo(ruta).isFile())
+            throw ErrorSistema(NumeroError::ArchivoNoEncontrado,
+                               QStringLiteral("No existe la base de datos de la entidad %1: %2")
+                                   .arg(entidad, ruta),
+                               kOrigen);
+        conexion = std::make_shared<ConexionSqlite>(BaseSqlite::Abrir(ruta));
+    } else if (motor == QLatin1String("odbc")) {
+        throw ErrorSistema(kErrorConfiguracion,
+                           QStringLiteral("El motor odbc no está disponible en esta instalación "
+                                          "(entidad %1)")
+                               .arg(entidad),
+                           kOrigen);
+    } else {
+        throw ErrorSistema(kErrorConfiguracion,
+                           QStringLiteral("Motor desconocido «%1» para la entidad %2 en %3")
+                               .arg(motor, entidad, QDir::toNativeSeparators(m_config.Ruta())),
+                           kOrigen);
+    }
+    m_conexiones.insert(clave, conexion);
+    return conexion;
+}
+
+QString BrokerCore::LiteralFecha(const QString& dialecto, const QString& fecha) {
+    const QDate d = QDate::fromString(fecha.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        return QStringLiteral("NULL");
+    if (dialecto == QLatin1String("sqlserver"))
+        return d.toString(QStringLiteral("''yyyyMMdd''"));
+    if (dialecto == QLatin1String("access"))
+        return d.toString(QStringLiteral("#MM/dd/yyyy#"));
+    return d.toString(QStringLiteral("''yyyy-MM-dd''"));
+}
+
+QString BrokerCore::getDateFormatbyEntity(const QString& entidad, QString& fecha) {
+    ExigirSeccion(entidad);
+    return LiteralFecha(Dialecto(entidad), fecha);
+}
+
+IComponente* FabricaLinkBroker::Crear(const QString& identificador) {
+    if (identificador == QLatin1String("LinkBroker.BrokerCore"))
+        return new BrokerCore;
+    return nullptr;
+}

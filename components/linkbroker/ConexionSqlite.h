@@ -1,0 +1,28 @@
+#pragma once
+
+#include "services/BaseSqlite.h"
+#include "services/Componentes.h"
+
+#include <memory>
+
+// The connection object of an entity on the embedded engine. It is also the
+// open connection that GetAssemblyConnection hands out.
+class ConexionSqlite : public IConexion, public IConexionAbierta {
+public:
+    explicit ConexionSqlite(std::unique_ptr<BaseSqlite> base);
+
+    void setSql(const QString& sql) override { m_sql = sql; }
+    QString Sql() const override { return m_sql; }
+    void Ejecutar() override;
+    bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) override;
+    IConexionAbierta& GetAssemblyConnection() override { return *this; }
+
+    void IniciarTransaccion() override;
+    void ConfirmarTransaccion() override;
+    void RevertirTransaccion() override;
+    void EjecutarTexto(const QString& texto) override;
+
+private:
+    std::unique_ptr<BaseSqlite> m_base;
+    QString m_sql;
+};

@@ -1,0 +1,74 @@
+#include "ConfiguracionBroker.h"
+
+#include "services/ErrorSistema.h"
+#include "services/Texto.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString ValorDeLinea(const QString& crudo) {
+    QString valor = crudo;
+    // An inline comment begins at a ';' that follows a blank.
+    for (int i = 1; i < valor.size(); ++i) {
+        if (valor.at(i) == QLatin1Char(';') &&
+            (valor.at(i - 1) == QLatin1Char(' ') || valor.at(i - 1) == QLatin1Char('\t'))) {
+            int fin = i;
+            while (fin > 0 &&
+                   (valor.at(fin - 1) == QLatin1Char(' ') || valor.at(fin - 1) == QLatin1Char('\t')))
+                --fin;
+            valor = valor.left(fin);
+            break;
+        }
+    }
+    if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"')))
+        valor = valor.mid(1, valor.size() - 2);
+    return valor;
+}
+
+} // namespace
+
+void ConfiguracionBroker::Cargar(const QString& ruta) {
+    m_ruta = ruta;
+    m_secciones.clear();
+    const QString real = Rutas::BuscarArchivo(ruta);
+    QFile archivo(real);
+    if (real.isEmpty() || !archivo.open(QIODevice::ReadOnly))
+        throw ErrorSistema(NumeroError::ArchivoNoEncontrado,
+                           QStringLiteral("No se puede leer la configuración del broker: %1")
+                               .arg(ruta.isEmpty() ? QStringLiteral("(ruta vacía)") : ruta),
+                           QStringLiteral("LinkBroker.BrokerCore"));
+    m_ruta = real;
+    const QString texto = Texto::DesdeAnsi(archivo.readAll());
+    QString seccion;
+    const auto lineas = texto.split(QLatin1Char('\n'));
+    for (QString linea : lineas) {
+        if (linea.endsWith(QLatin1Char('\r')))
+            linea.chop(1);
+        const QString limpia = linea.trimmed();
+        if (limpia.isEmpty() || limpia.startsWith(QLatin1Char(';')) ||
+            limpia.startsWith(QLatin1Char('#')))
+            continue;
+        if (limpia.startsWith(QLatin1Char('[')) && limpia.contains(QLatin1Char(']'))) {
+            seccion = limpia.mid(1, limpia.indexOf(QLatin1Char(']')) - 1).trimmed().toUpper();
+            m_secciones[seccion];
+            continue;
+        }
+        const int igual = linea.indexOf(QLatin1Char('='));
+        if (igual < 0 || seccion.isEmpty())
+            continue;
+        m_secciones[seccion][linea.left(igual).trimmed().toUpper()] =
+            ValorDeLinea(linea.mid(igual + 1));
+    }
+}
+
+bool ConfiguracionBroker::TieneSeccion(const QString& seccion) const {
+    return m_secciones.contains(seccion.trimmed().toUpper());
+}
+
+QString ConfiguracionBroker::Valor(const QString& seccion, const QString& clave) const {
+    return m_secciones.value(seccion.trimmed().toUpper()).value(clave.trimmed().toUpper());
+}
+
+QString ConfiguracionBroker::Carpeta() const { return QFileInfo(m_ruta).absolutePath(); }

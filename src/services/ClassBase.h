@@ -1,0 +1,76 @@
+#pragma once
+
+#include "services/Pantalla.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+class BaseSqlite;
+
+// A result set of the local session (AbrirRS). Its rows are read when it is
+// opened, so it can go back to its first row and tell each row's position, as
+// the row-by-row line cutting needs. Movements past the rows raise ErrorSistema.
+class ConjuntoLocal {
+public:
+    bool Abierto() const { return m_abierto; }
+    bool Fin() const;       // EOF
+    bool Principio() const; // BOF
+    void MoverPrimero();
+    void MoverSiguiente();
+    int Posicion() const; // AbsolutePosition: the first row is 1
+    int Filas() const { return m_filas.size(); }
+    // The current row's value of a column, by name without regard to letter
+    // case; null as an invalid QVariant. Raises ErrorSistema without a current
+    // row or for an unknown column.
+    QVariant Valor(const QString& columna) const;
+    void Cerrar();
+
+private:
+    friend class ClassBase;
+    bool m_abierto = false;
+    QStringList m_columnas;
+    QVector<QVector<QVariant>> m_filas;
+    int m_actual = 0; // 0-based; == size at EOF
+    bool m_antesDelPrincipio = false;
+};
+
+// A session on the local structure database (an SQLite-format file with the
+// .mdb name). Reports its own failures through the screen and returns normally.
+class ClassBase {
+public:
+    explicit ClassBase(Pantalla& pantalla);
+    ~ClassBase();
+
+    void PathBaseD(const QString& sPath);
+    bool IsAbierto() const;
+    bool AbrirBase(short Access = 0);
+    bool AbrirBaseExt(const QString& Str);
+    void CerrarBase();
+    void AbrirRS(std::unique_ptr<ConjuntoLocal>& rs, const QString& Sql, short Modo = 1,
+                 short Desconect = 0);
+    long Ejecutar(const QString& Sql, short INVISIBLE = 0);
+    bool IsRecord(ConjuntoLocal* rs);
+
+    static bool IsEmpty(const QVariant& Valor);
+    static QString PonerBarra(const QString& StrInput);
+    QString EsNumero(const QVariant& Valor);
+    static QString IsTrNull(const QVariant& Valor);
+    static QString IsTrNullEx(const QVariant& Valor);
+    static QString AgregarSpc(const QString& Var1, const QVariant& Cantidad);
+    static QString AgregarSpc2(const QString& Var1, const QVariant& Cantidad);
+    static QString CambiarXPunto(const QString& Valor);
+
+    // The connection string AbrirBase built last (shown in its failure message).
+    QString CadenaConexion() const { return m_cadena; }
+
+private:
+    Pantalla& m_pantalla;
+    std::unique_ptr<BaseSqlite> m_base;
+    QString m_ruta;
+    QString m_cadena;
+    bool m_abierto = false;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "services/Pantalla.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QFile;
+
+// One Windows-1252 text file at a time. Open and create failures are shown
+// through the screen and leave Archivo_Estado false; read and write failures
+// pass on to the caller as ErrorSistema.
+class ClassFile {
+public:
+    explicit ClassFile(Pantalla& pantalla);
+    ~ClassFile();
+
+    bool Archivo_Estado() const { return m_estado; }
+    void Ubicacion_Archivo(const QString& Valor) { m_ubicacion = Valor; }
+    QString Ubicacion_Archivo() const { return m_ubicacion; }
+
+    void Abrir_Archivo(int Modo); // 1 read, 2 write (replace), 8 append
+    void Crear_Archivo();
+    void Cerrar_Archivo();
+    bool FindeArchivo();
+    QString LeerLinea();
+    QString LeerTodo();
+    void EscribirLinea(const QString& Valor);
+    void EscribirCR(const QString& Valor);
+    // The folder chooser of the screen: empty text when cancelled, the path
+    // without a final separator otherwise.
+    QString ObtenerDirectorio(Pantalla& hWndPadre, const QString& sTitulo);
+
+private:
+    Pantalla& m_pantalla;
+    bool m_estado = false;
+    QString m_ubicacion;
+    std::unique_ptr<QFile> m_archivo;
+    int m_modo = 0;
+};
+
+// Module ArchivosINI: the private-profile write of one key.
+namespace ArchivosINI {
+void EscribirINI(const QString& seccion, const QString& clave, const QString& valor,
+                 const QString& archivo);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// Interfaces of the outside components. The programs include only these; the
+// implementations live in the plugins of components/ and are created by
+// identifier through CrearComponente (Fabrica.h).
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtPlugin>
+
+#include <memory>
+
+class IComponente {
+public:
+    virtual ~IComponente() = default;
+};
+
+// A forward-only result set from crearrs.
+class IConjuntoRegistros {
+public:
+    virtual ~IConjuntoRegistros() = default;
+    virtual bool Fin() const = 0;                           // EOF
+    virtual QVariant Valor(const QString& columna) const = 0; // null as an invalid QVariant
+    virtual void Siguiente() = 0;                           // MoveNext
+};
+
+// The open connection behind a connection object (GetAssemblyConnection).
+class IConexionAbierta {
+public:
+    virtual ~IConexionAbierta() = default;
+    virtual void IniciarTransaccion() = 0;
+    virtual void ConfirmarTransaccion() = 0;
+    virtual void RevertirTransaccion() = 0;
+    // Runs a statement text (every statement in it); raises ErrorSistema.
+    virtual void EjecutarTexto(const QString& texto) = 0;
+};
+
+// The connection object of an entity (ConexionNCM).
+class IConexion {
+public:
+    virtual ~IConexion() = default;
+    virtual void setSql(const QString& sql) = 0;
+    virtual QString Sql() const = 0;
+    // Runs the current Sql; raises ErrorSistema when it fails.
+    virtual void Ejecutar() = 0;
+    // Runs the current Sql as a query: true and rs positioned on the first row
+    // when there is one; false (rs untouched) otherwise.
+    virtual bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) = 0;
+    virtual IConexionAbierta& GetAssemblyConnection() = 0;
+};
+
+class IBrokerCore : public IComponente {
+public:
+    virtual void setParametersPath(const QString& ruta) = 0;
+    virtual void LoadParameters() = 0;
+    virtual std::shared_ptr<IConexion> getDataConnectionByEntity(const QString& entidad) = 0;
+    virtual QString getDataConnectionTag(const QString& entidad) = 0;
+    // The date (dd/mm/yyyy) as a literal of the entity's dialect.
+    virtual QString getDateFormatbyEntity(const QString& entidad, QString& fecha) = 0;
+};
+
+class ISistema : public IComponente {
+public:
+    virtual QString getDirectorioProgramFiles() = 0;
+    virtual bool ExisteArchivo(const QString& ruta) = 0;
+    // propietario: the owner window (a QWidget) or null.
+    virtual QString ShowOpen(const QString& titulo, QObject* propietario,
+                             const QString& extension, const QString& descripcion) = 0;
+};
+
+class IManejo : public IComponente {
+public:
+    virtual void Escribir(const QString& texto) = 0;
+};
+
+// Root object of every component plugin.
+class IFabricaComponentes {
+public:
+    virtual ~IFabricaComponentes() = default;
+    virtual IComponente* Crear(const QString& identificador) = 0;
+};
+
+#define IFabricaComponentes_iid "com.kelvane.componentes.IFabricaComponentes/1.0"
+Q_DECLARE_INTERFACE(IFabricaComponentes, IFabricaComponentes_iid)

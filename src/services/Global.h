@@ -1,0 +1,38 @@
+#pragma once
+
+#include "services/Componentes.h"
+
+#include <QString>
+
+#include <memory>
+
+class ClassBase;
+class Pantalla;
+
+// Program-wide state of tariffload, set once by start-up and read by the loads.
+struct Global {
+    int NcmMode = 0;
+    std::shared_ptr<ISistema> oSistema;
+    std::shared_ptr<IManejo> oManejo;
+    std::shared_ptr<IBrokerCore> oBroker;
+    std::shared_ptr<IConexion> ConexionNCM;
+    QString TipoBase; // exactly as the broker returned it
+    // The folder of the executable, native separators, no final separator
+    // (unless it is the root).
+    QString CarpetaPrograma;
+
+    // The loads take their SQL Server statements only for the tag "SQL",
+    // blanks around it removed, exact letter case.
+    bool EsSqlServer() const;
+
+    // The one shared local database session, created on first use.
+    ClassBase& SesionLocal(Pantalla& pantalla);
+
+    Global();
+    ~Global();
+    Global(const Global&) = delete;
+    Global& operator=(const Global&) = delete;
+
+private:
+    std::unique_ptr<ClassBase> m_sesionLocal;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The screen port: all the loads know of a window. Implemented by the windows,
+// by the console, and by a recording screen in the tests.
+class Pantalla {
+public:
+    enum class Icono { Ninguno, Informacion, Critico, Exclamacion, Pregunta };
+    enum class Puntero { Normal, Ocupado };
+
+    virtual ~Pantalla() = default;
+
+    virtual void Mensaje1(const QString& texto) = 0;  // LbMensaje1: step caption
+    virtual void Mensaje2(const QString& texto) = 0;  // LbMensaje2: detail caption
+    virtual void Progreso(int valor) = 0;             // PB1, 0..100
+    virtual void FechaNcm(const QString& texto) = 0;  // Lbl_FechaNCM
+    virtual void Registros(const QString& texto) = 0; // LbReg
+    virtual void CambiarPuntero(Puntero puntero) = 0;
+    // Lets the screen handle pending events; throws FinPrograma when the
+    // operator asked to end (Escape, Ctrl-C).
+    virtual void Ceder() = 0;
+    // Modal message with one OK button; an empty title means the program's name.
+    virtual void Mensaje(const QString& texto, Icono icono = Icono::Ninguno,
+                         const QString& titulo = QString()) = 0;
+    // The folder chooser: the chosen folder's path, or empty text when cancelled.
+    virtual QString ElegirCarpeta(const QString& titulo) {
+        Q_UNUSED(titulo);
+        return QString();
+    }
+};

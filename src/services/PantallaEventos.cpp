@@ -1,0 +1,69 @@
+#include "services/PantallaEventos.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+
+PantallaEventos::PantallaEventos() { m_reloj.start(); }
+
+void PantallaEventos::Ceder() {
+    if (m_reloj.elapsed() >= 15) {
+        QCoreApplication::processEvents();
+        m_reloj.restart();
+    }
+    if (m_finPedido)
+        throw FinPrograma{m_estadoFin};
+}
+
+void PantallaEventos::PedirFin(int estado) {
+    if (m_finPedido)
+        return;
+    m_finPedido = true;
+    m_estadoFin = estado;
+}
+
+namespace Eventos {
+
+namespace {
+int g_estadoTerminado = -1;
+}
+
+QString TextoErrorNoControlado(long numero, const QString& descripcion) {
+    return QStringLiteral("Se ha producido el error '%1' en tiempo de ejecución:\r\n\r\n%2")
+        .arg(numero)
+        .arg(descripcion);
+}
+
+void Terminar(int estado) {
+    if (g_estadoTerminado < 0)
+        g_estadoTerminado = estado;
+    QCoreApplication::exit(g_estadoTerminado);
+}
+
+int EstadoTerminado() { return g_estadoTerminado; }
+
+bool Proteger(Pantalla& pantalla, const std::function<void()>& entrada) {
+    auto informar = [&pantalla](long numero, const QString& descripcion) {
+        try {
+            pantalla.Mensaje(TextoErrorNoControlado(numero, descripcion), Pantalla::Icono::Critico);
+        } catch (...) {
+            // The report itself must not throw through the event loop.
+        }
+        Terminar(1);
+    };
+    try {
+        entrada();
+        return true;
+    } catch (const FinPrograma& fin) {
+        Terminar(fin.estado);
+    } catch (const ErrorSistema& e) {
+        informar(e.Numero(), e.Descripcion());
+    } catch (const std::exception& e) {
+        informar(NumeroError::ErrorDeAplicacion, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        informar(NumeroError::ErrorDeAplicacion, QStringLiteral("Error desconocido"));
+    }
+    return false;
+}
+
+} // namespace Eventos

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "services/ErrorSistema.h"
+#include "services/Pantalla.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
+
+// Base of the screens that live in an event loop: a cheap yield (pending events
+// processed at most every ~15 ms however often the loads call it) and the end
+// requested by the operator, raised as FinPrograma at the next yield.
+class PantallaEventos : public Pantalla {
+public:
+    PantallaEventos();
+    void Ceder() override;
+    // Escape / Ctrl-C: the next yield throws FinPrograma with this status.
+    void PedirFin(int estado);
+    bool FinPedido() const { return m_finPedido; }
+
+    // The title of messages that name none.
+    virtual QString NombrePrograma() const = 0;
+
+private:
+    QElapsedTimer m_reloj;
+    bool m_finPedido = false;
+    int m_estadoFin = 0;
+};
+
+namespace Eventos {
+
+// The report of an unhandled error: its number and description.
+QString TextoErrorNoControlado(long numero, const QString& descripcion);
+
+// Runs an event entry point (timer tick, button, start-up step) so that nothing
+// throws through Qt's event dispatch: FinPrograma ends the program with its
+// status; any error shows the unhandled-error report and ends with status 1.
+// Returns true when the entry point returned normally.
+bool Proteger(Pantalla& pantalla, const std::function<void()>& entrada);
+
+// Ends the program with a status: leaves the event loop when one runs, and
+// records the status for main.
+void Terminar(int estado);
+// The status recorded by Terminar (-1 when none).
+int EstadoTerminado();
+
+} // namespace Eventos

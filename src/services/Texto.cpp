@@ -1,0 +1,79 @@
+#include "services/Texto.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+QString Decodificar(const char* nombre, const QByteArray& bytes) {
+    QStringDecoder decodificador(nombre);
+    if (!decodificador.isValid())
+        return QString::fromLatin1(bytes);
+    return decodificador.decode(bytes);
+}
+
+QByteArray Codificar(const char* nombre, const QString& texto) {
+    QStringEncoder codificador(nombre);
+    if (!codificador.isValid())
+        return texto.toLatin1();
+    return codificador.encode(texto);
+}
+
+} // namespace
+
+namespace Texto {
+
+QString DesdeAnsi(const QByteArray& bytes) { return Decodificar("windows-1252", bytes); }
+QByteArray HaciaAnsi(const QString& texto) { return Codificar("windows-1252", texto); }
+QString DesdeOem(const QByteArray& bytes) { return Decodificar("IBM850", bytes); }
+QByteArray HaciaOem(const QString& texto) { return Codificar("IBM850", texto); }
+
+bool HayConversor(const char* nombre) {
+    return QStringDecoder(nombre).isValid() && QStringEncoder(nombre).isValid();
+}
+
+QString Recortar(const QString& texto) {
+    int inicio = 0;
+    int fin = texto.size();
+    while (inicio < fin && texto.at(inicio) == QLatin1Char(' '))
+        ++inicio;
+    while (fin > inicio && texto.at(fin - 1) == QLatin1Char(' '))
+        --fin;
+    return texto.mid(inicio, fin - inicio);
+}
+
+} // namespace Texto
+
+namespace Rutas {
+
+QChar Separador() { return QDir::separator(); }
+
+QString ConSeparador(const QString& carpeta) {
+    if (carpeta.endsWith(Separador()))
+        return carpeta;
+    return carpeta + Separador();
+}
+
+QString Unir(const QString& carpeta, const QString& relativa) {
+    return ConSeparador(carpeta) + QDir::toNativeSeparators(relativa);
+}
+
+QString BuscarArchivo(const QString& ruta) {
+    if (ruta.isEmpty())
+        return QString();
+    const QFileInfo exacto(ruta);
+    if (exacto.isFile())
+        return ruta;
+    const QDir carpeta = exacto.absoluteDir();
+    if (!carpeta.exists())
+        return QString();
+    const auto nombres = carpeta.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& nombre : nombres)
+        if (nombre.compare(exacto.fileName(), Qt::CaseInsensitive) == 0)
+            return QDir::toNativeSeparators(carpeta.filePath(nombre));
+    return QString();
+}
+
+} // namespace Rutas

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Files are single-byte text: Windows-1252 (the ANSI code page) and IBM850 (the
+// OEM code page), one byte one character, all 256 bytes mapped both ways.
+namespace Texto {
+QString DesdeAnsi(const QByteArray& bytes);
+QByteArray HaciaAnsi(const QString& texto);
+QString DesdeOem(const QByteArray& bytes);
+QByteArray HaciaOem(const QString& texto);
+// True when Qt has a converter for the name (the tests pin it).
+bool HayConversor(const char* nombre);
+// Removes the spaces (only spaces) at both ends, as the system's Trim does.
+QString Recortar(const QString& texto);
+} // namespace Texto
+
+// Paths: the native separator, one added unless present, none doubled.
+namespace Rutas {
+QChar Separador();
+// The text followed by the native separator unless it already ends with one;
+// an empty text gives the separator alone.
+QString ConSeparador(const QString& carpeta);
+// carpeta + separator (unless present) + the relative path with native separators.
+QString Unir(const QString& carpeta, const QString& relativa);
+// The existing file at the path, its name matched without regard to letter case
+// in its folder (the exact name first); empty text when there is none.
+QString BuscarArchivo(const QString& ruta);
+} // namespace Rutas

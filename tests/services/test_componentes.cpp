@@ -1,0 +1,304 @@
+// The outside components created by identifier and the broker's embedded engine.
+#include "support/CarpetaPrueba.h"
+
+#include "services/ErrorSistema.h"
+#include "services/Fabrica.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString CarpetaComponentes() {
+    return FabricaPlugins::CarpetaComponentes(QStringLiteral(CARPETA_PROGRAMA_COMPILADA));
+}
+
+std::shared_ptr<IBrokerCore> BrokerCargado(CarpetaPrueba& carpeta) {
+    FabricaPlugins fabrica(CarpetaComponentes());
+    auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+    broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+    broker->LoadParameters();
+    return broker;
+}
+
+} // namespace
+
+TEST(Componentes, SeCreanPorSuIdentificador) {
+    FabricaPlugins fabrica(CarpetaComponentes());
+    EXPECT_TRUE(fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore")));
+    EXPECT_TRUE(fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA")));
+    EXPECT_TRUE(fabrica.Crear<IManejo>(QStringLiteral("Arcaz.clManejo")));
+    EXPECT_TRUE(fabrica.Crear<IComponente>(QStringLiteral("Tabula.clManejo")));
+}
+
+TEST(Componentes, UnIdentificadorSinPluginEsUnaCreacionFallida) {
+    QTemporaryDir vacia;
+    const struct {
+        QString carpeta;
+        QString id;
+    } casos[] = {
+        {CarpetaComponentes(), QStringLiteral("Arcaz.NoExiste")},
+        {vacia.path(), QStringLiteral("LinkBroker.BrokerCore")},
+        {vacia.path() + QStringLiteral("/nada"), QStringLiteral("Arcaz.CLSISTEMA")},
+    };
+    for (const auto& caso : casos) {
+        FabricaPlugins fabrica(caso.carpeta);
+        try {
+            fabrica.CrearObjeto(caso.id);
+            ADD_FAILURE() << caso.id.toStdString();
+        } catch (const ErrorSistema& e) {
+            EXPECT_EQ(e.Numero(), 429);
+            EXPECT_TRUE(e.Descripcion().contains(caso.id)) << e.what();
+        }
+    }
+}
+
+TEST(Componentes, UnPluginRotoEsUnaCreacionFallida) {
+    QTemporaryDir carpeta;
+    QFile roto(carpeta.filePath(QStringLiteral("liblinkbroker.so")));
+    ASSERT_TRUE(roto.open(QIODevice::WriteOnly));
+    roto.write("no es una biblioteca");
+    roto.close();
+    FabricaPlugins fabrica(carpeta.path());
+    EXPECT_THROW(fabrica.CrearObjeto(QStringLiteral("LinkBroker.BrokerCore")), ErrorSistema);
+}
+
+TEST(Sistema, CarpetaDeProgramasSinSeparadorFinal) {
+    FabricaPlugins fabrica(CarpetaComponentes());
+    auto sistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
+    const QByteArray antes = qgetenv("ProgramFiles");
+    const struct {
+        const char* valor;
+        QString esperado;
+    } casos[] = {{"/srv/pf/", QStringLiteral("/srv/pf")},
+                 {"/srv/pf", QStringLiteral("/srv/pf")},
+                 {nullptr, QStringLiteral("/opt")}};
+    for (const auto& caso : casos) {
+        if (caso.valor)
+            qputenv("ProgramFiles", caso.valor);
+        else
+            qunsetenv("ProgramFiles");
+        EXPECT_EQ(sistema->getDirectorioProgramFiles(), caso.esperado);
+    }
+    qputenv("ProgramFiles", antes);
+}
+
+TEST(Sistema, ExisteArchivoSinImportarMayusculasDelNombre) {
+    CarpetaPrueba carpeta;
+    carpeta.EscribirBroker(QStringLiteral("SQL"), QStringLiteral("x.db"),
+                           QStringLiteral("linkbrokersetup.ini"));
+    FabricaPlugins fabrica(CarpetaComponentes());
+    auto sistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
+    EXPECT_TRUE(sistema->ExisteArchivo(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini")));
+    EXPECT_FALSE(sistema->ExisteArchivo(carpeta.Kelvane() + QStringLiteral("/otro.ini")));
+    EXPECT_FALSE(sistema->ExisteArchivo(carpeta.Kelvane()));
+}
+
+TEST(Broker, EncuentraSuArchivoEnCualquierCombinacionDeMayusculas) {
+    for (const QString& nombre : {QStringLiteral("LinkBrokerSetup.ini"),
+                                  QStringLiteral("linkbrokersetup.ini"),
+                                  QStringLiteral("LINKBROKERSETUP.INI")}) {
+        CarpetaPrueba carpeta;
+        carpeta.CrearBasePrincipal();
+        carpeta.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("ncm.db"), nombre);
+        for (const QString& pedido :
+             {QStringLiteral("LinkBrokerSetup.ini"), QStringLiteral("linkbrokersetup.ini")}) {
+            FabricaPlugins fabrica(CarpetaComponentes());
+            auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+            broker->setParametersPath(carpeta.Kelvane() + QLatin1Char('/') + pedido);
+            broker->LoadParameters();
+            EXPECT_EQ(broker->getDataConnectionTag(QStringLiteral("NCM")), QStringLiteral("SQLITE"));
+        }
+    }
+}
+
+TEST(Broker, ErroresDeConfiguracionNombranArchivoOEntidad) {
+    CarpetaPrueba carpeta;
+    FabricaPlugins fabrica(CarpetaComponentes());
+    auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+    const QString ruta = carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini");
+    broker->setParametersPath(ruta);
+    try {
+        broker->LoadParameters();
+        ADD_FAILURE() << "un archivo que falta se cargó";
+    } catch (const ErrorSistema& e) {
+        EXPECT_TRUE(e.Descripcion().contains(ruta)) << e.what();
+    }
+
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[OTRA]\r\nTipo=SQL\r\nConexion=Driver=x;PWD=secreto\r\n");
+    f.close();
+    broker->LoadParameters();
+    for (auto llamada : {0, 1, 2}) {
+        try {
+            QString fecha = QStringLiteral("01/02/2026");
+            if (llamada == 0)
+                broker->getDataConnectionTag(QStringLiteral("NCM"));
+            else if (llamada == 1)
+                broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+            else
+                broker->getDateFormatbyEntity(QStringLiteral("NCM"), fecha);
+            ADD_FAILURE() << "una entidad sin sección respondió";
+        } catch (const ErrorSistema& e) {
+            EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("NCM"))) << e.what();
+            EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("secreto")));
+        }
+    }
+}
+
+TEST(Broker, BaseQueFaltaEsUnErrorQueLaNombra) {
+    CarpetaPrueba carpeta;
+    carpeta.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("no-esta.db"));
+    auto broker = BrokerCargado(carpeta);
+    try {
+        broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+        ADD_FAILURE();
+    } catch (const ErrorSistema& e) {
+        EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("no-esta.db"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(carpeta.Kelvane() + QStringLiteral("/no-esta.db")));
+}
+
+TEST(Broker, TipoDevueltoTalComoEstaEscrito) {
+    const struct {
+        QString escrito;
+        QString esperado;
+    } casos[] = {
+        {QStringLiteral("SQL"), QStringLiteral("SQL")},
+        {QStringLiteral(" SQL "), QStringLiteral(" SQL ")},
+        {QStringLiteral("\" SQL \""), QStringLiteral(" SQL ")},
+        {QStringLiteral("access"), QStringLiteral("access")},
+        {QStringLiteral("SQLITE        ; comentario"), QStringLiteral("SQLITE")},
+        {QStringLiteral(""), QStringLiteral("")},
+    };
+    for (const auto& caso : casos) {
+        CarpetaPrueba carpeta;
+        carpeta.EscribirBroker(caso.escrito);
+        auto broker = BrokerCargado(carpeta);
+        EXPECT_EQ(broker->getDataConnectionTag(QStringLiteral("NCM")), caso.esperado)
+            << caso.escrito.toStdString();
+    }
+}
+
+TEST(Broker, LiteralDeFechaSegunDialecto) {
+    const struct {
+        QString extra;
+        QString tipo;
+        QString fecha;
+        QString esperado;
+    } casos[] = {
+        {QString(), QStringLiteral("SQLITE"), QStringLiteral("05/03/2026"),
+         QStringLiteral("'2026-03-05'")},
+        {QStringLiteral("Dialecto=sqlserver\r\n"), QStringLiteral("SQL"),
+         QStringLiteral("05/03/2026"), QStringLiteral("'20260305'")},
+        {QStringLiteral("Dialecto=access\r\n"), QStringLiteral("ACCESS"),
+         QStringLiteral("05/03/2026"), QStringLiteral("#03/05/2026#")},
+        {QString(), QStringLiteral("SQLITE"), QString(), QStringLiteral("NULL")},
+    };
+    for (const auto& caso : casos) {
+        CarpetaPrueba carpeta;
+        carpeta.EscribirBroker(caso.tipo, QStringLiteral("ncm.db"),
+                               QStringLiteral("LinkBrokerSetup.ini"), caso.extra);
+        auto broker = BrokerCargado(carpeta);
+        QString fecha = caso.fecha;
+        EXPECT_EQ(broker->getDateFormatbyEntity(QStringLiteral("NCM"), fecha), caso.esperado);
+    }
+}
+
+class MotorSqlite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        carpeta.CrearBasePrincipal();
+        carpeta.EscribirBroker();
+        broker = BrokerCargado(carpeta);
+        conexion = broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+    }
+    void Enviar(const QString& sql) {
+        conexion->setSql(sql);
+        conexion->Ejecutar();
+    }
+    CarpetaPrueba carpeta;
+    std::shared_ptr<IBrokerCore> broker;
+    std::shared_ptr<IConexion> conexion;
+};
+
+TEST_F(MotorSqlite, UnTextoConVariasSentenciasLasEjecutaTodas) {
+    Enviar(QStringLiteral("insert into CODIGOS_BK (NCM) values ('1');"
+                          "insert into CODIGOS_BK (NCM) values ('2');\r\n"
+                          "insert into CODIGOS_BK (NCM) values ('3')"));
+    EXPECT_EQ(carpeta.Consultar(QStringLiteral("select NCM from CODIGOS_BK order by NCM")),
+              (QStringList{"1", "2", "3"}));
+}
+
+TEST_F(MotorSqlite, UnaSentenciaQueFallaDetieneLasSiguientesYInformaElMotor) {
+    try {
+        Enviar(QStringLiteral("insert into CODIGOS_BK (NCM) values ('1');"
+                              "insert into NO_EXISTE (x) values (1);"
+                              "insert into CODIGOS_BK (NCM) values ('3');"));
+        ADD_FAILURE();
+    } catch (const ErrorSistema& e) {
+        EXPECT_NE(e.Numero(), 0);
+        EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("NO_EXISTE"))) << e.what();
+    }
+    EXPECT_EQ(carpeta.Consultar(QStringLiteral("select NCM from CODIGOS_BK")), QStringList{"1"});
+}
+
+TEST_F(MotorSqlite, FuncionesLeftRightLenYGetdate) {
+    conexion->setSql(QStringLiteral(
+        "select LEFT('9027.90.99.200U',10) a, LEFT(RIGHT('9027.90.99.200U',4),3) b, "
+        "RIGHT('9027.90.99.200U',1) c, LEN('ñandú  ') d, LEFT('ab',5) e, LEN('') f, "
+        "LEFT(NULL,2) g, length(GETDATE()) h"));
+    std::unique_ptr<IConjuntoRegistros> rs;
+    ASSERT_TRUE(conexion->crearrs(rs));
+    EXPECT_EQ(rs->Valor(QStringLiteral("a")).toString(), QStringLiteral("9027.90.99"));
+    EXPECT_EQ(rs->Valor(QStringLiteral("b")).toString(), QStringLiteral("200"));
+    EXPECT_EQ(rs->Valor(QStringLiteral("c")).toString(), QStringLiteral("U"));
+    EXPECT_EQ(rs->Valor(QStringLiteral("d")).toInt(), 5);
+    EXPECT_EQ(rs->Valor(QStringLiteral("e")).toString(), QStringLiteral("ab"));
+    EXPECT_EQ(rs->Valor(QStringLiteral("f")).toInt(), 0);
+    EXPECT_FALSE(rs->Valor(QStringLiteral("g")).isValid());
+    EXPECT_EQ(rs->Valor(QStringLiteral("h")).toInt(), 19);
+}
+
+TEST_F(MotorSqlite, DropIndexOnTablaYTextosSinSentencias) {
+    Enviar(QStringLiteral("CREATE INDEX [PA] ON NCM ([001])"));
+    Enviar(QStringLiteral("drop index [PA] on ncm"));
+    EXPECT_TRUE(carpeta.Consultar(QStringLiteral(
+                    "select name from sqlite_master where type='index' and name='PA'"))
+                    .isEmpty());
+    EXPECT_THROW(Enviar(QStringLiteral("drop index [PA] on ncm")), ErrorSistema);
+    Enviar(QStringLiteral("  -- sólo un comentario\r\n  /* y otro */ "));
+}
+
+TEST_F(MotorSqlite, CrearrsSinFilasResponde_falso) {
+    conexion->setSql(QStringLiteral("select * from CODIGOS_BK"));
+    std::unique_ptr<IConjuntoRegistros> rs;
+    EXPECT_FALSE(conexion->crearrs(rs));
+    EXPECT_FALSE(rs);
+    Enviar(QStringLiteral("insert into CODIGOS_BK values ('84'); insert into CODIGOS_BK values ('85')"));
+    conexion->setSql(QStringLiteral("select NCM from CODIGOS_BK order by NCM"));
+    ASSERT_TRUE(conexion->crearrs(rs));
+    QStringList vistos;
+    for (; !rs->Fin(); rs->Siguiente())
+        vistos << rs->Valor(QStringLiteral("ncm")).toString();
+    EXPECT_EQ(vistos, (QStringList{"84", "85"}));
+}
+
+TEST_F(MotorSqlite, TransaccionRevertidaPorLaConexionAbierta) {
+    IConexionAbierta& abierta = conexion->GetAssemblyConnection();
+    abierta.IniciarTransaccion();
+    abierta.EjecutarTexto(QStringLiteral("insert into CODIGOS_BK values ('1');"
+                                         "create table NUEVA (x int);"));
+    abierta.RevertirTransaccion();
+    EXPECT_TRUE(carpeta.Consultar(QStringLiteral("select * from CODIGOS_BK")).isEmpty());
+    EXPECT_TRUE(carpeta.Consultar(QStringLiteral("select name from sqlite_master where name='NUEVA'"))
+                    .isEmpty());
+    abierta.IniciarTransaccion();
+    abierta.EjecutarTexto(QStringLiteral("insert into CODIGOS_BK values ('2')"));
+    abierta.ConfirmarTransaccion();
+    EXPECT_EQ(carpeta.Consultar(QStringLiteral("select * from CODIGOS_BK")), QStringList{"2"});
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A temporary program folder built like an installation: the programs, the
+// plugins of components/, db/estruc_files.mdb, empty datos/ and datosP/; and a
+// program-files folder beside it with Kelvane/LinkBrokerSetup.ini pointing at an
+// embedded main database created from sql/sqlite/main-schema.sql.
+class CarpetaPrueba {
+public:
+    // copiarProgramas: also copy tariffload and dbpatch (for runs of the programs).
+    explicit CarpetaPrueba(bool copiarProgramas = false);
+
+    bool Valida() const { return m_dir.isValid(); }
+    // The program folder (native separators, no final separator).
+    QString Programa() const;
+    // The program-files folder (what ProgramFiles points at).
+    QString ProgramFiles() const;
+    QString Kelvane() const;
+    QString Ruta(const QString& relativa) const; // below the program folder
+
+    // Creates <ProgramFiles>/Kelvane/<base> from main-schema.sql (once) and
+    // returns its path.
+    QString CrearBasePrincipal(const QString& base = QStringLiteral("ncm.db"));
+    // Writes the broker's file; nombre lets a test use another letter case.
+    void EscribirBroker(const QString& tipo = QStringLiteral("SQLITE"),
+                        const QString& base = QStringLiteral("ncm.db"),
+                        const QString& nombre = QStringLiteral("LinkBrokerSetup.ini"),
+                        const QString& extra = QString());
+    // Runs SQL on the main database (setup and checks of the tests).
+    void EjecutarEnBase(const QString& sql, const QString& base = QStringLiteral("ncm.db"));
+    // Rows of a query on the main database, each as its columns joined by "|".
+    QStringList Consultar(const QString& sql, const QString& base = QStringLiteral("ncm.db"));
+    // Writes bytes to a file below the program folder.
+    void EscribirArchivo(const QString& relativa, const QByteArray& bytes);
+
+    // Runs a program of the folder with ProgramFiles set to ProgramFiles().
+    struct Resultado {
+        int estado = -1;
+        QString salida;
+        QString errores;
+    };
+    Resultado Ejecutar(const QString& programa, const QStringList& argumentos,
+                       int esperaMs = 120000) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Path of a file of the source tree.
+QString RutaFuente(const QString& relativa);
