@@ -3,6 +3,7 @@
 #include "services/Componentes.h"
 
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -20,6 +21,8 @@ struct Global {
     // The folder of the executable, native separators, no final separator
     // (unless it is the root).
     QString CarpetaPrograma;
+    // AnchosNcm: widths of record 1 from the last reading; entry 0 unused.
+    QVector<int> AnchosNcm;
 
     // The loads take their SQL Server statements only for the tag "SQL",
     // blanks around it removed, exact letter case.

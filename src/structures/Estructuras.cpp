@@ -1,0 +1,100 @@
+#include "structures/Estructuras.h"
+
+#include "services/ClassBase.h"
+#include "services/ErrorSistema.h"
+#include "services/Pantalla.h"
+#include "services/Texto.h"
+
+#include <memory>
+
+namespace Estructuras {
+
+namespace {
+
+int Ancho(const QVariant& valor) {
+    bool ok = false;
+    const int ancho = valor.toString().trimmed().toInt(&ok);
+    if (!ok || valor.typeId() == QMetaType::Double)
+        throw ErrorSistema(13, QStringLiteral("No coinciden los tipos: Caracteres = %1")
+                                   .arg(valor.toString()));
+    return ancho;
+}
+
+QString Recortado(const QString& trozo, int inicio, Recorte recorte) {
+    if (recorte == Recorte::PrimerCampoConservado && inicio == 1)
+        return trozo;
+    return Texto::Recortar(trozo);
+}
+
+} // namespace
+
+QString ConsultaRegistro(int registro) {
+    return QStringLiteral("select * from files where id = %1 order by orden").arg(registro);
+}
+
+QString SustituirApostrofes(const QString& linea) {
+    QString r = linea;
+    r.replace(QLatin1Char('\''), QChar(0x00B4));
+    return r;
+}
+
+QString Trozo(const QString& linea, int inicio, int ancho) {
+    if (inicio < 1 || ancho <= 0 || inicio > linea.size())
+        return QString();
+    return linea.mid(inicio - 1, ancho);
+}
+
+void AgregarValor(QString& lista, const QString& valor) {
+    lista += lista.isEmpty() ? QStringLiteral("'") : QStringLiteral(",'");
+    lista += valor;
+    lista += QLatin1Char('\'');
+}
+
+QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte) {
+    const QString texto = SustituirApostrofes(linea);
+    QString lista;
+    int inicio = 1;
+    for (int k = 1; k < anchos.size(); ++k) {
+        AgregarValor(lista, Recortado(Trozo(texto, inicio, anchos.at(k)), inicio, recorte));
+        inicio += anchos.at(k);
+    }
+    return lista;
+}
+
+QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recorte,
+                       Pantalla* pantalla) {
+    const QString texto = SustituirApostrofes(linea);
+    QString lista;
+    int inicio = 1;
+    filas.MoverPrimero();
+    while (!filas.Fin()) {
+        const QVariant caracteres = filas.Valor(QStringLiteral("Caracteres"));
+        AgregarValor(lista, Recortado(Trozo(texto, inicio, Ancho(caracteres)), inicio, recorte));
+        inicio += Ancho(filas.Valor(QStringLiteral("Caracteres")));
+        filas.MoverSiguiente();
+        if (pantalla)
+            pantalla->Ceder();
+    }
+    return lista;
+}
+
+void leeAnchosNcm(ClassBase& sesion, Pantalla& pantalla, QVector<int>& AnchosNcm) {
+    AnchosNcm = QVector<int>(2, 0);
+    std::unique_ptr<ConjuntoLocal> filas;
+    sesion.AbrirRS(filas, ConsultaRegistro(1), 1, 0);
+    if (!filas || !filas->Abierto())
+        throw ErrorSistema(3704, QStringLiteral("No se permite realizar esta operación si el "
+                                                "objeto está cerrado."));
+    filas->MoverPrimero();
+    while (!filas->Fin()) {
+        const int p = filas->Posicion();
+        if (AnchosNcm.size() < p + 1)
+            AnchosNcm.resize(p + 1);
+        AnchosNcm[p] = Ancho(filas->Valor(QStringLiteral("Caracteres")));
+        filas->Valor(QStringLiteral("nombrecolumna"));
+        filas->MoverSiguiente();
+        pantalla.Ceder();
+    }
+}
+
+} // namespace Estructuras
