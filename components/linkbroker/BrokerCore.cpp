@@ -1,5 +1,6 @@
 #include "BrokerCore.h"
 
+#include "ConexionOdbc.h"
 #include "ConexionSqlite.h"
 
 #include "services/BaseSqlite.h"
@@ -70,11 +71,25 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
                                kOrigen);
         conexion = std::make_shared<ConexionSqlite>(BaseSqlite::Abrir(ruta));
     } else if (motor == QLatin1String("odbc")) {
-        throw ErrorSistema(kErrorConfiguracion,
-                           QStringLiteral("El motor odbc no está disponible en esta instalación "
-                                          "(entidad %1)")
-                               .arg(entidad),
-                           kOrigen);
+        const QString cadena = m_config.Valor(entidad, QStringLiteral("Conexion")).trimmed();
+        if (cadena.isEmpty())
+            throw ErrorSistema(kErrorConfiguracion,
+                               QStringLiteral("La entidad %1 no indica Conexion en %2")
+                                   .arg(entidad, QDir::toNativeSeparators(m_config.Ruta())),
+                               kOrigen);
+        // The password never lives in the file: it comes from the environment.
+        const QString variable = m_config.Valor(entidad, QStringLiteral("ClaveEntorno")).trimmed();
+        QString clave;
+        if (!variable.isEmpty()) {
+            if (!qEnvironmentVariableIsSet(variable.toLocal8Bit().constData()))
+                throw ErrorSistema(kErrorConfiguracion,
+                                   QStringLiteral("Falta la variable de entorno %1 con la clave "
+                                                  "de la entidad %2")
+                                       .arg(variable, entidad),
+                                   kOrigen);
+            clave = qEnvironmentVariable(variable.toLocal8Bit().constData());
+        }
+        conexion = std::make_shared<ConexionOdbc>(cadena, clave);
     } else {
         throw ErrorSistema(kErrorConfiguracion,
                            QStringLiteral("Motor desconocido «%1» para la entidad %2 en %3")

@@ -1,0 +1,239 @@
+#include "ConexionOdbc.h"
+
+#include "services/ErrorSistema.h"
+
+#include <QStringList>
+#include <QVector>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <clocale>
+#include <cstring>
+#include <vector>
+
+#include <langinfo.h>
+
+namespace {
+
+const QString kOrigen = QStringLiteral("LinkBroker.BrokerCore (ODBC)");
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16");
+
+std::vector<SQLWCHAR> Ancho(const QString& texto) {
+    std::vector<SQLWCHAR> r(size_t(texto.size()) + 1, 0);
+    for (int i = 0; i < texto.size(); ++i)
+        r[size_t(i)] = SQLWCHAR(texto.at(i).unicode());
+    return r;
+}
+
+QString DesdeAncho(const SQLWCHAR* p, int n) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), n);
+}
+
+bool Bien(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// A password between braces, as connection strings quote values.
+QString EntreLlaves(QString valor) {
+    valor.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + valor + QLatin1Char('}');
+}
+
+class ConjuntoOdbc : public IConjuntoRegistros {
+public:
+    ConjuntoOdbc(QStringList columnas, QVector<QVector<QVariant>> filas)
+        : m_columnas(std::move(columnas)), m_filas(std::move(filas)) {}
+    bool Fin() const override { return m_actual >= m_filas.size(); }
+    QVariant Valor(const QString& columna) const override {
+        if (Fin())
+            throw ErrorSistema(3021, QStringLiteral("No hay un registro actual"), kOrigen);
+        for (int i = 0; i < m_columnas.size(); ++i)
+            if (m_columnas.at(i).compare(columna, Qt::CaseInsensitive) == 0)
+                return m_filas.at(m_actual).at(i);
+        throw ErrorSistema(3265,
+                           QStringLiteral("No se encuentra el campo %1 en la colección").arg(columna),
+                           kOrigen);
+    }
+    void Siguiente() override {
+        if (Fin())
+            throw ErrorSistema(3021, QStringLiteral("No hay un registro actual"), kOrigen);
+        ++m_actual;
+    }
+
+private:
+    QStringList m_columnas;
+    QVector<QVector<QVariant>> m_filas;
+    int m_actual = 0;
+};
+
+// A statement handle freed on every way out.
+struct Sentencia {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    ~Sentencia() {
+        if (h != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+};
+
+} // namespace
+
+ConexionOdbc::ConexionOdbc(const QString& cadena, const QString& clave) : m_clave(clave) {
+    // For a driver without wide calls the driver manager converts our UTF-16 to
+    // the locale's character set; under the C locale that would drop accents.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    SQLHENV entorno = SQL_NULL_HENV;
+    if (!Bien(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &entorno)))
+        throw ErrorSistema(NumeroError::BaseDeDatos,
+                           QStringLiteral("No se puede iniciar el administrador ODBC"), kOrigen);
+    m_entorno = entorno;
+    SQLSetEnvAttr(entorno, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLHDBC conexion = SQL_NULL_HDBC;
+    if (!Bien(SQLAllocHandle(SQL_HANDLE_DBC, entorno, &conexion)))
+        Fallar(SQL_HANDLE_ENV, entorno, QStringLiteral("ODBC"));
+    m_conexion = conexion;
+    QString completa = cadena;
+    if (!clave.isEmpty()) {
+        if (!completa.isEmpty() && !completa.endsWith(QLatin1Char(';')))
+            completa += QLatin1Char(';');
+        completa += QStringLiteral("PWD=") + EntreLlaves(clave);
+    }
+    auto ancha = Ancho(completa);
+    SQLSMALLINT largo = 0;
+    const SQLRETURN rc = SQLDriverConnectW(conexion, nullptr, ancha.data(), SQL_NTS, nullptr, 0,
+                                           &largo, SQL_DRIVER_NOPROMPT);
+    std::fill(ancha.begin(), ancha.end(), SQLWCHAR(0));
+    if (!Bien(rc))
+        Fallar(SQL_HANDLE_DBC, conexion, QStringLiteral("conexión"));
+}
+
+ConexionOdbc::~ConexionOdbc() {
+    if (m_conexion) {
+        SQLDisconnect(m_conexion);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_conexion);
+    }
+    if (m_entorno)
+        SQLFreeHandle(SQL_HANDLE_ENV, m_entorno);
+}
+
+void ConexionOdbc::Fallar(short tipo, void* manejador, const QString& contexto) const {
+    SQLWCHAR estado[6] = {};
+    SQLINTEGER nativo = 0;
+    SQLWCHAR texto[1024] = {};
+    SQLSMALLINT largo = 0;
+    QString descripcion;
+    long numero = NumeroError::BaseDeDatos;
+    for (SQLSMALLINT i = 1;
+         Bien(SQLGetDiagRecW(tipo, manejador, i, estado, &nativo, texto, 1024, &largo)); ++i) {
+        if (i == 1 && nativo != 0)
+            numero = nativo;
+        if (!descripcion.isEmpty())
+            descripcion += QLatin1Char(' ');
+        descripcion += QStringLiteral("[%1] %2").arg(DesdeAncho(estado, 5),
+                                                     DesdeAncho(texto, qMin<int>(largo, 1023)));
+    }
+    if (descripcion.isEmpty())
+        descripcion = QStringLiteral("Error ODBC en %1").arg(contexto);
+    // A driver may echo the connection string: never let the password out.
+    if (!m_clave.isEmpty())
+        descripcion.replace(m_clave, QStringLiteral("****"));
+    throw ErrorSistema(numero, descripcion, kOrigen);
+}
+
+void ConexionOdbc::EjecutarTexto(const QString& texto) {
+    Sentencia s;
+    if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &s.h)))
+        Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("sentencia"));
+    auto ancho = Ancho(texto);
+    SQLRETURN rc = SQLExecDirectW(s.h, ancho.data(), SQL_NTS);
+    if (rc != SQL_NO_DATA && !Bien(rc))
+        Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("sentencia"));
+    // Each statement of a batch has its own result; a later one may fail.
+    while (true) {
+        rc = SQLMoreResults(s.h);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!Bien(rc))
+            Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("sentencia"));
+    }
+}
+
+bool ConexionOdbc::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
+    Sentencia s;
+    if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &s.h)))
+        Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("consulta"));
+    auto ancho = Ancho(m_sql);
+    const SQLRETURN rc = SQLExecDirectW(s.h, ancho.data(), SQL_NTS);
+    if (rc == SQL_NO_DATA)
+        return false;
+    if (!Bien(rc))
+        Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("consulta"));
+    SQLSMALLINT n = 0;
+    SQLNumResultCols(s.h, &n);
+    QStringList columnas;
+    for (SQLSMALLINT i = 1; i <= n; ++i) {
+        SQLWCHAR nombre[256] = {};
+        SQLSMALLINT largo = 0, tipo = 0, decimales = 0, nulos = 0;
+        SQLULEN tamano = 0;
+        SQLDescribeColW(s.h, i, nombre, 256, &largo, &tipo, &tamano, &decimales, &nulos);
+        columnas << DesdeAncho(nombre, qMin<int>(largo, 255));
+    }
+    QVector<QVector<QVariant>> filas;
+    while (true) {
+        const SQLRETURN f = SQLFetch(s.h);
+        if (f == SQL_NO_DATA)
+            break;
+        if (!Bien(f))
+            Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("consulta"));
+        QVector<QVariant> fila;
+        for (SQLSMALLINT i = 1; i <= n; ++i) {
+            QString valor;
+            bool nulo = false;
+            SQLWCHAR trozo[512];
+            while (true) {
+                SQLLEN indicador = 0;
+                const SQLRETURN g =
+                    SQLGetData(s.h, i, SQL_C_WCHAR, trozo, sizeof(trozo), &indicador);
+                if (g == SQL_NO_DATA)
+                    break;
+                if (!Bien(g))
+                    Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("consulta"));
+                if (indicador == SQL_NULL_DATA) {
+                    nulo = true;
+                    break;
+                }
+                const int capacidad = int(sizeof(trozo) / sizeof(SQLWCHAR)) - 1;
+                const int caracteres =
+                    indicador == SQL_NO_TOTAL || indicador / SQLLEN(sizeof(SQLWCHAR)) > capacidad
+                        ? capacidad
+                        : int(indicador / SQLLEN(sizeof(SQLWCHAR)));
+                valor += DesdeAncho(trozo, caracteres);
+                if (g == SQL_SUCCESS)
+                    break;
+            }
+            fila << (nulo ? QVariant() : QVariant(valor));
+        }
+        filas << fila;
+    }
+    if (filas.isEmpty())
+        return false;
+    rs = std::make_unique<ConjuntoOdbc>(columnas, filas);
+    return true;
+}
+
+void ConexionOdbc::IniciarTransaccion() {
+    if (!Bien(SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
+                                 reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
+}
+
+void ConexionOdbc::Terminar(bool confirmar) {
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_conexion, confirmar ? SQL_COMMIT : SQL_ROLLBACK);
+    SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
+                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (!Bien(rc))
+        Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
+}
+
+void ConexionOdbc::ConfirmarTransaccion() { Terminar(true); }
+void ConexionOdbc::RevertirTransaccion() { Terminar(false); }

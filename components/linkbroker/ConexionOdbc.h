@@ -1,0 +1,38 @@
+#pragma once
+
+#include "services/Componentes.h"
+
+#include <QString>
+
+// The connection object of an entity over ODBC (SQL Server through FreeTDS or
+// Microsoft's driver; any driver the driver manager knows). Also the open
+// connection that GetAssemblyConnection hands out.
+class ConexionOdbc : public IConexion, public IConexionAbierta {
+public:
+    // cadena: the connection string without the password; clave: the password
+    // (empty for none), added as PWD and never shown in a message.
+    ConexionOdbc(const QString& cadena, const QString& clave);
+    ~ConexionOdbc() override;
+    ConexionOdbc(const ConexionOdbc&) = delete;
+    ConexionOdbc& operator=(const ConexionOdbc&) = delete;
+
+    void setSql(const QString& sql) override { m_sql = sql; }
+    QString Sql() const override { return m_sql; }
+    void Ejecutar() override { EjecutarTexto(m_sql); }
+    bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) override;
+    IConexionAbierta& GetAssemblyConnection() override { return *this; }
+
+    void IniciarTransaccion() override;
+    void ConfirmarTransaccion() override;
+    void RevertirTransaccion() override;
+    void EjecutarTexto(const QString& texto) override;
+
+private:
+    void Terminar(bool confirmar);
+    [[noreturn]] void Fallar(short tipo, void* manejador, const QString& contexto) const;
+
+    void* m_entorno = nullptr;
+    void* m_conexion = nullptr;
+    QString m_clave;
+    QString m_sql;
+};
