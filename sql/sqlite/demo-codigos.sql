@@ -1,5 +1,5 @@
 -- Code tables of a demonstration main database: special positions, CHAS/CAPE and
--- capital-goods entries, country-tax prefixes.
+-- capital-goods entries, internal-tax entries of earlier runs, country-tax prefixes.
 INSERT INTO CODIGOS_RANCHO (CODIGO, TEXTO, UNIDAD) VALUES
     ('9999.01.00.001R', 'Rancho: provisiones de a bordo para buques', '07'),
     ('9999.01.00.002R', 'Rancho: combustibles y lubricantes de a bordo', '01'),
@@ -18,3 +18,7 @@ INSERT INTO CODIGOS_BK (NCM) VALUES ('8473'), ('9027.90'), ('01');
 INSERT INTO CODIGOS_IP (NCM, Porcentaje, CodOBS) VALUES
     ('8473', 10.5, 1),
     ('8473.30', 0, 2);
+-- An entry of another decree stays; a SINDEC entry already there is not added again.
+INSERT INTO impuestos_internos (NCM, DECRETO) VALUES
+    ('9027.90.99.200U', 'DEC.626/2008'),
+    ('8473.30.99.910A', 'SINDEC');

@@ -9,4 +9,6 @@ inline int Mayor() { return VERSION_MAYOR; }
 inline int Menor() { return VERSION_MENOR; }
 inline int Revision() { return VERSION_REVISION; }
 inline QString Comentario() { return QStringLiteral(COMENTARIO_VERSION); }
+// The title of messages that name none.
+inline QString NombrePrograma() { return QStringLiteral("tariffload"); }
 } // namespace Version

@@ -1,33 +1,48 @@
-// Start-up only, until the window and the processing are built.
-#include "Version.h"
+// tariffload: the main window, or with --consola the same run unattended.
+#include "Arranque.h"
+#include "Consola.h"
+#include "FrmPrincipal.h"
 
 #include "services/Fabrica.h"
-#include "services/PantallaConsola.h"
+#include "services/Global.h"
+#include "services/PantallaEventos.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
-int main(int argc, char** argv) {
+#include <cstring>
+
+namespace {
+
+bool PideConsola(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--consola") == 0)
+            return true;
+    return false;
+}
+
+int EjecutarVentana(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString carpeta = Arranque::CarpetaEjecutable();
+    FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta));
+    Global global;
+    FrmPrincipal ventana(global);
+    if (!ventana.Form_Load(fabrica, Arranque::LineaComandos(app.arguments()), carpeta))
+        return Eventos::EstadoTerminado();
+    ventana.Mostrar();
+    const int estado = app.exec();
+    return Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
+}
+
+int EjecutarConsola(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    PantallaConsola pantalla(QStringLiteral("tariffload"));
-    int estado = 0;
-    Eventos::Proteger(pantalla, [&] {
-        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(app.applicationDirPath()));
-        auto sistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
-        auto manejo = fabrica.Crear<IManejo>(QStringLiteral("Arcaz.clManejo"));
-        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-        broker->setParametersPath(sistema->getDirectorioProgramFiles() +
-                                  QStringLiteral("/Kelvane/LinkBrokerSetup.ini"));
-        broker->LoadParameters();
-        broker->getDataConnectionByEntity(QStringLiteral("NCM"));
-        pantalla.Mensaje1(QStringLiteral("%1 v.%2.%3.%4 - %5 · Base de datos: %6")
-                              .arg(Version::Producto())
-                              .arg(Version::Mayor())
-                              .arg(Version::Menor())
-                              .arg(Version::Revision())
-                              .arg(Version::Comentario(),
-                                   broker->getDataConnectionTag(QStringLiteral("NCM"))));
-    });
-    if (Eventos::EstadoTerminado() >= 0)
-        estado = Eventos::EstadoTerminado();
-    return estado;
+    const QString carpeta = Arranque::CarpetaEjecutable();
+    FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta));
+    return Consola::Ejecutar(fabrica, Arranque::LineaComandos(app.arguments()), carpeta);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return PideConsola(argc, argv) ? EjecutarConsola(argc, argv) : EjecutarVentana(argc, argv);
 }

@@ -1,7 +1,392 @@
 #include "nomenclature/CargaNomenclatura.h"
 
-// Placeholder until the load is built.
+#include "services/ClassBase.h"
+#include "services/ClassFile.h"
+#include "services/Componentes.h"
+#include "services/ErrorSistema.h"
+#include "services/Global.h"
+#include "services/Pantalla.h"
+#include "services/Texto.h"
+#include "structures/Estructuras.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace {
+
+const QString kProcedimiento = QStringLiteral("GenerarNCMCompleto");
+
+// Inserts of one SQL Server batch: joined with nothing between them.
+constexpr int kLineasPorLote = 50;
+
+// Field 64 of the first line carries the nomenclature date.
+constexpr int kCampoFecha = 64;
+
+const char* const kBorrarIndices[] = {
+    "drop index [001] on ncm",       "drop index [001002] on ncm",
+    "drop index [002] on ncm",       "drop index [003] on ncm",
+    "drop index [001002003] on ncm", "drop index ix_ncm001002003 on ncm",
+    "drop index [PA] on ncm",
+};
+
+// Drops every index of dbo.NCM that is not the heap, as one dynamic batch.
+QString ScriptBorrarIndices() {
+    return QStringLiteral("DECLARE @TableName NVARCHAR(128) = 'NCM' "
+                          "DECLARE @SchemaName NVARCHAR(128) = 'dbo' "
+                          "DECLARE @sql NVARCHAR(MAX) = '' "
+                          "SELECT @sql += 'DROP INDEX ' + QUOTENAME(i.name) + ' ON ' + "
+                          "QUOTENAME(s.name) + '.' + QUOTENAME(t.name) + ';'"
+                          "FROM sys.indexes i "
+                          "JOIN sys.tables t ON i.object_id = t.object_id "
+                          "JOIN sys.schemas s ON t.schema_id = s.schema_id "
+                          "WHERE t.name = @TableName "
+                          "AND s.name = @SchemaName "
+                          "AND i.type_desc <> 'HEAP' "
+                          "EXEC sp_executesql @sql; ");
+}
+
+// Field 40 goes to [077]; fields 41 to 77 to [040]..[076].
+QString InsertNcm() {
+    return QStringLiteral(
+        "insert into ncm ([001],[002],[003],[004],[005],[006],[007],[008],[009],[010],[011],"
+        "[012],[013],[014],[015],[016],[017],[018],[019],[020],[021],[022],[023],[024],[025],"
+        "[026],[027],[028],[029],[030],[031],[032],[033],[034],[035],[036],[037],[038],[039],"
+        "[077],[040],[041],[042],[043],[044],[045],[046],[047],[048],[049],[050],[051],[052],"
+        "[053],[054],[055],[056],[057],[058],[059],[060],[061],[062],[063],[064],[065],[066],"
+        "[067],[068],[069],[070],[071],[072],[073],[074],[075],[076],[078],[079],[080],[081],"
+        "[082],[083],[POSICION_ARANCELARIA]) values (");
+}
+
+} // namespace
+
 CargaNomenclatura::CargaNomenclatura(Global& global, Pantalla& pantalla)
     : m_global(global), m_pantalla(pantalla) {}
 
-void CargaNomenclatura::GenerarNCMCompleto(const QString&, const QString&) {}
+IConexion& CargaNomenclatura::Conexion() const {
+    if (!m_global.ConexionNCM)
+        throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+    return *m_global.ConexionNCM;
+}
+
+IBrokerCore& CargaNomenclatura::Broker() const {
+    if (!m_global.oBroker)
+        throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+    return *m_global.oBroker;
+}
+
+void CargaNomenclatura::Enviar(const QString& sql) {
+    IConexion& conexion = Conexion();
+    conexion.setSql(sql);
+    conexion.Ejecutar();
+}
+
+bool CargaNomenclatura::EnviarIgnorando(const QString& sql) {
+    try {
+        Enviar(sql);
+        return true;
+    } catch (const ErrorSistema&) {
+        return false;
+    }
+}
+
+void CargaNomenclatura::InformarError(const ErrorSistema& error, const QString& procedimiento,
+                                      const QString& agregado) {
+    m_pantalla.Mensaje(QStringLiteral("Error %1 (%2) in procedure %3 of Formulario FrmPrincipal")
+                               .arg(error.Numero())
+                               .arg(error.Descripcion(), procedimiento) +
+                           agregado,
+                       Pantalla::Icono::Ninguno);
+}
+
+QString CargaNomenclatura::EnComillas(const QString& valor) {
+    QString doblado = valor;
+    doblado.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doblado + QLatin1Char('\'');
+}
+
+void CargaNomenclatura::EnviarInformando(const QString& procedimiento,
+                                         const QStringList& sentencias) {
+    try {
+        for (const QString& sql : sentencias)
+            Enviar(sql);
+    } catch (const ErrorSistema& e) {
+        InformarError(e, procedimiento);
+    }
+}
+
+void CargaNomenclatura::Leyenda(const QString& texto) {
+    m_pantalla.Mensaje2(texto);
+    m_pantalla.Ceder();
+}
+
+QString CargaNomenclatura::obtieneFechaNcm() {
+    const QString ruta = Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("datos/ncm.txt"));
+    const QFileInfo info(ruta);
+    if (!info.isFile())
+        throw ErrorSistema(NumeroError::ArchivoNoEncontrado,
+                           QStringLiteral("No se encontró el archivo %1").arg(ruta));
+    return info.lastModified().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString& Salida) {
+    Q_UNUSED(Salida);
+    // Both belong to this call and are released however it ends.
+    std::unique_ptr<ClassFile> archivo;
+    std::unique_ptr<ConjuntoLocal> registro;
+    const bool sqlServer = m_global.EsSqlServer();
+    // The number of the statement running, shown when it fails.
+    int linea = 0;
+
+    try {
+        if (!Preparar(Origen, sqlServer, archivo, registro, linea))
+            return;
+    } catch (const ErrorSistema& e) {
+        InformarError(e, kProcedimiento, QStringLiteral(". Linea: %1").arg(linea));
+        return;
+    }
+
+    // Not caught: an error of the row loop ends the load and goes to the caller.
+    CargarLineas(*archivo, sqlServer);
+
+    try {
+        Completar(sqlServer, *archivo, registro.get(), linea);
+    } catch (const ErrorSistema& e) {
+        InformarError(e, kProcedimiento, QStringLiteral(". Linea: %1").arg(linea));
+    }
+}
+
+// Steps up to the row loop. False when the load ends quietly (file not opened).
+bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
+                                 std::unique_ptr<ClassFile>& archivo,
+                                 std::unique_ptr<ConjuntoLocal>& registro, int& linea) {
+    // Errors reported from here: message with the statement number, the load ends.
+    linea = 40;
+    m_pantalla.Mensaje1(QStringLiteral("[NCM] Abriendo Archivo de Origen..."));
+    m_pantalla.Ceder();
+
+    // Opening would create a missing file empty, and the load would then empty
+    // NCM and insert nothing: refuse it before the main database is touched.
+    if (!QFileInfo(Origen).isFile()) {
+        m_pantalla.Mensaje(QStringLiteral("No existe el archivo de nomenclatura %1").arg(Origen),
+                           Pantalla::Icono::Exclamacion);
+        m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
+        return false;
+    }
+    linea = 60;
+    archivo = std::make_unique<ClassFile>(m_pantalla);
+    archivo->Ubicacion_Archivo(Origen);
+    linea = 70;
+    archivo->Abrir_Archivo(1);
+    linea = 80;
+    if (!archivo->Archivo_Estado()) {
+        // ClassFile has shown why.
+        linea = 90;
+        m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
+        return false;
+    }
+
+    // The caption names an output file, but this load writes none.
+    linea = 120;
+    m_pantalla.Progreso(10);
+    linea = 130;
+    m_pantalla.Mensaje1(QStringLiteral("[NCM] Creando el Archivo de Salida..."));
+    m_pantalla.Ceder();
+    linea = 170;
+    m_pantalla.Progreso(20);
+    m_pantalla.Ceder();
+
+    // The shared session is opened on every run and left open.
+    linea = 190;
+    ClassBase& sesion = m_global.SesionLocal(m_pantalla);
+    sesion.PathBaseD(Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb")));
+    linea = 200;
+    sesion.AbrirBase(0);
+
+    linea = 210;
+    m_pantalla.Mensaje1(QStringLiteral("[NCM] Leyendo estructura..."));
+    linea = 220;
+    m_pantalla.Progreso(30);
+    m_pantalla.Ceder();
+    linea = 230;
+    Estructuras::leeAnchosNcm(sesion, m_pantalla, m_global.AnchosNcm);
+    // The rows of record 1 of the catalogue the mode names are opened and kept
+    // to the end, never read: the widths are always those of files.
+    linea = 240;
+    sesion.AbrirRS(registro,
+                   m_global.NcmMode == 1
+                       ? QStringLiteral("select * from filesP where id = 1 order by orden")
+                       : Estructuras::ConsultaRegistro(1),
+                   1, 0);
+
+    linea = 290;
+    m_pantalla.Mensaje1(QStringLiteral("[NCM] Borrando Indices y registros..."));
+    m_pantalla.Ceder();
+
+    // Errors ignored from here: an index or a table state that is not there.
+    for (const char* sql : kBorrarIndices)
+        EnviarIgnorando(QString::fromLatin1(sql));
+    if (sqlServer) {
+        EnviarIgnorando(ScriptBorrarIndices());
+        // Truncation may be refused; the delete then empties the table.
+        EnviarIgnorando(QStringLiteral("TRUNCATE TABLE NCM"));
+        EnviarIgnorando(QStringLiteral("DELETE FROM NCM"));
+        EnviarIgnorando(QStringLiteral("CREATE UNIQUE CLUSTERED INDEX CLUSTERED001002003 ON ncm "
+                                       "([001] asc, [002] asc , [003] asc)"));
+        // Errors reported again from here.
+    } else {
+        EnviarIgnorando(QStringLiteral("delete from ncm"));
+        // Errors stay ignored on Access.
+    }
+
+    linea = 570;
+    m_pantalla.Mensaje1(QStringLiteral("[NCM] Actualizando en Base de datos..."));
+    linea = 580;
+    m_pantalla.Progreso(40);
+    m_pantalla.Ceder();
+    linea = 600;
+    m_pantalla.CambiarPuntero(Pantalla::Puntero::Ocupado);
+
+    const QString cambio068 = QStringLiteral("alter table ncm alter column [068] varchar(1)");
+    if (sqlServer) {
+        // Reported: the load ends here, after NCM has been emptied.
+        linea = 630;
+        Conexion().setSql(cambio068);
+        linea = 640;
+        Conexion().Ejecutar();
+    } else {
+        EnviarIgnorando(cambio068);
+    }
+
+    // Errors ignored on both kinds: a column that exists refuses its addition.
+    for (int columna = 69; columna <= 83; ++columna)
+        EnviarIgnorando(QStringLiteral("alter table ncm add [%1] varchar(1)")
+                            .arg(columna, 3, 10, QLatin1Char('0')));
+    EnviarIgnorando(QStringLiteral("Alter table NCM Add POSICION_ARANCELARIA VARCHAR(15)"));
+    return true;
+}
+
+// The row loop. Errors passed on to the caller, on both kinds: the rows sent
+// before stay, nothing after runs.
+void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
+    const QString insert = InsertNcm();
+    bool fechaMostrada = false;
+    int contador = 1;
+    QString lote;
+    while (!archivo.FindeArchivo()) {
+        const QString linea = archivo.LeerLinea();
+        const QString sentencia = insert + ValoresDeLinea(linea, fechaMostrada) + QLatin1Char(')');
+        if (sqlServer) {
+            lote += sentencia;
+            if (contador % kLineasPorLote == 0) {
+                Enviar(lote);
+                lote.clear();
+                m_pantalla.Mensaje2(QString::number(contador));
+            }
+            ++contador;
+        } else {
+            Enviar(sentencia);
+            m_pantalla.Mensaje2(QString::number(contador));
+            ++contador;
+            m_pantalla.Ceder();
+        }
+    }
+    if (sqlServer && !lote.isEmpty()) {
+        Enviar(lote);
+        m_pantalla.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(contador - 1));
+        m_pantalla.Ceder();
+    }
+}
+
+// The 83 fields, all trimmed, then the tariff position built from the first
+// three: code "." suffix, and the check character joined without a dot only
+// when code and suffix make exactly 14 characters.
+QString CargaNomenclatura::ValoresDeLinea(const QString& linea, bool& fechaMostrada) {
+    QString posicion;
+    bool completa = false;
+    QString valores = Estructuras::CortarPorAnchos(
+        linea, m_global.AnchosNcm, Estructuras::Recorte::TodosRecortados,
+        [&](int k, const QString& pieza) {
+            if (k <= 3 && !completa) {
+                if (posicion.size() == 14) {
+                    posicion += pieza;
+                    completa = true;
+                } else {
+                    posicion += (posicion.isEmpty() ? QString() : QStringLiteral(".")) + pieza;
+                }
+            }
+            if (k == kCampoFecha && !fechaMostrada) {
+                fechaMostrada = true;
+                m_pantalla.FechaNcm(pieza);
+                m_pantalla.Ceder();
+            }
+            m_pantalla.Ceder();
+        });
+    if (m_global.AnchosNcm.size() > 1)
+        Estructuras::AgregarValor(valores, posicion);
+    return valores;
+}
+
+// From the index PA to the end.
+void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLocal* registro,
+                                  int& linea) {
+    m_pantalla.Mensaje2(QStringLiteral("Actualizando INDICES..."));
+    // Errors ignored: duplicate positions (possible on Access) leave NCM without PA.
+    EnviarIgnorando(
+        QStringLiteral("CREATE UNIQUE INDEX [PA] ON ncm ([POSICION_ARANCELARIA] asc)"));
+    if (sqlServer) {
+        EnviarIgnorando(QStringLiteral("TRUNCATE TABLE CONTROL_FECHA"));
+        EnviarIgnorando(QStringLiteral("DELETE FROM CONTROL_FECHA"));
+    } else {
+        EnviarIgnorando(QStringLiteral("delete from CONTROL_FECHA"));
+    }
+
+    // From here to the end: SQL Server reports an error with the number of its
+    // statement and ends the load; Access ignores it and goes on with the next
+    // statement (an operation without handling of its own skips its rest).
+    auto paso = [&](int numero, const std::function<void()>& accion) {
+        linea = numero;
+        if (sqlServer) {
+            accion();
+            return;
+        }
+        try {
+            accion();
+        } catch (const ErrorSistema&) {
+        }
+    };
+
+    QString fecha;
+    QString fechaProc;
+    QString fechaCol;
+    paso(1960, [&] { fecha = obtieneFechaNcm(); });
+    paso(1980, [&] { fechaProc = Broker().getDateFormatbyEntity(QStringLiteral("NCM"), fecha); });
+    paso(1990, [&] { fechaCol = Broker().getDateFormatbyEntity(QStringLiteral("NCM"), fecha); });
+    paso(2000, [&] {
+        Conexion().setSql(QStringLiteral("insert into CONTROL_FECHA (FECHAPROC,FECHA) values (") +
+                          fechaProc + QLatin1Char(',') + fechaCol + QLatin1Char(')'));
+    });
+    paso(2010, [&] { Conexion().Ejecutar(); });
+
+    // These report their own errors and return; the load goes on.
+    cambiaIvaAlNcm();
+    cambiaUnidadEstadisticaAlNcm();
+    cambiaUnidadDelDerechoEspecífico();
+    agregaPosicionesRANCHOS();
+    agregaPosicionesCODIGOSPI();
+    agregaPosicionesTRAM();
+    agregaPosicionesCHAS_CAPE();
+    agregaPosicionesBK();
+    // These pass their errors on to the load.
+    paso(2090, [&] { agregaPosicionesImpuestosInternos(); });
+    paso(2100, [&] { anulaTasasAlNcm(); });
+
+    paso(2110, [&] {
+        if (registro)
+            registro->Cerrar();
+    });
+    paso(2120, [&] { archivo.Cerrar_Archivo(); });
+    paso(2130, [&] { m_pantalla.Mensaje1(QStringLiteral("[NCM] FIN DE PROCESO")); });
+    paso(2140, [&] { m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal); });
+}

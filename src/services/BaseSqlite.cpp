@@ -191,6 +191,20 @@ QVariant ConsultaSqlite::Valor(int i) const {
     }
 }
 
+void ConsultaSqlite::LeerFilas(QStringList& columnas, QVector<QVector<QVariant>>& filas) {
+    columnas.clear();
+    filas.clear();
+    for (int i = 0; i < Columnas(); ++i)
+        columnas << NombreColumna(i);
+    while (Paso()) {
+        QVector<QVariant> fila;
+        fila.reserve(columnas.size());
+        for (int i = 0; i < columnas.size(); ++i)
+            fila << Valor(i);
+        filas << fila;
+    }
+}
+
 std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opciones& opciones) {
     sqlite3* base = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
 
@@ -26,6 +28,8 @@ public:
     int IndiceColumna(const QString& nombre) const;
     // The current row's value; null as an invalid QVariant.
     QVariant Valor(int i) const;
+    // Steps through every remaining row: the column names and each row's values.
+    void LeerFilas(QStringList& columnas, QVector<QVector<QVariant>>& filas);
 
 private:
     sqlite3* m_base;

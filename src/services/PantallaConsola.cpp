@@ -46,6 +46,10 @@ void PantallaConsola::InstalarInterrupcion() {
     accion.sa_handler = AlInterrumpir;
     sigemptyset(&accion.sa_mask);
     sigaction(SIGINT, &accion, nullptr);
+    sigset_t senales;
+    sigemptyset(&senales);
+    sigaddset(&senales, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
 }
 
 bool PantallaConsola::InterrupcionPedida() { return g_interrupcion.load(); }
@@ -128,6 +132,19 @@ void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& 
     limpio.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Escribir(m_errores, QStringLiteral("[%1] %2\n").arg(titulo.isEmpty() ? m_nombre : titulo, limpio));
     std::fflush(m_errores);
+}
+
+void PantallaConsola::Informar(const QString& texto) {
+    if (!m_terminal) {
+        Linea(texto);
+        return;
+    }
+    if (m_lineaViva) {
+        Escribir(m_salida, QStringLiteral("\n"));
+        m_lineaViva = false;
+    }
+    Escribir(m_salida, texto + QLatin1Char('\n'));
+    std::fflush(m_salida);
 }
 
 void PantallaConsola::EscribirError(const QString& texto) {

@@ -32,8 +32,13 @@ public:
     int EstadoSalida() const { return m_huboError ? 2 : 0; }
     // Prints a text on standard error as it is (dbpatch's failed batch).
     void EscribirError(const QString& texto);
+    // Prints a line of information on standard output, apart from the live line
+    // (what a window would show at start-up: title, database, files).
+    void Informar(const QString& texto);
 
     // SIGINT sets a flag that the next yield turns into the end with status 130.
+    // SIGINT is also unblocked: a mask inherited from the parent must not
+    // swallow Ctrl-C.
     static void InstalarInterrupcion();
     static bool InterrupcionPedida();
 

@@ -42,6 +42,8 @@ void Terminar(int estado) {
 
 int EstadoTerminado() { return g_estadoTerminado; }
 
+void OlvidarTerminacion() { g_estadoTerminado = -1; }
+
 bool Proteger(Pantalla& pantalla, const std::function<void()>& entrada) {
     auto informar = [&pantalla](long numero, const QString& descripcion) {
         try {

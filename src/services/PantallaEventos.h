@@ -43,5 +43,7 @@ bool Proteger(Pantalla& pantalla, const std::function<void()>& entrada);
 void Terminar(int estado);
 // The status recorded by Terminar (-1 when none).
 int EstadoTerminado();
+// Forgets the recorded status (tests that end several runs in one process).
+void OlvidarTerminacion();
 
 } // namespace Eventos

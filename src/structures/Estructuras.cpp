@@ -12,11 +12,13 @@ namespace Estructuras {
 namespace {
 
 int Ancho(const QVariant& valor) {
+    if (!valor.isValid())
+        throw ErrorSistema(94, QStringLiteral("Uso no válido de Null"));
     bool ok = false;
     const int ancho = valor.toString().trimmed().toInt(&ok);
     if (!ok || valor.typeId() == QMetaType::Double)
-        throw ErrorSistema(13, QStringLiteral("No coinciden los tipos: Caracteres = %1")
-                                   .arg(valor.toString()));
+        throw ErrorSistema(
+            13, QStringLiteral("No coinciden los tipos: Caracteres = %1").arg(valor.toString()));
     return ancho;
 }
 
@@ -51,11 +53,19 @@ void AgregarValor(QString& lista, const QString& valor) {
 }
 
 QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte) {
+    return CortarPorAnchos(linea, anchos, recorte, AlCortarCampo());
+}
+
+QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte,
+                        const AlCortarCampo& alCortar) {
     const QString texto = SustituirApostrofes(linea);
     QString lista;
     int inicio = 1;
     for (int k = 1; k < anchos.size(); ++k) {
-        AgregarValor(lista, Recortado(Trozo(texto, inicio, anchos.at(k)), inicio, recorte));
+        const QString pieza = Recortado(Trozo(texto, inicio, anchos.at(k)), inicio, recorte);
+        AgregarValor(lista, pieza);
+        if (alCortar)
+            alCortar(k, pieza);
         inicio += anchos.at(k);
     }
     return lista;
@@ -82,9 +92,10 @@ void leeAnchosNcm(ClassBase& sesion, Pantalla& pantalla, QVector<int>& AnchosNcm
     AnchosNcm = QVector<int>(2, 0);
     std::unique_ptr<ConjuntoLocal> filas;
     sesion.AbrirRS(filas, ConsultaRegistro(1), 1, 0);
-    if (!filas || !filas->Abierto())
-        throw ErrorSistema(3704, QStringLiteral("No se permite realizar esta operación si el "
-                                                "objeto está cerrado."));
+    // A failed opening leaves the result set closed: moving in it fails, and
+    // that failure goes to the caller.
+    if (!filas)
+        filas = std::make_unique<ConjuntoLocal>();
     filas->MoverPrimero();
     while (!filas->Fin()) {
         const int p = filas->Posicion();

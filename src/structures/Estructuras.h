@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class ClassBase;
 class ConjuntoLocal;
 class Pantalla;
@@ -30,6 +32,15 @@ void AgregarValor(QString& lista, const QString& valor);
 
 // Cuts by a width list (entry 0 unused; entries 1..n the widths).
 QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte);
+
+// Receives each field right after it is cut: its number k (from 1) and its
+// value as it enters the list.
+using AlCortarCampo = std::function<void(int k, const QString& pieza)>;
+
+// The same cutting, telling each field to a caller that derives values of its
+// own from the fields (the nomenclature load: tariff position, date display).
+QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte,
+                        const AlCortarCampo& alCortar);
 
 // Cuts row by row over a record's catalogue rows: goes back to the first row
 // and walks them, each row's Caracteres the width of the next field. Yields

@@ -1,7 +1,167 @@
 #include "suffixes/CargaSufijos.h"
 
-// Placeholder until the load is built.
+#include "services/ClassBase.h"
+#include "services/ClassFile.h"
+#include "services/ErrorSistema.h"
+#include "services/Global.h"
+#include "services/Pantalla.h"
+#include "services/Texto.h"
+#include "structures/Estructuras.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+// Inserts travel to SQL Server in batches of this many statements.
+constexpr int LineasPorLote = 100;
+
+const QString TextoInsert =
+    QStringLiteral("insert into SUFIDOS (SIM,SUFIJO,NORMA,DETALLE) values (");
+const QString CrearIndiceSim = QStringLiteral("CREATE CLUSTERED INDEX sim ON SUFIDOS(SIM asc)");
+
+} // namespace
+
 CargaSufijos::CargaSufijos(Global& global, Pantalla& pantalla)
     : m_global(global), m_pantalla(pantalla) {}
 
-void CargaSufijos::GenerarSUFCompleto(const QString&, const QString&) {}
+void CargaSufijos::Enviar(const QString& sentencia) {
+    m_global.ConexionNCM->setSql(sentencia);
+    m_global.ConexionNCM->Ejecutar();
+}
+
+void CargaSufijos::EnviarIgnorandoError(const QString& sentencia) {
+    try {
+        Enviar(sentencia);
+    } catch (const ErrorSistema&) {
+        // This statement's failure does not stop the load.
+    }
+}
+
+QString CargaSufijos::RutaEstructuras() const {
+    return Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb"));
+}
+
+void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Salida) {
+    Q_UNUSED(Salida); // the full load writes no file
+    Pantalla& p = m_pantalla;
+
+    p.Mensaje1(QStringLiteral("[SUFIJOS] Abriendo Archivo de Origen..."));
+    p.Ceder();
+
+    // Opening a missing file would create it empty and this load would then
+    // empty SUFIDOS: refuse it while the table is still untouched.
+    if (!QFileInfo::exists(Origen)) {
+        p.Mensaje(QStringLiteral("No se encuentra el archivo de sufijos: %1\r\n\r\n"
+                                 "La tabla SUFIDOS no se modificó.")
+                      .arg(Origen),
+                  Pantalla::Icono::Exclamacion);
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        return;
+    }
+    ClassFile archivo(p);
+    archivo.Ubicacion_Archivo(Origen);
+    archivo.Abrir_Archivo(1);
+    if (!archivo.Archivo_Estado()) {
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        return;
+    }
+
+    p.Progreso(60);
+    p.Mensaje1(QStringLiteral("[SUFIJOS] Actualizando Sufijos en Base de datos..."));
+    p.Ceder();
+    p.Progreso(70);
+    p.Ceder();
+
+    ClassBase& sesion = m_global.SesionLocal(p);
+    if (!sesion.IsAbierto()) {
+        sesion.PathBaseD(RutaEstructuras());
+        sesion.AbrirBase(0);
+    }
+
+    p.Mensaje1(QStringLiteral("[SUFIJOS] Leyendo estructura..."));
+    p.Progreso(80);
+    p.Ceder();
+    std::unique_ptr<ConjuntoLocal> filas;
+    sesion.AbrirRS(filas, Estructuras::ConsultaRegistro(2), 1, 0);
+
+    // Without the record's fields no line can be cut: stop before SUFIDOS is
+    // emptied. A failed opening was already reported by the session.
+    if (!filas || !filas->Abierto() || filas->Filas() == 0) {
+        if (filas && filas->Abierto())
+            p.Mensaje(QStringLiteral("El catálogo de estructuras no describe el registro 2 "
+                                     "(sufijos) en %1\r\n\r\nLa tabla SUFIDOS no se modificó.")
+                          .arg(RutaEstructuras()),
+                      Pantalla::Icono::Critico);
+        archivo.Cerrar_Archivo();
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        if (sesion.IsAbierto())
+            sesion.CerrarBase();
+        return;
+    }
+
+    p.Mensaje1(QStringLiteral("[SUFIJOS] Generando archivo de salida..."));
+    p.Progreso(85);
+    p.Ceder();
+
+    // Errors ignored: index removal and emptying.
+    p.Mensaje2(QStringLiteral("[SUFIJOS] Borrando Indices y tablas..."));
+    EnviarIgnorandoError(QStringLiteral("DROP INDEX SIM ON SUFIDOS"));
+    EnviarIgnorandoError(QStringLiteral("DROP INDEX ix_sufidos_sim ON SUFIDOS"));
+    const bool sqlServer = m_global.EsSqlServer();
+    if (sqlServer) {
+        EnviarIgnorandoError(QStringLiteral("TRUNCATE TABLE SUFIDOS"));
+        EnviarIgnorandoError(QStringLiteral("DELETE FROM SUFIDOS"));
+        EnviarIgnorandoError(QStringLiteral("ALTER TABLE dbo.sufidos add SUFI2 varchar(2) NULL"));
+        EnviarIgnorandoError(CrearIndiceSim);
+    } else {
+        EnviarIgnorandoError(QStringLiteral("delete from SUFIDOS"));
+    }
+
+    // Rows. SQL Server: a failing batch passes on to the caller. Access: a
+    // failing insert loses only its line.
+    qint32 linea = 1;
+    QString lote;
+    p.CambiarPuntero(Pantalla::Puntero::Ocupado);
+    while (!archivo.FindeArchivo()) {
+        const QString texto = archivo.LeerLinea();
+        const QString valores = Estructuras::CortarPorFilas(
+            texto, *filas, Estructuras::Recorte::PrimerCampoConservado, &p);
+        const QString sentencia = TextoInsert + valores + QLatin1Char(')');
+        if (sqlServer) {
+            lote += sentencia;
+            if (linea % LineasPorLote == 0) {
+                Enviar(lote);
+                lote.clear();
+                p.Mensaje2(QString::number(linea));
+            }
+        } else {
+            EnviarIgnorandoError(sentencia);
+            p.Mensaje2(QString::number(linea));
+            p.Ceder();
+        }
+        ++linea;
+    }
+    if (sqlServer && !lote.isEmpty()) {
+        Enviar(lote);
+        p.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(linea - 1));
+        p.Ceder();
+    }
+
+    // Errors ignored: the index (already there on SQL Server) and SUFI2.
+    EnviarIgnorandoError(CrearIndiceSim);
+    EnviarIgnorandoError(QStringLiteral("Update SUFIDOS SET SUFI2 = left(sufijo,2)"));
+    p.Ceder();
+
+    p.Mensaje2(QStringLiteral("FIN DE PROCESO . . . "));
+    archivo.Cerrar_Archivo();
+    p.Progreso(90);
+    p.Mensaje1(QStringLiteral("[SUFIJOS] FIN DE PROCESO"));
+    p.Progreso(100);
+    p.CambiarPuntero(Pantalla::Puntero::Normal);
+
+    // Closes the shared session also when it was open before this load.
+    if (sesion.IsAbierto())
+        sesion.CerrarBase();
+}

@@ -1,2 +1,99 @@
-// The updater is built in its own step; until then it only starts.
-int main() { return 0; }
+// dbpatch: the pending scripts of its folder applied in one transaction, in its
+// window or, with --consola, unattended.
+#include "Actualizacion.h"
+#include "Actualizador.h"
+#include "VistaConsola.h"
+
+#include "services/Fabrica.h"
+#include "services/PantallaConsola.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStringList>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The command line without the program, as the window shows it.
+QString LineaDeComandos(const QStringList& argumentos) {
+    QStringList partes;
+    for (qsizetype i = 1; i < argumentos.size(); ++i) {
+        const QString& a = argumentos.at(i);
+        partes << (a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+    }
+    return partes.join(QLatin1Char(' '));
+}
+
+QString CarpetaPrograma() {
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+FabricaPlugins Fabrica() {
+    return FabricaPlugins(
+        FabricaPlugins::CarpetaComponentes(QCoreApplication::applicationDirPath()));
+}
+
+int EstadoFinal(int estado) {
+    return Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
+}
+
+// A console run takes the clipboard only when there is a desktop; a display
+// that cannot be reached falls back to the offscreen platform instead of
+// aborting the run.
+std::unique_ptr<QCoreApplication> AplicacionDeConsola(int& argc, char** argv) {
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!wayland && qEnvironmentVariableIsEmpty("DISPLAY"))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : "xcb;offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+int EnConsola(int& argc, char** argv) {
+    const auto app = AplicacionDeConsola(argc, argv);
+    PantallaConsola::InstalarInterrupcion();
+    PantallaConsola pantalla(QStringLiteral("dbpatch"));
+    VistaConsola vista(pantalla);
+    FabricaPlugins fabrica = Fabrica();
+    Actualizacion actualizacion(fabrica, pantalla, vista, CarpetaPrograma());
+    int estado = 0;
+    Eventos::Proteger(pantalla, [&] {
+        if (!actualizacion.Arrancar(LineaDeComandos(QCoreApplication::arguments())))
+            return;
+        if (actualizacion.Ejecutar()) {
+            estado = pantalla.EstadoSalida();
+            return;
+        }
+        // In place of the clipboard a console may not have.
+        pantalla.EscribirError(actualizacion.TextoLote());
+        estado = 1;
+    });
+    return EstadoFinal(estado);
+}
+
+int EnVentana(int& argc, char** argv) {
+    QApplication app(argc, argv);
+    FabricaPlugins fabrica = Fabrica();
+    Actualizador ventana(fabrica, CarpetaPrograma());
+    QObject::connect(&ventana, &Actualizador::Terminado,
+                     [](int estado) { Eventos::Terminar(estado); });
+    bool seguir = false;
+    const bool normal = Eventos::Proteger(ventana, [&] {
+        seguir = ventana.Arrancar(LineaDeComandos(QCoreApplication::arguments()));
+    });
+    if (!normal || !seguir)
+        return EstadoFinal(0);
+    ventana.show();
+    return EstadoFinal(app.exec());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--consola") == 0)
+            return EnConsola(argc, argv);
+    return EnVentana(argc, argv);
+}

@@ -104,15 +104,21 @@ void CarpetaPrueba::EscribirArchivo(const QString& relativa, const QByteArray& b
     f.write(bytes);
 }
 
+QString CarpetaPrueba::Configuracion() const { return m_dir.path() + QStringLiteral("/config"); }
+
+QProcessEnvironment CarpetaPrueba::Entorno() const {
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("ProgramFiles"), ProgramFiles());
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), Configuracion());
+    return entorno;
+}
+
 CarpetaPrueba::Resultado CarpetaPrueba::Ejecutar(const QString& programa,
                                                  const QStringList& argumentos,
                                                  int esperaMs) const {
     QProcess proceso;
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert(QStringLiteral("ProgramFiles"), ProgramFiles());
-    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path() + QStringLiteral("/config"));
-    proceso.setProcessEnvironment(entorno);
+    proceso.setProcessEnvironment(Entorno());
     proceso.setWorkingDirectory(Programa());
     proceso.start(Ruta(programa), argumentos);
     Resultado r;

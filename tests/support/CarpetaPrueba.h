@@ -45,6 +45,10 @@ public:
     };
     Resultado Ejecutar(const QString& programa, const QStringList& argumentos,
                        int esperaMs = 120000) const;
+    // The environment of those runs, for a test that drives the process itself.
+    QProcessEnvironment Entorno() const;
+    // The per-user configuration folder of those runs (XDG_CONFIG_HOME).
+    QString Configuracion() const;
 
 private:
     QTemporaryDir m_dir;

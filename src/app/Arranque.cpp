@@ -1,0 +1,87 @@
+#include "Arranque.h"
+
+#include "Version.h"
+
+#include "services/Fabrica.h"
+#include "services/Global.h"
+#include "services/Texto.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+namespace Arranque {
+
+namespace {
+
+// Where the broker's file lives below the program-files folder.
+QString ArchivoBajoProgramFiles(ISistema& sistema) {
+    return sistema.getDirectorioProgramFiles() +
+           QDir::toNativeSeparators(QStringLiteral("/Kelvane/LinkBrokerSetup.ini"));
+}
+
+// The per-user folder of the broker's file; empty when never set.
+QString Ubicacion() {
+    QSettings ajustes(QStringLiteral("VORSIK"));
+    return ajustes.value(QStringLiteral("DEFAULT/UBICACION")).toString();
+}
+
+} // namespace
+
+QString LineaComandos(const QStringList& argumentos) {
+    return argumentos.mid(1).join(QLatin1Char(' '));
+}
+
+int NcmModeDe(const QString& lineaComandos) {
+    if (Texto::Recortar(lineaComandos).isEmpty())
+        return 0;
+    return lineaComandos.contains(QLatin1String("-NcmMode=1"), Qt::CaseSensitive) ? 1 : 0;
+}
+
+QString CarpetaEjecutable() {
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+QString Titulo() {
+    return QStringLiteral("%1 v.%2.%3.%4 - %5")
+        .arg(Version::Producto())
+        .arg(Version::Mayor())
+        .arg(Version::Menor())
+        .arg(Version::Revision())
+        .arg(Version::Comentario());
+}
+
+Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComandos,
+               const QString& carpetaPrograma) {
+    global.NcmMode = NcmModeDe(lineaComandos);
+
+    global.oSistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
+    global.oManejo = fabrica.Crear<IManejo>(QStringLiteral("Arcaz.clManejo"));
+    global.oBroker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+
+    // The setting is expected to end with a separator: the name is appended as
+    // it is, and whether that file exists is left to the broker.
+    if (global.oSistema->ExisteArchivo(ArchivoBajoProgramFiles(*global.oSistema)))
+        global.oBroker->setParametersPath(ArchivoBajoProgramFiles(*global.oSistema));
+    else
+        global.oBroker->setParametersPath(Ubicacion() + QStringLiteral("LinkBrokerSetup.ini"));
+    global.oBroker->LoadParameters();
+
+    global.ConexionNCM = global.oBroker->getDataConnectionByEntity(QStringLiteral("NCM"));
+    global.TipoBase = global.oBroker->getDataConnectionTag(QStringLiteral("NCM"));
+
+    global.CarpetaPrograma = carpetaPrograma;
+    const QString datos =
+        Rutas::ConSeparador(carpetaPrograma) +
+        QDir::toNativeSeparators(global.NcmMode == 1 ? QStringLiteral("datosP/")
+                                                     : QStringLiteral("datos/"));
+    Campos campos;
+    campos.Titulo = Titulo();
+    campos.DbType = QStringLiteral("Base de datos: ") + global.TipoBase;
+    campos.TxtNCM = datos + QStringLiteral("ncm.txt");
+    campos.TxtSuf =
+        datos + (global.NcmMode == 1 ? QStringLiteral("sufidos.txt") : QStringLiteral("sufijos.txt"));
+    return campos;
+}
+
+} // namespace Arranque

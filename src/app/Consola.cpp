@@ -1,0 +1,63 @@
+#include "Consola.h"
+
+#include "Arranque.h"
+#include "Proceso.h"
+#include "Version.h"
+
+#include "services/Global.h"
+#include "services/PantallaConsola.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace Consola {
+
+namespace {
+constexpr int EstadoInterrumpido = 130;
+// How often Ctrl-C is looked for while no load yields.
+constexpr int VigiliaMs = 100;
+} // namespace
+
+int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
+             const QString& carpetaPrograma) {
+    PantallaConsola::InstalarInterrupcion();
+    PantallaConsola pantalla(Version::NombrePrograma());
+    Global global;
+
+    Arranque::Campos campos;
+    if (!Eventos::Proteger(pantalla, [&] {
+            campos = Arranque::Iniciar(fabrica, global, lineaComandos, carpetaPrograma);
+        }))
+        return Eventos::EstadoTerminado();
+    // What the window would show, for the log of the run.
+    pantalla.Informar(campos.Titulo);
+    pantalla.Informar(campos.DbType);
+    pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
+    pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);
+    const QString salida = QStringLiteral("C:\\"); // LbExAct as the window holds it
+
+    QTimer timer1;
+    Proceso::EnlazarInicio(timer1, [&] {
+        const bool terminado = Eventos::Proteger(pantalla, [&] {
+            Proceso::CmdProcNCM(global, pantalla,
+                                {[&] { return campos.TxtNCM; }, [&] { return campos.TxtSuf; },
+                                 [&] { return salida; }});
+        });
+        if (terminado)
+            Eventos::Terminar(PantallaConsola::InterrupcionPedida() ? EstadoInterrumpido
+                                                                     : pantalla.EstadoSalida());
+    });
+    // Ctrl-C before the processing starts, when nothing yields.
+    QTimer vigilia;
+    vigilia.setInterval(VigiliaMs);
+    QObject::connect(&vigilia, &QTimer::timeout, [] {
+        if (PantallaConsola::InterrupcionPedida())
+            Eventos::Terminar(EstadoInterrumpido);
+    });
+    timer1.start();
+    vigilia.start();
+    const int estado = QCoreApplication::exec();
+    return Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
+}
+
+} // namespace Consola

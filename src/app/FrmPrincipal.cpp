@@ -1,0 +1,319 @@
+#include "FrmPrincipal.h"
+
+#include "Arranque.h"
+#include "PantallaVentana.h"
+#include "Proceso.h"
+
+#include "services/ClassFile.h"
+#include "services/Global.h"
+#include "services/Texto.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// The form is laid out in twips; 15 twips make one pixel at 96 dots per inch.
+int Px(int twips) { return qRound(twips / 15.0); }
+
+void Colocar(QWidget* control, int izquierda, int arriba, int ancho, int alto) {
+    control->setGeometry(Px(izquierda), Px(arriba), Px(ancho), Px(alto));
+}
+
+// Tahoma where installed, else the nearest sans face at the same size: a
+// condensed one first, since Tahoma is narrower than the usual sans faces and
+// the captions were fitted to it.
+QFont Tahoma(qreal puntos, bool negrita) {
+    QFont fuente;
+    fuente.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                        QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                        QStringLiteral("DejaVu Sans")});
+    fuente.setStyleHint(QFont::SansSerif);
+    fuente.setPointSizeF(puntos);
+    fuente.setBold(negrita);
+    return fuente;
+}
+
+QLabel* Etiqueta(QWidget* padre, const char* nombre, const QString& texto) {
+    auto* etiqueta = new QLabel(texto, padre);
+    etiqueta->setObjectName(QLatin1String(nombre));
+    etiqueta->setTextFormat(Qt::PlainText);
+    return etiqueta;
+}
+
+// A label without a size of its own: as wide and high as its caption.
+QLabel* EtiquetaAjustada(QWidget* padre, const char* nombre, const QString& texto, int izquierda,
+                         int arriba) {
+    auto* etiqueta = Etiqueta(padre, nombre, texto);
+    etiqueta->move(Px(izquierda), Px(arriba));
+    etiqueta->adjustSize();
+    return etiqueta;
+}
+
+QPushButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
+    auto* boton = new QPushButton(texto, padre);
+    boton->setObjectName(QLatin1String(nombre));
+    boton->setAutoDefault(false);
+    return boton;
+}
+
+QLineEdit* Caja(QWidget* padre, const char* nombre) {
+    auto* caja = new QLineEdit(padre);
+    caja->setObjectName(QLatin1String(nombre));
+    return caja;
+}
+
+QProgressBar* Barra(QWidget* padre, const char* nombre) {
+    auto* barra = new QProgressBar(padre);
+    barra->setObjectName(QLatin1String(nombre));
+    barra->setRange(0, 100);
+    barra->setValue(0);
+    barra->setTextVisible(false);
+    return barra;
+}
+
+QGroupBox* Marco(QWidget* padre, const char* nombre, const QString& texto) {
+    auto* marco = new QGroupBox(texto, padre);
+    marco->setObjectName(QLatin1String(nombre));
+    return marco;
+}
+
+void Colorear(QWidget* control, const QColor& color) {
+    QPalette paleta = control->palette();
+    paleta.setColor(QPalette::WindowText, color);
+    control->setPalette(paleta);
+}
+
+// The program icon: a ledger page with the tariff code over it.
+QPixmap IconoPrograma() {
+    QPixmap icono(48, 48);
+    icono.fill(Qt::transparent);
+    QPainter p(&icono);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 60, 110), 1.5));
+    p.setBrush(QColor(250, 250, 245));
+    p.drawRoundedRect(QRectF(7.5, 3.5, 33, 41), 3, 3);
+    p.setPen(QPen(QColor(150, 160, 180), 1));
+    for (int y = 13; y <= 37; y += 6)
+        p.drawLine(12, y, 36, y);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 30, 30));
+    p.drawRoundedRect(QRectF(2, 26, 44, 16), 3, 3);
+    QFont fuente = Tahoma(8, true);
+    fuente.setPixelSize(12);
+    p.setFont(fuente);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 26, 44, 16), Qt::AlignCenter, QStringLiteral("NCM"));
+    return icono;
+}
+
+} // namespace
+
+FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_global(global) {
+    setObjectName(QStringLiteral("FrmPrincipal"));
+    setFixedSize(Px(7245), Px(3720));
+    setSizeGripEnabled(false);
+    setFont(Tahoma(8.25, false));
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, QColor(224, 224, 224));
+    setPalette(paleta);
+    setAutoFillBackground(true);
+    const QPixmap icono = IconoPrograma();
+    setWindowIcon(icono);
+
+    Image1 = Etiqueta(this, "Image1", QString());
+    Image1->setPixmap(icono);
+    Colocar(Image1, 120, 60, 720, 720);
+
+    Label5 = Etiqueta(this, "Label5", QStringLiteral("PROCESO DE NOMENCLADOR"));
+    Label5->setFont(Tahoma(9.75, true));
+    Colorear(Label5, QColor(255, 0, 0));
+    Colocar(Label5, 1230, 180, 4335, 225);
+
+    Label4 = EtiquetaAjustada(this, "Label4", QStringLiteral("Fecha NCM:"), 2070, 750);
+    Label4->setFont(Tahoma(8.25, true));
+    Label4->adjustSize();
+    Lbl_FechaNCM = EtiquetaAjustada(this, "Lbl_FechaNCM", QStringLiteral("Leyendo Info..."), 3090,
+                                    750);
+    Lbl_FechaNCM->setFont(Tahoma(8.25, true));
+    Colorear(Lbl_FechaNCM, QColor(0, 0, 255));
+    Lbl_FechaNCM->adjustSize();
+    Lbl_DbType = EtiquetaAjustada(this, "Lbl_DbType", QStringLiteral("Base de datos: ..."), 5004,
+                                  720);
+    Lbl_DbType->setFont(Tahoma(9, true));
+    Lbl_DbType->adjustSize();
+
+    Frame1 = Marco(this, "Frame1", QStringLiteral("Opciones"));
+    Colocar(Frame1, 120, 960, 7005, 2595);
+    Label3 = EtiquetaAjustada(Frame1, "Label3", QStringLiteral("NCM:"), 135, 270);
+    TxtNCM = Caja(Frame1, "TxtNCM");
+    Colocar(TxtNCM, 135, 480, 5595, 285);
+    CmdExAct = Boton(Frame1, "CmdExAct", QStringLiteral("Examinar"));
+    Colocar(CmdExAct, 5775, 450, 1095, 285);
+    Label2 = EtiquetaAjustada(Frame1, "Label2", QStringLiteral("Sufijos:"), 135, 810);
+    TxtSuf = Caja(Frame1, "TxtSuf");
+    Colocar(TxtSuf, 120, 1020, 5595, 285);
+    CmdExSuf = Boton(Frame1, "CmdExSuf", QStringLiteral("Examinar"));
+    Colocar(CmdExSuf, 5775, 1035, 1095, 285);
+    LbMensaje1 = Etiqueta(Frame1, "LbMensaje1", QString());
+    Colocar(LbMensaje1, 135, 1395, 4560, 195);
+    PB1 = Barra(Frame1, "PB1");
+    Colocar(PB1, 135, 1665, 6765, 330);
+    CmdProcNCM = Boton(Frame1, "CmdProcNCM", QStringLiteral("Procesar"));
+    CmdProcNCM->setDefault(true);
+    Colocar(CmdProcNCM, 5760, 2040, 1095, 285);
+    LbMensaje2 = Etiqueta(Frame1, "LbMensaje2", QString());
+    Colocar(LbMensaje2, 135, 2085, 4590, 195);
+    Label1 = Etiqueta(Frame1, "Label1", QStringLiteral("Salida:"));
+    Colocar(Label1, 525, 2760, 555, 195);
+    LbExAct = Etiqueta(Frame1, "LbExAct", QStringLiteral("C:\\"));
+    Colocar(LbExAct, 15, 3090, 5595, 210);
+    CmdExSalidaAct = Boton(Frame1, "CmdExSalidaAct", QStringLiteral("Examinar"));
+    Colocar(CmdExSalidaAct, 5640, 3090, 1095, 285);
+    // Below the frame's visible area: only the change-file operations write it.
+    LbReg = Etiqueta(Frame1, "LbReg", QString());
+    Colocar(LbReg, 270, 2745, 1545, 195);
+
+    Frame2 = Marco(this, "Frame2", QStringLiteral("Ordenar Sufijos"));
+    Colocar(Frame2, 240, 4350, 4875, 4215);
+    TxtSufijos = Caja(Frame2, "TxtSufijos");
+    Colocar(TxtSufijos, 135, 315, 3435, 285);
+    Cmd = Boton(Frame2, "Cmd", QStringLiteral("Examinar"));
+    Colocar(Cmd, 3645, 315, 1095, 285);
+    LbEx = Etiqueta(Frame2, "LbEx", QStringLiteral("C:\\"));
+    Colocar(LbEx, 135, 765, 3435, 240);
+    CmdExSalida = Boton(Frame2, "CmdExSalida", QStringLiteral("Examinar"));
+    Colocar(CmdExSalida, 3645, 765, 1095, 285);
+    Command2 = Boton(Frame2, "Command2", QStringLiteral("Procesar"));
+    Colocar(Command2, 1898, 1125, 1365, 285);
+    PB2 = Barra(Frame2, "PB2");
+    Colocar(PB2, 135, 1755, 4605, 240);
+
+    // A menu bar whose only entry is hidden shows no bar at all.
+    auto* menu = new QMenuBar(this);
+    menu->setObjectName(QStringLiteral("Menu"));
+    Mnueje = menu->addAction(QStringLiteral("Ejecutar"));
+    Mnueje->setObjectName(QStringLiteral("Mnueje"));
+    Mnueje->setVisible(false);
+    menu->hide();
+
+    // Withheld from the operator: the timer is the only way in.
+    CmdExAct->setEnabled(false);
+    CmdExSuf->setEnabled(false);
+    CmdProcNCM->setEnabled(false);
+    for (QWidget* oculto : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(LbExAct),
+                            static_cast<QWidget*>(CmdExSalidaAct), static_cast<QWidget*>(Frame2)})
+        oculto->hide();
+
+    m_pantalla = std::make_unique<PantallaVentana>(*this);
+
+    connect(CmdProcNCM, &QPushButton::clicked, this, &FrmPrincipal::CmdProcNCM_Click);
+    connect(CmdExAct, &QPushButton::clicked, this, &FrmPrincipal::CmdExAct_Click);
+    connect(CmdExSuf, &QPushButton::clicked, this, &FrmPrincipal::CmdExSuf_Click);
+    connect(CmdExSalidaAct, &QPushButton::clicked, this, &FrmPrincipal::CmdExSalidaAct_Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Proceso::EnlazarInicio(*Timer1, [this] { CmdProcNCM_Click(); });
+
+    qApp->installEventFilter(this);
+}
+
+FrmPrincipal::~FrmPrincipal() = default;
+
+bool FrmPrincipal::Form_Load(FabricaObjetos& fabrica, const QString& lineaComandos,
+                             const QString& carpetaPrograma) {
+    return Eventos::Proteger(*m_pantalla, [&] {
+        const Arranque::Campos campos =
+            Arranque::Iniciar(fabrica, m_global, lineaComandos, carpetaPrograma);
+        setWindowTitle(campos.Titulo);
+        Lbl_DbType->setText(campos.DbType);
+        Lbl_DbType->adjustSize();
+        TxtNCM->setText(campos.TxtNCM);
+        TxtSuf->setText(campos.TxtSuf);
+    });
+}
+
+void FrmPrincipal::Mostrar() {
+    // A dialog without a parent that was never moved is centred on its screen
+    // by Qt, frame included.
+    show();
+    Timer1->start();
+}
+
+void FrmPrincipal::CmdProcNCM_Click() {
+    Eventos::Proteger(*m_pantalla, [this] {
+        Proceso::CmdProcNCM(m_global, *m_pantalla,
+                            {[this] { return TxtNCM->text(); }, [this] { return TxtSuf->text(); },
+                             [this] { return LbExAct->text(); }});
+    });
+}
+
+void FrmPrincipal::CmdExAct_Click() {
+    Eventos::Proteger(*m_pantalla, [this] {
+        TxtNCM->setText(m_global.oSistema->ShowOpen(QStringLiteral("Archivo NCM.TXT"), this,
+                                                    QStringLiteral("txt"),
+                                                    QStringLiteral("Archivo de Nomenclador")));
+    });
+}
+
+void FrmPrincipal::CmdExSuf_Click() {
+    Eventos::Proteger(*m_pantalla, [this] {
+        TxtSuf->setText(m_global.oSistema->ShowOpen(QStringLiteral("Archivo SUFIJOS.TXT"), this,
+                                                    QStringLiteral("txt"),
+                                                    QStringLiteral("Archivo de sufijos")));
+    });
+}
+
+void FrmPrincipal::CmdExSalidaAct_Click() {
+    Eventos::Proteger(*m_pantalla, [this] {
+        const QString carpeta =
+            Archivo().ObtenerDirectorio(*m_pantalla, QStringLiteral("Seleccionar Carpeta"));
+        if (!Texto::Recortar(carpeta).isEmpty())
+            LbExAct->setText(carpeta);
+    });
+}
+
+ClassFile& FrmPrincipal::Archivo() {
+    if (!m_archivo)
+        m_archivo = std::make_unique<ClassFile>(*m_pantalla);
+    return *m_archivo;
+}
+
+bool FrmPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape && objeto->isWidgetType() &&
+        static_cast<QWidget*>(objeto)->window() == this) {
+        Finalizar();
+        return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void FrmPrincipal::closeEvent(QCloseEvent* evento) {
+    Finalizar();
+    evento->accept();
+}
+
+void FrmPrincipal::reject() {
+    Finalizar();
+    QDialog::reject();
+}
+
+void FrmPrincipal::Finalizar() {
+    m_pantalla->PedirFin(0);
+    Eventos::Terminar(0);
+}

@@ -1,0 +1,74 @@
+#include "PantallaVentana.h"
+
+#include "FrmPrincipal.h"
+#include "Version.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStandardPaths>
+
+namespace {
+
+QMessageBox::Icon IconoCaja(Pantalla::Icono icono) {
+    switch (icono) {
+    case Pantalla::Icono::Informacion:
+        return QMessageBox::Information;
+    case Pantalla::Icono::Critico:
+        return QMessageBox::Critical;
+    case Pantalla::Icono::Exclamacion:
+        return QMessageBox::Warning;
+    case Pantalla::Icono::Pregunta:
+        return QMessageBox::Question;
+    case Pantalla::Icono::Ninguno:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The labels without a size of their own grow with their caption.
+void RotularAjustado(QLabel* etiqueta, const QString& texto) {
+    etiqueta->setText(texto);
+    etiqueta->adjustSize();
+}
+
+} // namespace
+
+PantallaVentana::PantallaVentana(FrmPrincipal& ventana) : m_ventana(ventana) {}
+
+void PantallaVentana::Mensaje1(const QString& texto) { m_ventana.LbMensaje1->setText(texto); }
+void PantallaVentana::Mensaje2(const QString& texto) { m_ventana.LbMensaje2->setText(texto); }
+void PantallaVentana::Progreso(int valor) { m_ventana.PB1->setValue(valor); }
+void PantallaVentana::FechaNcm(const QString& texto) {
+    RotularAjustado(m_ventana.Lbl_FechaNCM, texto);
+}
+void PantallaVentana::Registros(const QString& texto) { m_ventana.LbReg->setText(texto); }
+
+void PantallaVentana::CambiarPuntero(Puntero puntero) {
+    if (puntero == Puntero::Ocupado)
+        m_ventana.setCursor(Qt::WaitCursor);
+    else
+        m_ventana.unsetCursor();
+}
+
+void PantallaVentana::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
+    QString limpio = texto;
+    limpio.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox caja(IconoCaja(icono), titulo.isEmpty() ? NombrePrograma() : titulo, limpio,
+                     QMessageBox::Ok, &m_ventana);
+    caja.exec();
+}
+
+QString PantallaVentana::ElegirCarpeta(const QString& titulo) {
+    QFileDialog dialogo(&m_ventana, titulo);
+    dialogo.setFileMode(QFileDialog::Directory);
+    dialogo.setOption(QFileDialog::ShowDirsOnly);
+    dialogo.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialogo.selectedFiles().constFirst());
+}
+
+QString PantallaVentana::NombrePrograma() const { return Version::NombrePrograma(); }

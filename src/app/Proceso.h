@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class Pantalla;
+class QTimer;
+struct Global;
+
+// The main loop of tariffload: the one-shot start timer and the processing
+// command, shared by the window and the console run.
+namespace Proceso {
+
+// Timer1's interval: the processing starts this long after the window shows.
+constexpr int EsperaInicioMs = 1000;
+
+// What the processing reads of the window, each read when it is needed.
+struct Entradas {
+    std::function<QString()> TxtNCM;
+    std::function<QString()> TxtSuf;
+    std::function<QString()> LbExAct;
+};
+
+// Binds the timer: interval EsperaInicioMs; on its first tick it stops itself
+// and then runs the command, so a yield inside the command cannot start it
+// again. The caller starts the timer.
+void EnlazarInicio(QTimer& timer, std::function<void()> comando);
+
+// CmdProcNCM: the full nomenclature load, then the full suffix load (with the
+// suffix file as it stands when the first load returns), then "Fin del
+// proceso". Errors a load passes on go to the caller.
+void CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas);
+
+} // namespace Proceso

@@ -1,0 +1,129 @@
+#include "services/ClassFile.h"
+
+#include "services/Texto.h"
+
+#include <QByteArrayList>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QByteArray kSaltoLinea = QByteArrayLiteral("\r\n");
+
+// The lines of the file, each with its own line end as it was.
+QByteArrayList Lineas(const QByteArray& contenido) {
+    QByteArrayList lineas;
+    qsizetype i = 0;
+    while (i < contenido.size()) {
+        const qsizetype fin = contenido.indexOf('\n', i);
+        if (fin < 0) {
+            lineas << contenido.mid(i);
+            break;
+        }
+        lineas << contenido.mid(i, fin - i + 1);
+        i = fin + 1;
+    }
+    return lineas;
+}
+
+QString Cuerpo(const QByteArray& linea) {
+    QByteArray b = linea;
+    if (b.endsWith('\n'))
+        b.chop(1);
+    if (b.endsWith('\r'))
+        b.chop(1);
+    return Texto::DesdeAnsi(b).trimmed();
+}
+
+// The name of a section header line; a null text for any other line.
+QString Seccion(const QString& cuerpo) {
+    if (!cuerpo.startsWith(QLatin1Char('[')))
+        return QString();
+    const int cierre = cuerpo.indexOf(QLatin1Char(']'));
+    const QString nombre = cierre < 0 ? cuerpo.mid(1) : cuerpo.mid(1, cierre - 1);
+    return nombre.trimmed().isNull() ? QStringLiteral("") : nombre.trimmed();
+}
+
+// The key of a key line; a null text for comments and lines without "=".
+QString Clave(const QString& cuerpo) {
+    if (cuerpo.startsWith(QLatin1Char(';')))
+        return QString();
+    const int igual = cuerpo.indexOf(QLatin1Char('='));
+    return igual < 0 ? QString() : cuerpo.left(igual).trimmed();
+}
+
+void TerminarLinea(QByteArray& linea) {
+    if (!linea.endsWith('\n'))
+        linea += kSaltoLinea;
+}
+
+bool TieneSaltos(const QString& texto) {
+    return texto.contains(QLatin1Char('\r')) || texto.contains(QLatin1Char('\n'));
+}
+
+} // namespace
+
+namespace ArchivosINI {
+
+void EscribirINI(const QString& seccion, const QString& clave, const QString& valor,
+                 const QString& archivo) {
+    // A line break inside a name or a value would write other lines than the
+    // one key: such a write is refused, silently like every failure here.
+    if (archivo.isEmpty() || TieneSaltos(seccion) || TieneSaltos(clave) || TieneSaltos(valor))
+        return;
+    QByteArray contenido;
+    if (QFileInfo::exists(archivo)) {
+        QFile leido(archivo);
+        if (!leido.open(QIODevice::ReadOnly))
+            return;
+        contenido = leido.readAll();
+    }
+    QByteArrayList lineas = Lineas(contenido);
+    const QString claveIni = clave.toUpper();
+    const QByteArray nueva = Texto::HaciaAnsi(claveIni + QLatin1Char('=') + valor) + kSaltoLinea;
+    const QString nombreSeccion = seccion.trimmed();
+
+    int encabezado = -1;
+    for (int i = 0; i < lineas.size() && encabezado < 0; ++i) {
+        const QString nombre = Seccion(Cuerpo(lineas.at(i)));
+        if (!nombre.isNull() && nombre.compare(nombreSeccion, Qt::CaseInsensitive) == 0)
+            encabezado = i;
+    }
+    if (encabezado < 0) {
+        if (!lineas.isEmpty())
+            TerminarLinea(lineas.last());
+        lineas << Texto::HaciaAnsi(QLatin1Char('[') + seccion + QLatin1Char(']')) + kSaltoLinea
+               << nueva;
+    } else {
+        int ultima = encabezado; // the section's last line that is not blank
+        int existente = -1;
+        for (int i = encabezado + 1; i < lineas.size(); ++i) {
+            const QString cuerpo = Cuerpo(lineas.at(i));
+            if (!Seccion(cuerpo).isNull())
+                break;
+            if (!cuerpo.isEmpty())
+                ultima = i;
+            if (Clave(cuerpo).compare(claveIni, Qt::CaseInsensitive) == 0 &&
+                !Clave(cuerpo).isNull()) {
+                existente = i;
+                break;
+            }
+        }
+        if (existente >= 0) {
+            lineas[existente] = nueva;
+        } else {
+            TerminarLinea(lineas[ultima]);
+            lineas.insert(ultima + 1, nueva);
+        }
+    }
+
+    QSaveFile salida(archivo);
+    if (!salida.open(QIODevice::WriteOnly))
+        return;
+    for (const QByteArray& linea : lineas)
+        salida.write(linea);
+    salida.commit();
+}
+
+} // namespace ArchivosINI

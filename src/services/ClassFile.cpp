@@ -1,0 +1,208 @@
+#include "services/ClassFile.h"
+
+#include "services/ErrorSistema.h"
+#include "services/Texto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kOrigen = QStringLiteral("QFile");
+const QString kSaltoLinea = QStringLiteral("\r\n");
+
+// Error numbers of the file-system service the class reproduces.
+constexpr long kArgumentoNoValido = NumeroError::ErrorDeAplicacion;
+constexpr long kNombreIncorrecto = 52;
+constexpr long kModoIncorrecto = 54;
+constexpr long kErrorES = 57;
+constexpr long kFinDeArchivo = 62;
+constexpr long kPermisoDenegado = 70;
+constexpr long kErrorDeAcceso = 75;
+constexpr long kRutaNoEncontrada = 76;
+
+ErrorSistema NombreIncorrecto() {
+    return ErrorSistema(kNombreIncorrecto, QStringLiteral("Nombre o número de archivo incorrecto"),
+                        kOrigen);
+}
+
+// Why a file could not be opened or created, in the terms of the service.
+ErrorSistema ErrorDeApertura(const QString& ruta, const QFile& archivo) {
+    if (ruta.isEmpty())
+        return ErrorSistema(kNombreIncorrecto,
+                            QStringLiteral("Nombre o número de archivo "
+                                           "incorrecto"),
+                            kOrigen);
+    const QFileInfo info(ruta);
+    if (!info.absoluteDir().exists())
+        return ErrorSistema(kRutaNoEncontrada,
+                            QStringLiteral("No se ha encontrado la ruta de acceso: %1").arg(ruta),
+                            kOrigen);
+    if (archivo.error() == QFileDevice::PermissionsError)
+        return ErrorSistema(kPermisoDenegado, QStringLiteral("Permiso denegado: %1").arg(ruta),
+                            kOrigen);
+    return ErrorSistema(kErrorDeAcceso,
+                        QStringLiteral("Error de acceso a la ruta o el archivo: %1 (%2)")
+                            .arg(ruta, archivo.errorString()),
+                        kOrigen);
+}
+
+[[noreturn]] void FallarModo() {
+    throw ErrorSistema(kModoIncorrecto, QStringLiteral("Modo de archivo incorrecto"), kOrigen);
+}
+
+[[noreturn]] void FallarES(const QFile& archivo) {
+    throw ErrorSistema(kErrorES,
+                       QStringLiteral("Error de E/S de dispositivo: %1 (%2)")
+                           .arg(archivo.fileName(), archivo.errorString()),
+                       kOrigen);
+}
+
+enum class Uso { Lectura, Escritura };
+
+// The stream for a read or a write: none when nothing was opened (the caller
+// does nothing), a failure when it is closed or open the other way.
+QFile* Flujo(bool estado, const std::unique_ptr<QFile>& archivo, int modo, Uso uso) {
+    if (!estado)
+        return nullptr;
+    if (!archivo || !archivo->isOpen())
+        throw NombreIncorrecto();
+    if ((modo == 1) != (uso == Uso::Lectura))
+        FallarModo();
+    return archivo.get();
+}
+
+} // namespace
+
+ClassFile::ClassFile(Pantalla& pantalla) : m_pantalla(pantalla) {}
+
+// Releasing the stream closes the file without a message.
+ClassFile::~ClassFile() = default;
+
+void ClassFile::Abrir_Archivo(int Modo) {
+    m_archivo.reset();
+    m_modo = 0;
+    try {
+        if (Modo != 1 && Modo != 2 && Modo != 8)
+            throw ErrorSistema(kArgumentoNoValido,
+                               QStringLiteral("Argumento o llamada a procedimiento no válida"),
+                               kOrigen);
+        auto archivo = std::make_unique<QFile>(m_ubicacion);
+        bool abierto = false;
+        if (Modo == 1) {
+            // A missing file is created empty and then read.
+            if (!QFileInfo::exists(m_ubicacion) && archivo->open(QIODevice::WriteOnly))
+                archivo->close();
+            abierto = archivo->open(QIODevice::ReadOnly);
+        } else if (Modo == 2) {
+            abierto = archivo->open(QIODevice::WriteOnly | QIODevice::Truncate);
+        } else {
+            abierto = archivo->open(QIODevice::WriteOnly | QIODevice::Append);
+        }
+        if (!abierto)
+            throw ErrorDeApertura(m_ubicacion, *archivo);
+        m_archivo = std::move(archivo);
+        m_modo = Modo;
+        m_estado = true;
+    } catch (const ErrorSistema& e) {
+        m_estado = false;
+        m_pantalla.Mensaje(QString::number(e.Numero()) + QStringLiteral(" - ") + e.Descripcion() +
+                               kSaltoLinea + kSaltoLinea +
+                               QStringLiteral("Source [VORSIK.CLASSFILE.AbrirArchivo] ") +
+                               e.Origen(),
+                           Pantalla::Icono::Critico);
+    }
+}
+
+void ClassFile::Crear_Archivo() {
+    m_archivo.reset();
+    m_modo = 0;
+    auto archivo = std::make_unique<QFile>(m_ubicacion);
+    if (!archivo->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_estado = false;
+        m_pantalla.Mensaje(QStringLiteral("[CLASSFILE.CREARARCHIVO] ") +
+                           ErrorDeApertura(m_ubicacion, *archivo).Descripcion());
+        return;
+    }
+    m_archivo = std::move(archivo);
+    m_modo = 2;
+    m_estado = true;
+}
+
+void ClassFile::Cerrar_Archivo() {
+    if (!m_estado || !m_archivo || !m_archivo->isOpen())
+        return;
+    // A write that could not reach the disk is the caller's failure; the file
+    // is closed in any case.
+    const bool escrito = m_modo == 1 || m_archivo->flush();
+    m_archivo->close();
+    if (!escrito)
+        FallarES(*m_archivo);
+}
+
+bool ClassFile::FindeArchivo() {
+    QFile* archivo = Flujo(m_estado, m_archivo, m_modo, Uso::Lectura);
+    if (!archivo)
+        return false;
+    char c = 0;
+    const qint64 n = archivo->peek(&c, 1);
+    if (n < 0)
+        FallarES(*archivo);
+    return n == 0 || c == '\r' || c == '\n';
+}
+
+QString ClassFile::LeerLinea() {
+    QFile* archivo = Flujo(m_estado, m_archivo, m_modo, Uso::Lectura);
+    if (!archivo)
+        return QString();
+    if (archivo->atEnd())
+        throw ErrorSistema(kFinDeArchivo, QStringLiteral("La entrada pasó del final del archivo"),
+                           kOrigen);
+    QByteArray linea = archivo->readLine();
+    if (linea.isEmpty() && archivo->error() != QFileDevice::NoError)
+        FallarES(*archivo);
+    // The line end is CR LF, or LF alone.
+    if (linea.endsWith('\n'))
+        linea.chop(1);
+    if (linea.endsWith('\r'))
+        linea.chop(1);
+    return Texto::DesdeAnsi(linea);
+}
+
+QString ClassFile::LeerTodo() {
+    QFile* archivo = Flujo(m_estado, m_archivo, m_modo, Uso::Lectura);
+    if (!archivo)
+        return QString();
+    const QByteArray resto = archivo->readAll();
+    if (archivo->error() != QFileDevice::NoError)
+        FallarES(*archivo);
+    return Texto::DesdeAnsi(resto);
+}
+
+void ClassFile::EscribirLinea(const QString& Valor) {
+    QFile* archivo = Flujo(m_estado, m_archivo, m_modo, Uso::Escritura);
+    if (!archivo)
+        return;
+    const QByteArray bytes = Texto::HaciaAnsi(Valor);
+    if (archivo->write(bytes) != bytes.size())
+        FallarES(*archivo);
+}
+
+void ClassFile::EscribirCR(const QString& Valor) {
+    EscribirLinea(Valor + kSaltoLinea);
+}
+
+QString ClassFile::ObtenerDirectorio(Pantalla& hWndPadre, const QString& sTitulo) {
+    QString ruta = hWndPadre.ElegirCarpeta(sTitulo);
+    const int nulo = ruta.indexOf(QChar(0));
+    if (nulo >= 0)
+        ruta.truncate(nulo);
+    if (ruta.isEmpty())
+        return QString();
+    ruta = QDir::toNativeSeparators(ruta);
+    // No final separator, except for a root, which is nothing without it.
+    while (ruta.size() > 1 && ruta.endsWith(Rutas::Separador()) && !QDir(ruta).isRoot())
+        ruta.chop(1);
+    return ruta;
+}

@@ -1,0 +1,56 @@
+#include "Actualizacion.h"
+
+#include "ScriptsPendientes.h"
+
+#include "services/ErrorSistema.h"
+#include "services/Texto.h"
+
+namespace {
+const QString kEntidad = QStringLiteral("NCM");
+}
+
+Actualizacion::Actualizacion(FabricaObjetos& fabrica, Pantalla& pantalla, VistaActualizador& vista,
+                             QString carpetaPrograma)
+    : m_fabrica(fabrica), m_pantalla(pantalla), m_vista(vista),
+      m_carpeta(std::move(carpetaPrograma)) {}
+
+QString Actualizacion::RutaConfiguracion(const QString& programFiles) {
+    return Rutas::Unir(programFiles, QStringLiteral("Kelvane/linkbrokersetup.ini"));
+}
+
+bool Actualizacion::Arrancar(const QString& lineaComandos) {
+    // Created and released by start-up; none of its operations is used.
+    const auto manejo = m_fabrica.Crear<IComponente>(QStringLiteral("Tabula.clManejo"));
+    m_DAM = m_fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+    m_DAM->setParametersPath(RutaConfiguracion(qEnvironmentVariable("ProgramFiles")));
+    m_DAM->LoadParameters();
+    // Exactly "ACCESS": no trimming, same letter case.
+    if (m_DAM->getDataConnectionTag(kEntidad) == QLatin1String("ACCESS")) {
+        m_pantalla.Mensaje(QStringLiteral("No es necesario aplicar esta actualización."),
+                           Pantalla::Icono::Informacion);
+        return false;
+    }
+    m_vista.ActivarTemporizador();
+    m_conexionNCM = m_DAM->getDataConnectionByEntity(kEntidad);
+    if (!m_conexionNCM)
+        throw ErrorSistema(NumeroError::ErrorDeAplicacion,
+                           QStringLiteral("No hay conexión para la entidad %1").arg(kEntidad));
+    oCON = &m_conexionNCM->GetAssemblyConnection();
+    m_pendientes = ListarScriptsPendientes(m_carpeta);
+    for (const QString& nombre : qAsConst(m_pendientes))
+        m_vista.AgregarScript(nombre);
+    m_vista.MostrarLineaDeComandos(lineaComandos);
+    return true;
+}
+
+bool Actualizacion::Ejecutar() {
+    if (!oCON)
+        throw ErrorSistema(NumeroError::ErrorDeAplicacion,
+                           QStringLiteral("La actualización no tiene conexión abierta"));
+    m_ejecucion = std::make_unique<EjecucionScripts>(*oCON, m_pantalla, m_vista, m_carpeta);
+    return m_ejecucion->Ejecutar(m_pendientes);
+}
+
+QString Actualizacion::TextoLote() const {
+    return m_ejecucion ? m_ejecucion->TextoLote() : QString();
+}

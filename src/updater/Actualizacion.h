@@ -1,0 +1,49 @@
+#pragma once
+
+#include "EjecucionScripts.h"
+#include "VistaActualizador.h"
+
+#include "services/Componentes.h"
+#include "services/Fabrica.h"
+#include "services/Pantalla.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The state and work of dbpatch without its window: start-up (the broker, the
+// refusal of an Access database, the connection, the pending scripts) and the
+// run. The window and the console each give it their screen and view.
+class Actualizacion {
+public:
+    Actualizacion(FabricaObjetos& fabrica, Pantalla& pantalla, VistaActualizador& vista,
+                  QString carpetaPrograma);
+
+    // Start-up, in its fixed order. False when the program must end at once
+    // (the database is Access). Raises what it meets: start-up catches nothing.
+    bool Arrancar(const QString& lineaComandos);
+
+    // cmd_Actualizar_Click: true after the commit, false after a rolled-back
+    // failure (the message has been shown).
+    bool Ejecutar();
+
+    const QStringList& Pendientes() const { return m_pendientes; }
+    // The batch last prepared by the run (the failed one after a failure).
+    QString TextoLote() const;
+
+    // The broker's file below the program-files folder; an empty folder gives
+    // the path from the root.
+    static QString RutaConfiguracion(const QString& programFiles);
+
+private:
+    FabricaObjetos& m_fabrica;
+    Pantalla& m_pantalla;
+    VistaActualizador& m_vista;
+    QString m_carpeta;
+    std::shared_ptr<IBrokerCore> m_DAM;
+    std::shared_ptr<IConexion> m_conexionNCM; // keeps oCON alive
+    IConexionAbierta* oCON = nullptr;
+    QStringList m_pendientes;
+    std::unique_ptr<EjecucionScripts> m_ejecucion;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+// The test program of the window layer runs one QApplication (offscreen unless
+// QT_QPA_PLATFORM says otherwise) and keeps the per-user settings in a
+// temporary XDG_CONFIG_HOME of its own, set before anything reads them.
+
+// Forgets that an earlier test ended the program: the recorded status and
+// Qt's request to leave the event loops.
+void OlvidarFin();
+
+// Writes (or with an invalid value removes) the per-user setting UBICACION.
+void EscribirUbicacion(const QVariant& valor);
+
+// Answers the modal dialogs of the window as an operator would: every message
+// box is recorded and closed with OK; a folder dialog gets the folder set by
+// ElegirCarpeta, or is cancelled when none is set.
+class RespuestaDialogos : public QObject {
+public:
+    struct Caja {
+        QString titulo;
+        QString texto;
+        int icono; // QMessageBox::Icon
+    };
+
+    RespuestaDialogos();
+    const QVector<Caja>& Cajas() const { return m_cajas; }
+    QStringList Textos() const;
+    // Called while each message box is still open (the nested event loop runs).
+    void AlMostrar(std::function<void(const Caja&)> accion) { m_alMostrar = std::move(accion); }
+    void ElegirCarpeta(const QString& carpeta) { m_carpeta = carpeta; }
+    int DialogosCarpeta() const { return m_dialogosCarpeta; }
+
+    // Runs the event loop until the condition holds; false if it never held
+    // within the generous limit (a hang, not a measure of speed).
+    static bool Esperar(const std::function<bool()>& condicion);
+
+private:
+    void Revisar();
+
+    QTimer m_sondeo;
+    QVector<Caja> m_cajas;
+    std::function<void(const Caja&)> m_alMostrar;
+    QString m_carpeta;
+    int m_dialogosCarpeta = 0;
+};

@@ -1,0 +1,152 @@
+// tariffload --consola run end to end in a temporary program folder: exit
+// statuses, what goes to standard output and the messages on standard error.
+#include "support/CarpetaPrueba.h"
+
+#include "Generador.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class ConsolaTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(carpeta.Valida());
+        carpeta.CrearBasePrincipal();
+        carpeta.EscribirBroker();
+        // Small valid input in both layouts, so a run has nothing to complain of.
+        Generador::OpcionesNcm ncm;
+        ncm.lineas = 5;
+        const QByteArray nomenclatura = Generador::Archivo(Generador::LineasNcm(ncm));
+        const QByteArray sufijos = Generador::Archivo(Generador::LineasSufijos(5, 1));
+        carpeta.EscribirArchivo(QStringLiteral("datos/ncm.txt"), nomenclatura);
+        carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"), sufijos);
+        carpeta.EscribirArchivo(QStringLiteral("datosP/ncm.txt"), nomenclatura);
+        carpeta.EscribirArchivo(QStringLiteral("datosP/sufidos.txt"), sufijos);
+    }
+
+    CarpetaPrueba::Resultado Correr(const QStringList& argumentos = {}) {
+        return carpeta.Ejecutar(QStringLiteral("tariffload"),
+                                QStringList(QStringLiteral("--consola")) + argumentos);
+    }
+    void EscribirUbicacion(const QString& valor) {
+        QSettings ajustes(carpeta.Configuracion() + QStringLiteral("/VORSIK.conf"),
+                          QSettings::IniFormat);
+        ajustes.setValue(QStringLiteral("DEFAULT/UBICACION"), valor);
+    }
+    // The broker's file out of the program-files folder: in cfg/ beside it.
+    QString MoverBrokerACfg() {
+        const QString cfg = carpeta.ProgramFiles() + QStringLiteral("/../cfg");
+        EXPECT_TRUE(QDir().mkpath(cfg));
+        QFile f(cfg + QStringLiteral("/LinkBrokerSetup.ini"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[NCM]\r\nTipo=SQLITE\r\nMotor=sqlite\r\nBase=%1\r\n")
+                    .arg(carpeta.Kelvane() + QStringLiteral("/ncm.db"))
+                    .toUtf8());
+        EXPECT_TRUE(QFile::remove(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini")));
+        return QDir::cleanPath(cfg);
+    }
+
+    static QString Informe(long numero, const QString& descripcion) {
+        return QStringLiteral("[tariffload] Se ha producido el error '%1' en tiempo de "
+                              "ejecución:\n\n%2")
+            .arg(numero)
+            .arg(descripcion);
+    }
+
+    CarpetaPrueba carpeta{true};
+};
+
+} // namespace
+
+TEST_F(ConsolaTest, UnaCorridaLimpiaTerminaConCeroYAvisaElFin) {
+    const auto r = Correr();
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.errores, QStringLiteral("[tariffload] Fin del proceso\n"));
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("TARIFFLOAD v.1.3.58 - "))) << r.salida.toStdString();
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Base de datos: SQLITE\n")));
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("NCM: ") + carpeta.Programa() +
+                                  QStringLiteral("/datos/ncm.txt\n")));
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Sufijos: ") + carpeta.Programa() +
+                                  QStringLiteral("/datos/sufijos.txt\n")));
+}
+
+TEST_F(ConsolaTest, ElModoAlternativoTomaDatosP) {
+    const auto r = Correr({QStringLiteral("-NcmMode=1")});
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.errores.count(QStringLiteral("Fin del proceso")), 1);
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("NCM: ") + carpeta.Programa() +
+                                  QStringLiteral("/datosP/ncm.txt\n")));
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Sufijos: ") + carpeta.Programa() +
+                                  QStringLiteral("/datosP/sufidos.txt\n")));
+}
+
+TEST_F(ConsolaTest, LaUbicacionDelUsuarioLocalizaElArchivoDelBroker) {
+    const QString cfg = MoverBrokerACfg();
+    EscribirUbicacion(cfg + QStringLiteral("/"));
+    const auto bien = Correr();
+    EXPECT_EQ(bien.estado, 0) << bien.errores.toStdString();
+    EXPECT_EQ(bien.errores, QStringLiteral("[tariffload] Fin del proceso\n"));
+
+    // Without the final separator the name is glued to the folder's.
+    EscribirUbicacion(cfg);
+    const auto mal = Correr();
+    EXPECT_EQ(mal.estado, 1);
+    EXPECT_TRUE(mal.errores.startsWith(Informe(
+        53, QStringLiteral("No se puede leer la configuración del broker: ") + cfg +
+                QStringLiteral("LinkBrokerSetup.ini"))))
+        << mal.errores.toStdString();
+}
+
+TEST_F(ConsolaTest, UnFalloDelArranqueTerminaConUnoYElInforme) {
+    // No file under the program-files folder and no setting: the bare name.
+    ASSERT_TRUE(QFile::remove(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini")));
+    const auto sinBroker = Correr();
+    EXPECT_EQ(sinBroker.estado, 1);
+    EXPECT_EQ(sinBroker.errores,
+              Informe(53, QStringLiteral("No se puede leer la configuración del broker: "
+                                         "LinkBrokerSetup.ini")) +
+                  QLatin1Char('\n'));
+    EXPECT_FALSE(sinBroker.salida.contains(QStringLiteral("TARIFFLOAD")));
+
+    carpeta.EscribirBroker();
+    QDir componentes(carpeta.Ruta(QStringLiteral("components")));
+    for (const QString& plugin : componentes.entryList({QStringLiteral("*linkbroker*")}, QDir::Files))
+        ASSERT_TRUE(componentes.remove(plugin));
+    const auto sinComponente = Correr();
+    EXPECT_EQ(sinComponente.estado, 1);
+    EXPECT_TRUE(sinComponente.errores.startsWith(QStringLiteral(
+        "[tariffload] Se ha producido el error '429' en tiempo de ejecución:\n\nNo se puede "
+        "crear el componente LinkBroker.BrokerCore")))
+        << sinComponente.errores.toStdString();
+    EXPECT_FALSE(sinComponente.errores.contains(QStringLiteral("Fin del proceso")));
+}
+
+TEST_F(ConsolaTest, CtrlCTerminaConCientoTreinta) {
+    // SIGINT blocked from the start, so it waits for the program's handler
+    // instead of racing its installation.
+    QProcess proceso;
+    proceso.setProcessEnvironment(carpeta.Entorno());
+    proceso.setWorkingDirectory(carpeta.Programa());
+    proceso.setChildProcessModifier([] {
+        sigset_t senales;
+        sigemptyset(&senales);
+        sigaddset(&senales, SIGINT);
+        sigprocmask(SIG_BLOCK, &senales, nullptr);
+    });
+    proceso.start(carpeta.Ruta(QStringLiteral("tariffload")), {QStringLiteral("--consola")});
+    ASSERT_TRUE(proceso.waitForStarted());
+    ASSERT_EQ(::kill(pid_t(proceso.processId()), SIGINT), 0);
+    ASSERT_TRUE(proceso.waitForFinished(120000));
+    EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proceso.exitCode(), 130);
+    EXPECT_FALSE(QString::fromUtf8(proceso.readAllStandardError())
+                     .contains(QStringLiteral("Fin del proceso")));
+}

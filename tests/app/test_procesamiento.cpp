@@ -1,0 +1,254 @@
+// The processing run end to end on sample files and an embedded main database:
+// the programs of a temporary installation run unattended, and the real window
+// under the offscreen platform.
+#include "support/CarpetaPrueba.h"
+#include "support/ImpresionQt.h"
+
+#include "EntornoApp.h"
+#include "FrmPrincipal.h"
+#include "Generador.h"
+#include "Proceso.h"
+#include "services/BaseSqlite.h"
+#include "services/Fabrica.h"
+#include "services/Global.h"
+#include "services/PantallaEventos.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString FinDelProceso = QStringLiteral("Fin del proceso");
+
+// An installation with its main database, the broker's file and sample input.
+struct Instalacion {
+    CarpetaPrueba carpeta;
+
+    explicit Instalacion(bool copiarProgramas = true) : carpeta(copiarProgramas) {
+        carpeta.CrearBasePrincipal();
+        carpeta.EscribirBroker(QStringLiteral("SQLITE"));
+    }
+    void Archivos(const QString& carpetaDatos, const QString& sufijos, int lineasNcm,
+                  int lineasSufijos) {
+        Generador::OpcionesNcm opciones;
+        opciones.lineas = lineasNcm;
+        carpeta.EscribirArchivo(carpetaDatos + QStringLiteral("/ncm.txt"),
+                                Generador::Archivo(Generador::LineasNcm(opciones)));
+        carpeta.EscribirArchivo(carpetaDatos + QLatin1Char('/') + sufijos,
+                                Generador::Archivo(Generador::LineasSufijos(lineasSufijos, 2)));
+    }
+    int Filas(const QString& tabla) {
+        return carpeta.Consultar(QStringLiteral("select count(*) from ") + tabla).value(0).toInt();
+    }
+    void Catalogo(const QString& sql) {
+        BaseSqlite::Abrir(carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")))->EjecutarTexto(sql);
+    }
+    CarpetaPrueba::Resultado Ejecutar(const QStringList& argumentos = {}) {
+        return carpeta.Ejecutar(QStringLiteral("tariffload"),
+                                QStringList{QStringLiteral("--consola")} + argumentos);
+    }
+};
+
+std::string Informe(const CarpetaPrueba::Resultado& r) {
+    return QStringLiteral("estado %1\n--- salida\n%2\n--- errores\n%3")
+        .arg(r.estado)
+        .arg(r.salida.right(3000), r.errores)
+        .toStdString();
+}
+
+} // namespace
+
+TEST(Procesamiento, ElProgramaInstaladoCargaAmbasTablas) {
+    Instalacion i;
+    // The program as cmake --install leaves it, not the one of the build tree.
+    const QString instalado = QStringLiteral(CARPETA_INSTALADA "/tariffload");
+    ASSERT_TRUE(QFileInfo::exists(instalado)) << "run through ctest: the install step comes first";
+    const QString destino = i.carpeta.Ruta(QStringLiteral("tariffload"));
+    ASSERT_TRUE(QFile::remove(destino));
+    ASSERT_TRUE(QFile::copy(instalado, destino));
+    i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 40, 250);
+
+    const auto r = i.Ejecutar();
+    EXPECT_EQ(r.estado, 0) << Informe(r);
+    EXPECT_EQ(r.errores.count(FinDelProceso), 1) << Informe(r);
+    EXPECT_EQ(i.Filas(QStringLiteral("NCM")), 40);
+    EXPECT_EQ(i.Filas(QStringLiteral("SUFIDOS")), 250);
+    EXPECT_EQ(i.Filas(QStringLiteral("SUFIDOS where SUFI2 is null or SUFI2 <> left(SUFIJO, 2)")),
+              0);
+    EXPECT_EQ(i.Filas(QStringLiteral("CONTROL_FECHA")), 1);
+    // The suffix load ran after the nomenclature load and before the end.
+    const int ncm = r.salida.indexOf(QStringLiteral("[NCM] FIN DE PROCESO"));
+    const int suf = r.salida.indexOf(QStringLiteral("[SUFIJOS] FIN DE PROCESO"));
+    EXPECT_GE(ncm, 0) << Informe(r);
+    EXPECT_GT(suf, ncm) << Informe(r);
+}
+
+TEST(Procesamiento, UnErrorQueLaCargaInformaLlegaAlFinDelProceso) {
+    const struct {
+        const char* caso;
+        QString preparar; // on the main database
+        bool sinSufijos;  // no suffix file in datos/
+        QString mensaje;  // part of the error message shown
+        int filasNcm, filasSufidos;
+    } casos[] = {
+        // A special position already loaded from the file: its table's insert
+        // fails, the other tables and the suffix load still run.
+        {"posicion repetida",
+         QStringLiteral("INSERT INTO CODIGOS_RANCHO VALUES ('9027.90.99.200U', 'Rancho', '07');"
+                        "INSERT INTO CODIGOS_TRAM VALUES ('9997.00.00.010T', 'TRAM', '07');"),
+         false, QStringLiteral("in procedure agregaPosicionesRANCHOS of Formulario FrmPrincipal"),
+         20 + 1, 30},
+        {"sin archivo de sufijos",
+         QStringLiteral("INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"), true,
+         QStringLiteral("sufijos.txt"), 20, 1},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        Instalacion i;
+        i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 20, 30);
+        if (caso.sinSufijos) {
+            ASSERT_TRUE(QFile::remove(i.carpeta.Ruta(QStringLiteral("datos/sufijos.txt"))));
+        }
+        i.carpeta.EjecutarEnBase(caso.preparar);
+
+        const auto r = i.Ejecutar();
+        EXPECT_EQ(r.estado, 2) << Informe(r);
+        EXPECT_TRUE(r.errores.contains(caso.mensaje)) << Informe(r);
+        EXPECT_EQ(r.errores.count(FinDelProceso), 1) << Informe(r);
+        EXPECT_GT(r.errores.indexOf(FinDelProceso), r.errores.indexOf(caso.mensaje));
+        EXPECT_EQ(i.Filas(QStringLiteral("NCM")), caso.filasNcm);
+        EXPECT_EQ(i.Filas(QStringLiteral("SUFIDOS")), caso.filasSufidos);
+        if (caso.sinSufijos) {
+            // Refused, not created empty.
+            EXPECT_FALSE(QFileInfo::exists(i.carpeta.Ruta(QStringLiteral("datos/sufijos.txt"))));
+        }
+    }
+}
+
+TEST(Procesamiento, UnErrorPasadoPorLaCargaTerminaAntesDeLosSufijos) {
+    Instalacion i;
+    i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 20, 30);
+    // A record 1 of 82 fields: the first insert of the nomenclature fails, and
+    // the row loop passes its error on.
+    i.Catalogo(QStringLiteral("delete from files where id = 1 and orden = 83"));
+    i.carpeta.EjecutarEnBase(
+        QStringLiteral("INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"));
+
+    const auto r = i.Ejecutar();
+    EXPECT_EQ(r.estado, 1) << Informe(r);
+    EXPECT_TRUE(r.errores.contains(QStringLiteral("en tiempo de ejecución"))) << Informe(r);
+    EXPECT_FALSE(r.errores.contains(FinDelProceso)) << Informe(r);
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("[SUFIJOS]"))) << Informe(r);
+    EXPECT_EQ(i.carpeta.Consultar(QStringLiteral("select SIM from SUFIDOS")),
+              QStringList{QStringLiteral("previo")});
+}
+
+TEST(Procesamiento, NcmModeUnoLeeLosArchivosDeDatosP) {
+    Instalacion i;
+    i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 5, 4);
+    i.Archivos(QStringLiteral("datosP"), QStringLiteral("sufidos.txt"), 7, 9);
+
+    const auto r = i.Ejecutar({QStringLiteral("-NcmMode=1")});
+    EXPECT_EQ(r.estado, 0) << Informe(r);
+    EXPECT_EQ(r.errores.count(FinDelProceso), 1) << Informe(r);
+    EXPECT_EQ(i.Filas(QStringLiteral("NCM")), 7);
+    EXPECT_EQ(i.Filas(QStringLiteral("SUFIDOS")), 9);
+}
+
+namespace {
+
+// The window of this process on an installation: the real components, with
+// ProgramFiles pointing at the installation's for as long as it lives.
+struct VentanaInstalada {
+    Instalacion i{false};
+    QByteArray programFilesAntes = qgetenv("ProgramFiles");
+    Global global;
+    FabricaPlugins fabrica{FabricaPlugins::CarpetaComponentes(i.carpeta.Programa())};
+    std::unique_ptr<FrmPrincipal> ventana;
+    RespuestaDialogos respuestas;
+
+    VentanaInstalada() {
+        OlvidarFin();
+        qputenv("ProgramFiles", i.carpeta.ProgramFiles().toLocal8Bit());
+        i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 20, 30);
+    }
+    ~VentanaInstalada() {
+        ventana.reset();
+        qputenv("ProgramFiles", programFilesAntes);
+        OlvidarFin();
+    }
+    bool Abrir() {
+        ventana = std::make_unique<FrmPrincipal>(global);
+        if (!ventana->Form_Load(fabrica, QString(), i.carpeta.Programa()))
+            return false;
+        ventana->Mostrar();
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(ProcesamientoVentana, EmpiezaSolaAlSegundoYTerminaConLasCargas) {
+    VentanaInstalada v;
+    ASSERT_TRUE(v.Abrir());
+    // Timers of one thread fire in the order they fall due: this look comes
+    // before the start timer's tick, however late the loop runs.
+    bool mirado = false;
+    QString mensaje1Antes = QStringLiteral("?");
+    int progresoAntes = -1;
+    QTimer::singleShot(Proceso::EsperaInicioMs / 2, [&] {
+        mirado = true;
+        mensaje1Antes = v.ventana->LbMensaje1->text();
+        progresoAntes = v.ventana->PB1->value();
+    });
+    QString mensaje1, mensaje2, fecha;
+    int progreso = -1;
+    v.respuestas.AlMostrar([&](const RespuestaDialogos::Caja& caja) {
+        if (caja.texto != FinDelProceso)
+            return;
+        mensaje1 = v.ventana->LbMensaje1->text();
+        mensaje2 = v.ventana->LbMensaje2->text();
+        progreso = v.ventana->PB1->value();
+        fecha = v.ventana->Lbl_FechaNCM->text();
+    });
+    ASSERT_TRUE(
+        RespuestaDialogos::Esperar([&] { return v.respuestas.Textos().contains(FinDelProceso); }));
+
+    EXPECT_TRUE(mirado);
+    EXPECT_EQ(mensaje1Antes, QString());
+    EXPECT_EQ(progresoAntes, 0);
+    EXPECT_EQ(v.respuestas.Textos(), QStringList{FinDelProceso});
+    EXPECT_EQ(v.respuestas.Cajas().constLast().icono, int(QMessageBox::Information));
+    EXPECT_EQ(mensaje1, QStringLiteral("[SUFIJOS] FIN DE PROCESO"));
+    EXPECT_EQ(mensaje2, QStringLiteral("FIN DE PROCESO . . . "));
+    EXPECT_EQ(progreso, 100);
+    EXPECT_EQ(fecha, Generador::OpcionesNcm().fecha);
+    EXPECT_EQ(v.i.Filas(QStringLiteral("NCM")), 20);
+    EXPECT_EQ(v.i.Filas(QStringLiteral("SUFIDOS")), 30);
+    EXPECT_TRUE(v.ventana->isVisible());
+    EXPECT_EQ(Eventos::EstadoTerminado(), -1);
+}
+
+TEST(ProcesamientoVentana, UnErrorPasadoPorLaCargaTerminaConElInforme) {
+    VentanaInstalada v;
+    v.i.Catalogo(QStringLiteral("delete from files where id = 1 and orden = 83"));
+    v.i.carpeta.EjecutarEnBase(
+        QStringLiteral("INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"));
+    ASSERT_TRUE(v.Abrir());
+    ASSERT_TRUE(RespuestaDialogos::Esperar([] { return Eventos::EstadoTerminado() >= 0; }));
+
+    EXPECT_EQ(Eventos::EstadoTerminado(), 1);
+    ASSERT_EQ(v.respuestas.Cajas().size(), 1);
+    EXPECT_TRUE(
+        v.respuestas.Cajas().first().texto.contains(QStringLiteral("en tiempo de ejecución")));
+    EXPECT_EQ(v.respuestas.Cajas().first().icono, int(QMessageBox::Critical));
+    EXPECT_FALSE(v.ventana->LbMensaje1->text().contains(QStringLiteral("[SUFIJOS]")));
+    EXPECT_EQ(v.i.carpeta.Consultar(QStringLiteral("select SIM from SUFIDOS")),
+              QStringList{QStringLiteral("previo")});
+}

@@ -1,0 +1,183 @@
+// The structure catalogue and the line cutting, on the folder's structure
+// database.
+#include "support/CarpetaPrueba.h"
+#include "support/PantallaGrabadora.h"
+
+#include "Generador.h"
+#include "services/BaseSqlite.h"
+#include "services/ClassBase.h"
+#include "services/ErrorSistema.h"
+#include "structures/Estructuras.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Estructuras::Recorte;
+
+// A program folder and a session opened on its structure database, after
+// the statements given have changed the catalogue.
+struct Catalogo {
+    CarpetaPrueba carpeta;
+    PantallaGrabadora pantalla;
+    ClassBase sesion{pantalla};
+
+    explicit Catalogo(const QString& cambios = QString()) {
+        const QString ruta = carpeta.Ruta(QStringLiteral("db/estruc_files.mdb"));
+        if (!cambios.isEmpty())
+            BaseSqlite::Abrir(ruta)->EjecutarTexto(cambios);
+        sesion.PathBaseD(ruta);
+        EXPECT_TRUE(sesion.AbrirBase());
+    }
+    std::unique_ptr<ConjuntoLocal> Registro(int id) {
+        std::unique_ptr<ConjuntoLocal> rs;
+        sesion.AbrirRS(rs, Estructuras::ConsultaRegistro(id));
+        return rs;
+    }
+};
+
+} // namespace
+
+TEST(CorteDeLinea, PorListaDeAnchos) {
+    const QVector<int> anchos = {0, 4, 3, 5};
+    const struct {
+        const char* linea;
+        const char* todos;
+        const char* primero;
+    } casos[] = {
+        {"  ab xy z   ", "'ab','xy','z'", "'  ab','xy','z'"},
+        {"O'Hi'g'ins", "'O´Hi','´g´','ins'", "'O´Hi','´g´','ins'"},
+        {"ab", "'ab','',''", "'ab','',''"},
+        {"", "'','',''", "'','',''"},
+        {"abcdefghijklmnop", "'abcd','efg','hijkl'", "'abcd','efg','hijkl'"},
+        {"1234567", "'1234','567',''", "'1234','567',''"},
+        // Only spaces are trimmed; other blanks stay.
+        {"\tab  c\t", "'\tab','c\t',''", "'\tab ','c\t',''"},
+    };
+    for (const auto& caso : casos) {
+        const QString linea = QString::fromUtf8(caso.linea);
+        SCOPED_TRACE(caso.linea);
+        EXPECT_EQ(Estructuras::CortarPorAnchos(linea, anchos, Recorte::TodosRecortados),
+                  QString::fromUtf8(caso.todos));
+        EXPECT_EQ(Estructuras::CortarPorAnchos(linea, anchos, Recorte::PrimerCampoConservado),
+                  QString::fromUtf8(caso.primero));
+    }
+}
+
+TEST(CorteDeLinea, CadaCampoSeAvisaEnOrden) {
+    QStringList vistos;
+    const QString lista = Estructuras::CortarPorAnchos(
+        QStringLiteral(" 12 'b c"), {0, 3, 1, 4}, Recorte::TodosRecortados,
+        [&](int k, const QString& pieza) { vistos << QStringLiteral("%1=%2").arg(k).arg(pieza); });
+    EXPECT_EQ(lista, QStringLiteral("'12','','´b c'"));
+    EXPECT_EQ(vistos, QStringList({QStringLiteral("1=12"), QStringLiteral("2="),
+                                   QStringLiteral("3=´b c")}));
+}
+
+TEST(CorteDeLinea, FilaPorFilaSobreElRegistroDeSufijos) {
+    Catalogo c;
+    auto rs = c.Registro(2);
+    ASSERT_TRUE(rs && rs->Abierto());
+    const QString linea =
+        Generador::Alinear({QStringLiteral(" 0101.22.10.0"), QStringLiteral("A01"),
+                            QStringLiteral("RES.1/20"), QStringLiteral("Cables \"de 'acero'\"")},
+                           Generador::AnchosSufijos());
+    const struct {
+        QString linea;
+        Recorte recorte;
+        QString valores;
+    } casos[] = {
+        {linea, Recorte::PrimerCampoConservado,
+         QStringLiteral("' 0101.22.10.0 ','A01','RES.1/20','Cables \"de ´acero´\"'")},
+        {linea, Recorte::TodosRecortados,
+         QStringLiteral("'0101.22.10.0','A01','RES.1/20','Cables \"de ´acero´\"'")},
+        // 18 characters: two fields and two empty values.
+        {QStringLiteral("0101.22.10.0  A01 "), Recorte::PrimerCampoConservado,
+         QStringLiteral("'0101.22.10.0  ','A01','',''")},
+    };
+    for (const auto& caso : casos) {
+        // The same rows serve every line: the cutting goes back to the first.
+        c.pantalla.Limpiar();
+        EXPECT_EQ(Estructuras::CortarPorFilas(caso.linea, *rs, caso.recorte, &c.pantalla),
+                  caso.valores);
+        EXPECT_EQ(c.pantalla.Cesiones(), 4);
+    }
+    c.pantalla.Limpiar();
+    Estructuras::CortarPorFilas(linea, *rs, Recorte::TodosRecortados);
+    EXPECT_EQ(c.pantalla.Cesiones(), 0);
+}
+
+TEST(CorteDeLinea, FilaPorFilaFallaSinFilasOConAnchoNoEntero) {
+    const struct {
+        const char* cambios;
+        int id;
+        long numero;
+    } casos[] = {
+        {"", 9, 3021},
+        {"UPDATE files SET Caracteres = 'x' WHERE id = 2 AND orden = 2", 2, 13},
+        {"UPDATE files SET Caracteres = 2.5 WHERE id = 2 AND orden = 3", 2, 13},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.cambios);
+        Catalogo c(QString::fromLatin1(caso.cambios));
+        auto rs = c.Registro(caso.id);
+        ASSERT_TRUE(rs && rs->Abierto());
+        try {
+            Estructuras::CortarPorFilas(QStringLiteral("linea"), *rs,
+                                        Recorte::PrimerCampoConservado);
+            ADD_FAILURE() << "no error";
+        } catch (const ErrorSistema& e) {
+            EXPECT_EQ(e.Numero(), caso.numero);
+        }
+    }
+}
+
+TEST(AnchosNcm, LeeElRegistroUnoDeFiles) {
+    Catalogo c(QStringLiteral("DELETE FROM filesP"));
+    QVector<int> anchos(120, 7);
+    Estructuras::leeAnchosNcm(c.sesion, c.pantalla, anchos);
+    EXPECT_EQ(anchos, QVector<int>{0} + Generador::AnchosNomenclatura());
+    EXPECT_EQ(c.pantalla.Cesiones(), 83);
+    EXPECT_TRUE(c.pantalla.Mensajes().isEmpty());
+}
+
+TEST(AnchosNcm, UnaSegundaLecturaGuardaSoloSusAnchos) {
+    Catalogo c;
+    QVector<int> anchos;
+    Estructuras::leeAnchosNcm(c.sesion, c.pantalla, anchos);
+    ASSERT_EQ(anchos.size(), 84);
+    BaseSqlite::Abrir(c.carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")))
+        ->EjecutarTexto(QStringLiteral("DELETE FROM files WHERE id = 1 AND orden > 3"));
+    Estructuras::leeAnchosNcm(c.sesion, c.pantalla, anchos);
+    EXPECT_EQ(anchos, QVector<int>({0, 10, 3, 1}));
+}
+
+TEST(AnchosNcm, LosFallosPasanAlLlamador) {
+    const struct {
+        const char* cambios;
+        long numero;
+        int mensajes; // of the session, before the error
+    } casos[] = {
+        {"DELETE FROM files WHERE id = 1", 3021, 0},
+        {"UPDATE files SET Caracteres = 2.5 WHERE id = 1 AND orden = 7", 13, 0},
+        {"CREATE TABLE f2 AS SELECT * FROM files; DROP TABLE files; ALTER TABLE f2 RENAME TO "
+         "files; UPDATE files SET Caracteres = NULL WHERE id = 1 AND orden = 7",
+         94, 0},
+        {"DROP TABLE files", 3704, 1},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.cambios);
+        Catalogo c(QString::fromLatin1(caso.cambios));
+        QVector<int> anchos(50, 1);
+        try {
+            Estructuras::leeAnchosNcm(c.sesion, c.pantalla, anchos);
+            ADD_FAILURE() << "no error";
+        } catch (const ErrorSistema& e) {
+            EXPECT_EQ(e.Numero(), caso.numero);
+        }
+        EXPECT_EQ(c.pantalla.Mensajes().size(), caso.mensajes);
+        if (caso.numero == 3021 || caso.numero == 3704) {
+            EXPECT_EQ(anchos, QVector<int>({0, 0}));
+        }
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "VistaActualizador.h"
+
+#include "support/PantallaGrabadora.h"
+
+#include <QStringList>
+
+// A view that keeps every call in order, each with the number of yields and
+// messages the screen had seen by then.
+class VistaGrabadora : public VistaActualizador {
+public:
+    explicit VistaGrabadora(const PantallaGrabadora& pantalla) : m_pantalla(pantalla) {}
+
+    void ActivarTemporizador() override { Anotar(QStringLiteral("temporizador")); }
+    void AgregarScript(const QString& nombre) override {
+        Anotar(QStringLiteral("lista:") + nombre);
+    }
+    void MostrarLineaDeComandos(const QString& texto) override {
+        Anotar(QStringLiteral("comandos:") + texto);
+    }
+    void DesactivarBoton() override { Anotar(QStringLiteral("boton inactivo")); }
+    void ScriptEnCurso(int posicion, const QString& nombre) override {
+        Anotar(QStringLiteral("script %1:%2").arg(posicion).arg(nombre));
+    }
+    void LoteEnCurso(int indice, const QString& lote) override {
+        Anotar(QStringLiteral("lote %1 tras %2 cesiones:%3")
+                   .arg(indice)
+                   .arg(m_pantalla.Cesiones())
+                   .arg(lote));
+    }
+    void CopiarAlPortapapeles(const QString& texto) override {
+        Anotar(QStringLiteral("portapapeles tras %1 mensajes:%2")
+                   .arg(m_pantalla.Mensajes().size())
+                   .arg(texto));
+    }
+
+    const QStringList& Registro() const { return m_registro; }
+    void Limpiar() { m_registro.clear(); }
+
+private:
+    void Anotar(const QString& texto) { m_registro << texto; }
+    const PantallaGrabadora& m_pantalla;
+    QStringList m_registro;
+};

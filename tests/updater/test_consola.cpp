@@ -1,0 +1,165 @@
+// Runs of the installed dbpatch --consola against the embedded main database.
+#include "ProgramaInstalado.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+TEST(Consola, ScriptsPendientesEnOrdenDeNombre) {
+    ProgramaInstalado p;
+    auto& c = p.carpeta;
+    c.EscribirArchivo(QStringLiteral("c.sql"), Insertar(QStringLiteral("c"), 1));
+    c.EscribirArchivo(QStringLiteral("A.sql"), Insertar(QStringLiteral("A"), 1));
+    c.EscribirArchivo(QStringLiteral("b.SQL"), Insertar(QStringLiteral("b"), 1));
+    c.EscribirArchivo(QStringLiteral("notes.sql.txt"), Insertar(QStringLiteral("notes"), 1));
+    c.EscribirArchivo(QStringLiteral(".oculto.sql"), Insertar(QStringLiteral("oculto"), 1));
+    ASSERT_TRUE(QDir(c.Programa()).mkdir(QStringLiteral("x.sql")));
+
+    const auto r = p.Consola();
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_EQ(p.Filas(), (QStringList{"A|1", "b|1", "c|1"}));
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Script: A.sql")));
+    EXPECT_FALSE(r.errores.contains(QLatin1Char('['))) << r.errores.toStdString();
+}
+
+TEST(Consola, SoloLaEtiquetaACCESSExactaSeRehusa) {
+    const struct {
+        QString tipo;
+        bool rehusada;
+    } casos[] = {
+        {QStringLiteral("ACCESS"), true},
+        {QStringLiteral("access"), false},
+        {QStringLiteral("\" ACCESS\""), false},
+        {QStringLiteral("\"ACCESS \""), false},
+    };
+    for (const auto& caso : casos) {
+        ProgramaInstalado p(caso.tipo);
+        p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+        const auto r = p.Consola();
+        EXPECT_EQ(r.estado, 0) << caso.tipo.toStdString() << r.errores.toStdString();
+        EXPECT_EQ(r.errores.contains(
+                      QStringLiteral("[dbpatch] No es necesario aplicar esta actualización.\n")),
+                  caso.rehusada)
+            << caso.tipo.toStdString() << ": " << r.errores.toStdString();
+        EXPECT_EQ(p.Filas(), caso.rehusada ? QStringList() : QStringList{"a|1"})
+            << caso.tipo.toStdString();
+    }
+}
+
+TEST(Consola, UnFalloRevierteTodoYMuestraScriptYLote) {
+    ProgramaInstalado p;
+    auto& c = p.carpeta;
+    c.EscribirArchivo(QStringLiteral("1.sql"),
+                      Insertar(QStringLiteral("1"), 1) + Insertar(QStringLiteral("1"), 2));
+    c.EscribirArchivo(QStringLiteral("2.sql"), Insertar(QStringLiteral("2"), 1) +
+                                                   Insertar(QStringLiteral("2"), 2) +
+                                                   "INSERT INTO NoExiste VALUES (1);\r\nGO\r\n" +
+                                                   Insertar(QStringLiteral("2"), 4));
+    c.EscribirArchivo(QStringLiteral("3.sql"), Insertar(QStringLiteral("3"), 1));
+
+    const auto r = p.Consola();
+    EXPECT_EQ(r.estado, 1);
+    // The message, then the failed batch in place of the clipboard.
+    EXPECT_TRUE(r.errores.endsWith(
+        QStringLiteral("[¡Atencion!] no such table: NoExiste Actualización Cancelada. "
+                       "Script: 2.sql - Linea: 2\nINSERT INTO NoExiste VALUES (1);\n\n"
+                       "\nINSERT INTO NoExiste VALUES (1);\n")))
+        << r.errores.toStdString();
+    EXPECT_TRUE(p.Filas().isEmpty());
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("3.sql")));
+}
+
+TEST(Consola, SinScriptsConfirmaNadaYTermina) {
+    ProgramaInstalado p;
+    const auto r = p.Consola();
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("Script:")));
+    EXPECT_FALSE(r.errores.contains(QLatin1Char('['))) << r.errores.toStdString();
+    // No transaction was left behind.
+    p.carpeta.EjecutarEnBase(QStringLiteral("INSERT INTO T VALUES ('despues', 0);"));
+    EXPECT_EQ(p.Filas(), QStringList{"despues|0"});
+}
+
+TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
+    const struct {
+        const char* caso;
+        std::function<void(CarpetaPrueba&)> preparar;
+        QString informe;
+    } casos[] = {
+        {"sin archivo del broker",
+         [](CarpetaPrueba& c) {
+             QFile::remove(c.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+         },
+         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo se puede leer la "
+                        "configuración del broker: ") +
+             QDir::toNativeSeparators(QStringLiteral("%1/Kelvane/linkbrokersetup.ini"))},
+        {"sin Tabula.clManejo",
+         [](CarpetaPrueba& c) {
+             QDir componentes(c.Ruta(QStringLiteral("components")));
+             for (const QString& n : componentes.entryList({QStringLiteral("*tabula*")}))
+                 componentes.remove(n);
+         },
+         QStringLiteral("error '429' en tiempo de ejecución:\n\nNo se puede crear el "
+                        "componente Tabula.clManejo")},
+        {"sin la base de datos",
+         [](CarpetaPrueba& c) {
+             c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("otra.db"));
+         },
+         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo existe la base de datos")},
+    };
+    for (const auto& caso : casos) {
+        ProgramaInstalado p;
+        p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+        caso.preparar(p.carpeta);
+        const auto r = p.Consola();
+        EXPECT_EQ(r.estado, 1) << caso.caso;
+        EXPECT_TRUE(r.errores.contains(QStringLiteral("[dbpatch] Se ha producido el ") +
+                                       caso.informe.arg(p.carpeta.ProgramFiles())))
+            << caso.caso << ": " << r.errores.toStdString();
+        EXPECT_FALSE(r.salida.contains(QStringLiteral("Script:"))) << caso.caso;
+    }
+}
+
+TEST(Consola, MatadoAMitadDeUnScriptLargoDejaLaBaseComoEstaba) {
+    ProgramaInstalado p;
+    auto& c = p.carpeta;
+    c.EjecutarEnBase(QStringLiteral("INSERT INTO T VALUES ('antes', 1);"
+                                    "INSERT INTO T VALUES ('antes', 2);"));
+    // Enough rows to spill past the page cache, changes to what was there, and
+    // a last batch that never ends, so the kill always lands before the commit.
+    c.EscribirArchivo(QStringLiteral("largo.sql"),
+                      "UPDATE T SET n = n + 100;\r\nGO\r\n"
+                      "INSERT INTO T SELECT hex(randomblob(200)), x FROM (WITH RECURSIVE "
+                      "c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 50000) "
+                      "SELECT x FROM c);\r\nGO\r\n"
+                      "DELETE FROM T WHERE script = 'antes' AND n = 102;\r\nGO\r\n"
+                      "CREATE TABLE Nueva (a);\r\nGO\r\n"
+                      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                      "SELECT count(*) FROM c;\r\nGO\r\n");
+    const QStringList tablasAntes =
+        c.Consultar(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name"));
+
+    QProcess proceso;
+    proceso.setProcessEnvironment(p.Entorno());
+    proceso.start(p.Dbpatch(), {QStringLiteral("--consola")});
+    ASSERT_TRUE(proceso.waitForStarted());
+    QByteArray salida;
+    const QDeadlineTimer limite(60000);
+    while (!salida.contains("Lote 4") && proceso.state() == QProcess::Running &&
+           !limite.hasExpired()) {
+        proceso.waitForReadyRead(1000);
+        salida += proceso.readAllStandardOutput();
+    }
+    ASSERT_TRUE(salida.contains("Lote 4"))
+        << salida.toStdString() << proceso.readAllStandardError().toStdString();
+    proceso.kill();
+    ASSERT_TRUE(proceso.waitForFinished());
+
+    EXPECT_EQ(c.Consultar(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    EXPECT_EQ(p.Filas(), (QStringList{"antes|1", "antes|2"}));
+    EXPECT_EQ(c.Consultar(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")),
+              tablasAntes);
+}

@@ -1,0 +1,180 @@
+// The window Actualizador under the offscreen platform.
+#include "Actualizador.h"
+#include "ProgramaInstalado.h"
+
+#include "services/Fabrica.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& Aplicacion() {
+    static int argc = 1;
+    static char nombre[] = "pruebas_updater";
+    static char* argv[] = {nombre, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// What the window shows at each yield of the run.
+struct Estado {
+    int fila;
+    bool botonActivo;
+    bool temporizadorActivo;
+    QString label2;
+    bool operator==(const Estado& o) const {
+        return fila == o.fila && botonActivo == o.botonActivo &&
+               temporizadorActivo == o.temporizadorActivo && label2 == o.label2;
+    }
+};
+
+void PrintTo(const Estado& e, std::ostream* os) {
+    *os << "{" << e.fila << ", " << e.botonActivo << ", " << e.temporizadorActivo << ", "
+        << e.label2.toStdString() << "}";
+}
+
+class ActualizadorObservado : public Actualizador {
+public:
+    using Actualizador::Actualizador;
+    void Ceder() override {
+        estados.push_back({List1()->currentRow(), cmd_Actualizar()->isEnabled(),
+                           Timer1()->isActive(), Label2()->text()});
+        Actualizador::Ceder();
+    }
+    std::vector<Estado> estados;
+};
+
+struct Ventana {
+    Ventana() {
+        qputenv("ProgramFiles", p.carpeta.ProgramFiles().toLocal8Bit());
+        QObject::connect(&ventana, &Actualizador::Terminado,
+                         [this](int estado) { terminado.push_back(estado); });
+    }
+    QApplication& app = Aplicacion();
+    ProgramaInstalado p;
+    FabricaPlugins fabrica{FabricaPlugins::CarpetaComponentes(p.carpeta.Programa())};
+    ActualizadorObservado ventana{fabrica, p.carpeta.Programa()};
+    std::vector<int> terminado;
+};
+
+QRect Twips(int izquierda, int arriba, int ancho, int alto) {
+    return QRect(izquierda / 15, arriba / 15, ancho / 15, alto / 15);
+}
+
+} // namespace
+
+TEST(Ventana, ControlesYArranque) {
+    Ventana v;
+    auto& w = v.ventana;
+    v.p.carpeta.EscribirArchivo(QStringLiteral("b.SQL"), Insertar(QStringLiteral("b"), 1));
+    v.p.carpeta.EscribirArchivo(QStringLiteral("A.sql"), Insertar(QStringLiteral("A"), 1));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("dbpatch"));
+    EXPECT_EQ(w.size(), QSize(11415 / 15, 4575 / 15));
+    EXPECT_EQ(w.Label1()->text(),
+              QStringLiteral("Existen nuevas actualizaciones para la base de datos actual"));
+    EXPECT_TRUE(w.Label1()->font().bold());
+    EXPECT_EQ(w.Label1()->font().pointSize(), 12);
+    EXPECT_EQ(w.Label1()->geometry(), Twips(360, 240, 7305, 285));
+    EXPECT_EQ(w.cmd_Actualizar()->text(), QStringLiteral("Actualizar"));
+    EXPECT_EQ(w.cmd_Actualizar()->geometry(), Twips(9000, 210, 1215, 495));
+    EXPECT_EQ(w.List1()->geometry(), Twips(510, 990, 6300, 1815));
+    EXPECT_FALSE(w.Timer1()->isActive());
+
+    ASSERT_TRUE(w.Arrancar(QStringLiteral("-x")));
+    EXPECT_TRUE(w.Timer1()->isActive());
+    EXPECT_EQ(w.Timer1()->interval(), 2000);
+    ASSERT_EQ(w.List1()->count(), 2);
+    EXPECT_EQ(w.List1()->item(0)->text(), QStringLiteral("A.sql"));
+    EXPECT_EQ(w.List1()->item(1)->text(), QStringLiteral("b.SQL"));
+    EXPECT_EQ(w.Label2()->text(), QStringLiteral("-x"));
+    EXPECT_EQ(w.Label2()->geometry(), QRect(0, 3825 / 15, w.width() - 10, 330 / 15));
+    EXPECT_EQ(w.palette().color(QPalette::Window), QColor(237, 237, 237));
+    EXPECT_EQ(w.cmd_Actualizar()->palette().color(QPalette::Button), QColor(237, 237, 237));
+    EXPECT_TRUE(w.cmd_Actualizar()->isEnabled());
+    EXPECT_TRUE(v.terminado.empty());
+}
+
+TEST(Ventana, LaEjecucionSeleccionaElScriptYDesactivaElBoton) {
+    Ventana v;
+    v.p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1) +
+                                                             Insertar(QStringLiteral("a"), 2));
+    v.p.carpeta.EscribirArchivo(QStringLiteral("b.sql"), Insertar(QStringLiteral("b"), 1));
+    ASSERT_TRUE(v.ventana.Arrancar(QString()));
+    v.ventana.show();
+    v.ventana.cmd_Actualizar()->click();
+
+    const std::vector<Estado> esperados = {
+        {0, false, false, QStringLiteral("INSERT INTO T VALUES ('a', 1);\r\n")},
+        {0, false, false, QStringLiteral("\r\nINSERT INTO T VALUES ('a', 2);\r\n")},
+        {1, false, false, QStringLiteral("INSERT INTO T VALUES ('b', 1);\r\n")},
+    };
+    EXPECT_EQ(v.ventana.estados, esperados);
+    EXPECT_EQ(v.terminado, std::vector<int>{0});
+    EXPECT_EQ(v.p.Filas(), (QStringList{"a|1", "a|2", "b|1"}));
+    // The run happens once: a second click does nothing.
+    v.ventana.cmd_Actualizar()->setEnabled(true);
+    v.ventana.cmd_Actualizar()->click();
+    EXPECT_EQ(v.terminado, std::vector<int>{0});
+}
+
+TEST(Ventana, ElTemporizadorIniciaLaEjecucionUnaSolaVez) {
+    Ventana v;
+    v.p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+    ASSERT_TRUE(v.ventana.Arrancar(QString()));
+    v.ventana.show();
+    QEventLoop bucle;
+    QObject::connect(&v.ventana, &Actualizador::Terminado, &bucle, &QEventLoop::quit);
+    QTimer::singleShot(60000, &bucle, &QEventLoop::quit);
+    bucle.exec();
+    EXPECT_EQ(v.terminado, std::vector<int>{0});
+    EXPECT_FALSE(v.ventana.Timer1()->isActive());
+    EXPECT_EQ(v.p.Filas(), QStringList{"a|1"});
+}
+
+TEST(Ventana, UnFalloMuestraElMensajeConElLoteEnElPortapapeles) {
+    Ventana v;
+    v.p.carpeta.EscribirArchivo(QStringLiteral("a.sql"),
+                                Insertar(QStringLiteral("a"), 1) +
+                                    "INSERT INTO NoExiste VALUES ('<b>');\r\nGO\r\n");
+    ASSERT_TRUE(v.ventana.Arrancar(QString()));
+    v.ventana.show();
+    QGuiApplication::clipboard()->setText(QStringLiteral("otra cosa"));
+
+    struct {
+        QString titulo, texto, portapapeles;
+        QMessageBox::Icon icono = QMessageBox::NoIcon;
+        Qt::TextFormat formato = Qt::AutoText;
+    } visto;
+    QTimer sondeo;
+    QObject::connect(&sondeo, &QTimer::timeout, [&] {
+        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caja)
+            return;
+        visto = {caja->windowTitle(), caja->text(), QGuiApplication::clipboard()->text(),
+                 caja->icon(), caja->textFormat()};
+        caja->accept();
+    });
+    sondeo.start(10);
+    v.ventana.cmd_Actualizar()->click();
+    sondeo.stop();
+
+    const QString lote = QStringLiteral("\r\nINSERT INTO NoExiste VALUES ('<b>');\r\n");
+    EXPECT_EQ(visto.titulo, QStringLiteral("¡Atencion!"));
+    EXPECT_EQ(visto.texto, QStringLiteral("no such table: NoExiste Actualización Cancelada. "
+                                          "Script: a.sql - Linea: 1") +
+                               lote);
+    EXPECT_EQ(visto.icono, QMessageBox::Critical);
+    EXPECT_EQ(visto.formato, Qt::PlainText);
+    EXPECT_EQ(visto.portapapeles, lote);
+    EXPECT_EQ(v.terminado, std::vector<int>{1});
+    EXPECT_TRUE(v.p.Filas().isEmpty());
+}
