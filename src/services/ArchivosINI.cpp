@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <optional>
+
 namespace {
 
 const QByteArray kSaltoLinea = QByteArrayLiteral("\r\n");
@@ -36,21 +38,20 @@ QString Cuerpo(const QByteArray& linea) {
     return Texto::DesdeAnsi(b).trimmed();
 }
 
-// The name of a section header line; a null text for any other line.
-QString Seccion(const QString& cuerpo) {
+// The name of a section header line; nothing for any other line.
+std::optional<QString> Seccion(const QString& cuerpo) {
     if (!cuerpo.startsWith(QLatin1Char('[')))
-        return QString();
+        return std::nullopt;
     const int cierre = cuerpo.indexOf(QLatin1Char(']'));
-    const QString nombre = cierre < 0 ? cuerpo.mid(1) : cuerpo.mid(1, cierre - 1);
-    return nombre.trimmed().isNull() ? QStringLiteral("") : nombre.trimmed();
+    return (cierre < 0 ? cuerpo.mid(1) : cuerpo.mid(1, cierre - 1)).trimmed();
 }
 
-// The key of a key line; a null text for comments and lines without "=".
-QString Clave(const QString& cuerpo) {
-    if (cuerpo.startsWith(QLatin1Char(';')))
-        return QString();
+// The key of a key line; nothing for comments and lines without "=".
+std::optional<QString> Clave(const QString& cuerpo) {
     const int igual = cuerpo.indexOf(QLatin1Char('='));
-    return igual < 0 ? QString() : cuerpo.left(igual).trimmed();
+    if (cuerpo.startsWith(QLatin1Char(';')) || igual < 0)
+        return std::nullopt;
+    return cuerpo.left(igual).trimmed();
 }
 
 void TerminarLinea(QByteArray& linea) {
@@ -86,8 +87,8 @@ void EscribirINI(const QString& seccion, const QString& clave, const QString& va
 
     int encabezado = -1;
     for (int i = 0; i < lineas.size() && encabezado < 0; ++i) {
-        const QString nombre = Seccion(Cuerpo(lineas.at(i)));
-        if (!nombre.isNull() && nombre.compare(nombreSeccion, Qt::CaseInsensitive) == 0)
+        const auto nombre = Seccion(Cuerpo(lineas.at(i)));
+        if (nombre && nombre->compare(nombreSeccion, Qt::CaseInsensitive) == 0)
             encabezado = i;
     }
     if (encabezado < 0) {
@@ -100,12 +101,12 @@ void EscribirINI(const QString& seccion, const QString& clave, const QString& va
         int existente = -1;
         for (int i = encabezado + 1; i < lineas.size(); ++i) {
             const QString cuerpo = Cuerpo(lineas.at(i));
-            if (!Seccion(cuerpo).isNull())
+            if (Seccion(cuerpo))
                 break;
             if (!cuerpo.isEmpty())
                 ultima = i;
-            if (Clave(cuerpo).compare(claveIni, Qt::CaseInsensitive) == 0 &&
-                !Clave(cuerpo).isNull()) {
+            const auto nombre = Clave(cuerpo);
+            if (nombre && nombre->compare(claveIni, Qt::CaseInsensitive) == 0) {
                 existente = i;
                 break;
             }
