@@ -71,16 +71,15 @@ Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComa
     global.TipoBase = global.oBroker->getDataConnectionTag(QStringLiteral("NCM"));
 
     global.CarpetaPrograma = carpetaPrograma;
-    const QString datos =
-        Rutas::ConSeparador(carpetaPrograma) +
-        QDir::toNativeSeparators(global.NcmMode == 1 ? QStringLiteral("datosP/")
-                                                     : QStringLiteral("datos/"));
+    const QString datos = Rutas::ConSeparador(carpetaPrograma) +
+                          QDir::toNativeSeparators(global.NcmMode == 1 ? QStringLiteral("datosP/")
+                                                                       : QStringLiteral("datos/"));
     Campos campos;
     campos.Titulo = Titulo();
     campos.DbType = QStringLiteral("Base de datos: ") + global.TipoBase;
     campos.TxtNCM = datos + QStringLiteral("ncm.txt");
-    campos.TxtSuf =
-        datos + (global.NcmMode == 1 ? QStringLiteral("sufidos.txt") : QStringLiteral("sufijos.txt"));
+    campos.TxtSuf = datos + (global.NcmMode == 1 ? QStringLiteral("sufidos.txt")
+                                                 : QStringLiteral("sufijos.txt"));
     return campos;
 }
 

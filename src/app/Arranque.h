@@ -14,10 +14,10 @@ namespace Arranque {
 
 // What start-up writes into the main window.
 struct Campos {
-    QString Titulo;   // window title
-    QString DbType;   // caption of Lbl_DbType
-    QString TxtNCM;   // default nomenclature file
-    QString TxtSuf;   // default suffix file
+    QString Titulo; // window title
+    QString DbType; // caption of Lbl_DbType
+    QString TxtNCM; // default nomenclature file
+    QString TxtSuf; // default suffix file
 };
 
 // The whole command line: the arguments after the program's name joined by

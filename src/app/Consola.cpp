@@ -45,7 +45,7 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
         });
         if (terminado)
             Eventos::Terminar(PantallaConsola::InterrupcionPedida() ? EstadoInterrumpido
-                                                                     : pantalla.EstadoSalida());
+                                                                    : pantalla.EstadoSalida());
     });
     // Ctrl-C before the processing starts, when nothing yields.
     QTimer vigilia;

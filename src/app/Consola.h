@@ -11,7 +11,6 @@ namespace Consola {
 // Runs in the current QCoreApplication until the processing ends. Returns the
 // exit status: 0 clean, 2 an error message was shown, 1 an unhandled error,
 // 130 interrupted (Ctrl-C).
-int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
-             const QString& carpetaPrograma);
+int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QString& carpeta);
 
 } // namespace Consola

@@ -23,10 +23,8 @@
 namespace {
 
 // The form is laid out in twips; 15 twips make one pixel at 96 dots per inch.
-int Px(int twips) { return qRound(twips / 15.0); }
-
-void Colocar(QWidget* control, int izquierda, int arriba, int ancho, int alto) {
-    control->setGeometry(Px(izquierda), Px(arriba), Px(ancho), Px(alto));
+int Px(int twips) {
+    return qRound(twips / 15.0);
 }
 
 // Tahoma where installed, else the nearest sans face at the same size: a
@@ -43,47 +41,52 @@ QFont Tahoma(qreal puntos, bool negrita) {
     return fuente;
 }
 
-QLabel* Etiqueta(QWidget* padre, const char* nombre, const QString& texto) {
-    auto* etiqueta = new QLabel(texto, padre);
-    etiqueta->setObjectName(QLatin1String(nombre));
+// A position of the form: left, top, width and height in twips.
+struct Twips {
+    int izquierda, arriba, ancho, alto;
+};
+
+template <typename T> T* Crear(QWidget* padre, const char* nombre, const Twips& t) {
+    auto* control = new T(padre);
+    control->setObjectName(QLatin1String(nombre));
+    control->setGeometry(Px(t.izquierda), Px(t.arriba), Px(t.ancho), Px(t.alto));
+    return control;
+}
+
+QLabel* Etiqueta(QWidget* padre, const char* nombre, const QString& texto, const Twips& t) {
+    auto* etiqueta = Crear<QLabel>(padre, nombre, t);
     etiqueta->setTextFormat(Qt::PlainText);
+    etiqueta->setText(texto);
     return etiqueta;
 }
 
 // A label without a size of its own: as wide and high as its caption.
 QLabel* EtiquetaAjustada(QWidget* padre, const char* nombre, const QString& texto, int izquierda,
-                         int arriba) {
-    auto* etiqueta = Etiqueta(padre, nombre, texto);
-    etiqueta->move(Px(izquierda), Px(arriba));
+                         int arriba, const QFont& fuente) {
+    auto* etiqueta = Etiqueta(padre, nombre, texto, {izquierda, arriba, 0, 0});
+    etiqueta->setFont(fuente);
     etiqueta->adjustSize();
     return etiqueta;
 }
 
-QPushButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
-    auto* boton = new QPushButton(texto, padre);
-    boton->setObjectName(QLatin1String(nombre));
+QPushButton* Boton(QWidget* padre, const char* nombre, const QString& texto, const Twips& t) {
+    auto* boton = Crear<QPushButton>(padre, nombre, t);
+    boton->setText(texto);
     boton->setAutoDefault(false);
     return boton;
 }
 
-QLineEdit* Caja(QWidget* padre, const char* nombre) {
-    auto* caja = new QLineEdit(padre);
-    caja->setObjectName(QLatin1String(nombre));
-    return caja;
-}
-
-QProgressBar* Barra(QWidget* padre, const char* nombre) {
-    auto* barra = new QProgressBar(padre);
-    barra->setObjectName(QLatin1String(nombre));
+QProgressBar* Barra(QWidget* padre, const char* nombre, const Twips& t) {
+    auto* barra = Crear<QProgressBar>(padre, nombre, t);
     barra->setRange(0, 100);
     barra->setValue(0);
     barra->setTextVisible(false);
     return barra;
 }
 
-QGroupBox* Marco(QWidget* padre, const char* nombre, const QString& texto) {
-    auto* marco = new QGroupBox(texto, padre);
-    marco->setObjectName(QLatin1String(nombre));
+QGroupBox* Marco(QWidget* padre, const char* nombre, const QString& texto, const Twips& t) {
+    auto* marco = Crear<QGroupBox>(padre, nombre, t);
+    marco->setTitle(texto);
     return marco;
 }
 
@@ -134,73 +137,46 @@ FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
     const QPixmap icono = IconoPrograma();
     setWindowIcon(icono);
 
-    Image1 = Etiqueta(this, "Image1", QString());
+    const QString examinar = QStringLiteral("Examinar");
+    Image1 = Etiqueta(this, "Image1", QString(), {120, 60, 720, 720});
     Image1->setPixmap(icono);
-    Colocar(Image1, 120, 60, 720, 720);
-
-    Label5 = Etiqueta(this, "Label5", QStringLiteral("PROCESO DE NOMENCLADOR"));
+    Label5 =
+        Etiqueta(this, "Label5", QStringLiteral("PROCESO DE NOMENCLADOR"), {1230, 180, 4335, 225});
     Label5->setFont(Tahoma(9.75, true));
     Colorear(Label5, QColor(255, 0, 0));
-    Colocar(Label5, 1230, 180, 4335, 225);
-
-    Label4 = EtiquetaAjustada(this, "Label4", QStringLiteral("Fecha NCM:"), 2070, 750);
-    Label4->setFont(Tahoma(8.25, true));
-    Label4->adjustSize();
+    Label4 = EtiquetaAjustada(this, "Label4", QStringLiteral("Fecha NCM:"), 2070, 750,
+                              Tahoma(8.25, true));
     Lbl_FechaNCM = EtiquetaAjustada(this, "Lbl_FechaNCM", QStringLiteral("Leyendo Info..."), 3090,
-                                    750);
-    Lbl_FechaNCM->setFont(Tahoma(8.25, true));
+                                    750, Tahoma(8.25, true));
     Colorear(Lbl_FechaNCM, QColor(0, 0, 255));
-    Lbl_FechaNCM->adjustSize();
     Lbl_DbType = EtiquetaAjustada(this, "Lbl_DbType", QStringLiteral("Base de datos: ..."), 5004,
-                                  720);
-    Lbl_DbType->setFont(Tahoma(9, true));
-    Lbl_DbType->adjustSize();
+                                  720, Tahoma(9, true));
 
-    Frame1 = Marco(this, "Frame1", QStringLiteral("Opciones"));
-    Colocar(Frame1, 120, 960, 7005, 2595);
-    Label3 = EtiquetaAjustada(Frame1, "Label3", QStringLiteral("NCM:"), 135, 270);
-    TxtNCM = Caja(Frame1, "TxtNCM");
-    Colocar(TxtNCM, 135, 480, 5595, 285);
-    CmdExAct = Boton(Frame1, "CmdExAct", QStringLiteral("Examinar"));
-    Colocar(CmdExAct, 5775, 450, 1095, 285);
-    Label2 = EtiquetaAjustada(Frame1, "Label2", QStringLiteral("Sufijos:"), 135, 810);
-    TxtSuf = Caja(Frame1, "TxtSuf");
-    Colocar(TxtSuf, 120, 1020, 5595, 285);
-    CmdExSuf = Boton(Frame1, "CmdExSuf", QStringLiteral("Examinar"));
-    Colocar(CmdExSuf, 5775, 1035, 1095, 285);
-    LbMensaje1 = Etiqueta(Frame1, "LbMensaje1", QString());
-    Colocar(LbMensaje1, 135, 1395, 4560, 195);
-    PB1 = Barra(Frame1, "PB1");
-    Colocar(PB1, 135, 1665, 6765, 330);
-    CmdProcNCM = Boton(Frame1, "CmdProcNCM", QStringLiteral("Procesar"));
+    Frame1 = Marco(this, "Frame1", QStringLiteral("Opciones"), {120, 960, 7005, 2595});
+    Label3 = EtiquetaAjustada(Frame1, "Label3", QStringLiteral("NCM:"), 135, 270, font());
+    TxtNCM = Crear<QLineEdit>(Frame1, "TxtNCM", {135, 480, 5595, 285});
+    CmdExAct = Boton(Frame1, "CmdExAct", examinar, {5775, 450, 1095, 285});
+    Label2 = EtiquetaAjustada(Frame1, "Label2", QStringLiteral("Sufijos:"), 135, 810, font());
+    TxtSuf = Crear<QLineEdit>(Frame1, "TxtSuf", {120, 1020, 5595, 285});
+    CmdExSuf = Boton(Frame1, "CmdExSuf", examinar, {5775, 1035, 1095, 285});
+    LbMensaje1 = Etiqueta(Frame1, "LbMensaje1", QString(), {135, 1395, 4560, 195});
+    PB1 = Barra(Frame1, "PB1", {135, 1665, 6765, 330});
+    CmdProcNCM = Boton(Frame1, "CmdProcNCM", QStringLiteral("Procesar"), {5760, 2040, 1095, 285});
     CmdProcNCM->setDefault(true);
-    Colocar(CmdProcNCM, 5760, 2040, 1095, 285);
-    LbMensaje2 = Etiqueta(Frame1, "LbMensaje2", QString());
-    Colocar(LbMensaje2, 135, 2085, 4590, 195);
-    Label1 = Etiqueta(Frame1, "Label1", QStringLiteral("Salida:"));
-    Colocar(Label1, 525, 2760, 555, 195);
-    LbExAct = Etiqueta(Frame1, "LbExAct", QStringLiteral("C:\\"));
-    Colocar(LbExAct, 15, 3090, 5595, 210);
-    CmdExSalidaAct = Boton(Frame1, "CmdExSalidaAct", QStringLiteral("Examinar"));
-    Colocar(CmdExSalidaAct, 5640, 3090, 1095, 285);
+    LbMensaje2 = Etiqueta(Frame1, "LbMensaje2", QString(), {135, 2085, 4590, 195});
+    Label1 = Etiqueta(Frame1, "Label1", QStringLiteral("Salida:"), {525, 2760, 555, 195});
+    LbExAct = Etiqueta(Frame1, "LbExAct", QStringLiteral("C:\\"), {15, 3090, 5595, 210});
+    CmdExSalidaAct = Boton(Frame1, "CmdExSalidaAct", examinar, {5640, 3090, 1095, 285});
     // Below the frame's visible area: only the change-file operations write it.
-    LbReg = Etiqueta(Frame1, "LbReg", QString());
-    Colocar(LbReg, 270, 2745, 1545, 195);
+    LbReg = Etiqueta(Frame1, "LbReg", QString(), {270, 2745, 1545, 195});
 
-    Frame2 = Marco(this, "Frame2", QStringLiteral("Ordenar Sufijos"));
-    Colocar(Frame2, 240, 4350, 4875, 4215);
-    TxtSufijos = Caja(Frame2, "TxtSufijos");
-    Colocar(TxtSufijos, 135, 315, 3435, 285);
-    Cmd = Boton(Frame2, "Cmd", QStringLiteral("Examinar"));
-    Colocar(Cmd, 3645, 315, 1095, 285);
-    LbEx = Etiqueta(Frame2, "LbEx", QStringLiteral("C:\\"));
-    Colocar(LbEx, 135, 765, 3435, 240);
-    CmdExSalida = Boton(Frame2, "CmdExSalida", QStringLiteral("Examinar"));
-    Colocar(CmdExSalida, 3645, 765, 1095, 285);
-    Command2 = Boton(Frame2, "Command2", QStringLiteral("Procesar"));
-    Colocar(Command2, 1898, 1125, 1365, 285);
-    PB2 = Barra(Frame2, "PB2");
-    Colocar(PB2, 135, 1755, 4605, 240);
+    Frame2 = Marco(this, "Frame2", QStringLiteral("Ordenar Sufijos"), {240, 4350, 4875, 4215});
+    TxtSufijos = Crear<QLineEdit>(Frame2, "TxtSufijos", {135, 315, 3435, 285});
+    Cmd = Boton(Frame2, "Cmd", examinar, {3645, 315, 1095, 285});
+    LbEx = Etiqueta(Frame2, "LbEx", QStringLiteral("C:\\"), {135, 765, 3435, 240});
+    CmdExSalida = Boton(Frame2, "CmdExSalida", examinar, {3645, 765, 1095, 285});
+    Command2 = Boton(Frame2, "Command2", QStringLiteral("Procesar"), {1898, 1125, 1365, 285});
+    PB2 = Barra(Frame2, "PB2", {135, 1755, 4605, 240});
 
     // A menu bar whose only entry is hidden shows no bar at all.
     auto* menu = new QMenuBar(this);

@@ -38,13 +38,21 @@ void RotularAjustado(QLabel* etiqueta, const QString& texto) {
 
 PantallaVentana::PantallaVentana(FrmPrincipal& ventana) : m_ventana(ventana) {}
 
-void PantallaVentana::Mensaje1(const QString& texto) { m_ventana.LbMensaje1->setText(texto); }
-void PantallaVentana::Mensaje2(const QString& texto) { m_ventana.LbMensaje2->setText(texto); }
-void PantallaVentana::Progreso(int valor) { m_ventana.PB1->setValue(valor); }
+void PantallaVentana::Mensaje1(const QString& texto) {
+    m_ventana.LbMensaje1->setText(texto);
+}
+void PantallaVentana::Mensaje2(const QString& texto) {
+    m_ventana.LbMensaje2->setText(texto);
+}
+void PantallaVentana::Progreso(int valor) {
+    m_ventana.PB1->setValue(valor);
+}
 void PantallaVentana::FechaNcm(const QString& texto) {
     RotularAjustado(m_ventana.Lbl_FechaNCM, texto);
 }
-void PantallaVentana::Registros(const QString& texto) { m_ventana.LbReg->setText(texto); }
+void PantallaVentana::Registros(const QString& texto) {
+    m_ventana.LbReg->setText(texto);
+}
 
 void PantallaVentana::CambiarPuntero(Puntero puntero) {
     if (puntero == Puntero::Ocupado)
@@ -71,4 +79,6 @@ QString PantallaVentana::ElegirCarpeta(const QString& titulo) {
     return QDir::toNativeSeparators(dialogo.selectedFiles().constFirst());
 }
 
-QString PantallaVentana::NombrePrograma() const { return Version::NombrePrograma(); }
+QString PantallaVentana::NombrePrograma() const {
+    return Version::NombrePrograma();
+}

@@ -27,7 +27,9 @@ private:
 class ManejoGrabador : public IManejo {
 public:
     explicit ManejoGrabador(RegistroComponentes& r) : m_r(r) {}
-    void Escribir(const QString& texto) override { m_r.Anotar(QStringLiteral("Escribir:") + texto); }
+    void Escribir(const QString& texto) override {
+        m_r.Anotar(QStringLiteral("Escribir:") + texto);
+    }
 
 private:
     RegistroComponentes& m_r;

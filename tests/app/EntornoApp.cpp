@@ -50,6 +50,12 @@ void OlvidarFin() {
     QCoreApplication::exec();
 }
 
+QString InformeNoControlado(long numero, const QString& descripcion) {
+    return QStringLiteral("Se ha producido el error '%1' en tiempo de ejecución:\n\n%2")
+        .arg(numero)
+        .arg(descripcion);
+}
+
 void EscribirUbicacion(const QVariant& valor) {
     QSettings ajustes(QStringLiteral("VORSIK"));
     if (valor.isValid())

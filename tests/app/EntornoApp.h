@@ -16,6 +16,9 @@
 // Qt's request to leave the event loops.
 void OlvidarFin();
 
+// The text of the unhandled-error report, as the operator reads it.
+QString InformeNoControlado(long numero, const QString& descripcion);
+
 // Writes (or with an invalid value removes) the per-user setting UBICACION.
 void EscribirUbicacion(const QVariant& valor);
 

@@ -88,11 +88,11 @@ TEST_F(ArranqueTest, ElModoSaleDeLaLineaDeComandosEntera) {
         const Arranque::Campos campos =
             Arranque::Iniciar(otra, estado, linea, QStringLiteral("/opt/tl"));
         EXPECT_EQ(estado.NcmMode, caso.modo);
-        const QString datos = caso.modo ? QStringLiteral("/opt/tl/datosP/")
-                                        : QStringLiteral("/opt/tl/datos/");
+        const QString datos =
+            caso.modo ? QStringLiteral("/opt/tl/datosP/") : QStringLiteral("/opt/tl/datos/");
         EXPECT_EQ(campos.TxtNCM, datos + QStringLiteral("ncm.txt"));
-        EXPECT_EQ(campos.TxtSuf,
-                  datos + (caso.modo ? QStringLiteral("sufidos.txt") : QStringLiteral("sufijos.txt")));
+        EXPECT_EQ(campos.TxtSuf, datos + (caso.modo ? QStringLiteral("sufidos.txt")
+                                                    : QStringLiteral("sufijos.txt")));
     }
 }
 
@@ -123,7 +123,8 @@ TEST_F(ArranqueTest, ConArchivoBajoProgramFilesLaUbicacionNoCuenta) {
     EscribirUbicacion(QStringLiteral("/cfg/"));
     fabrica.registro.programFiles = QStringLiteral("/srv/Archivos de programa");
     Iniciar();
-    EXPECT_EQ(RutaBroker(), QStringLiteral("/srv/Archivos de programa/Kelvane/LinkBrokerSetup.ini"));
+    EXPECT_EQ(RutaBroker(),
+              QStringLiteral("/srv/Archivos de programa/Kelvane/LinkBrokerSetup.ini"));
 }
 
 TEST_F(ArranqueTest, CarpetaDelProgramaEnLaRaizNoDuplicaElSeparador) {

@@ -1,5 +1,6 @@
 // tariffload --consola run end to end in a temporary program folder: exit
 // statuses, what goes to standard output and the messages on standard error.
+#include "EntornoApp.h"
 #include "support/CarpetaPrueba.h"
 
 #include "Generador.h"
@@ -55,10 +56,7 @@ protected:
     }
 
     static QString Informe(long numero, const QString& descripcion) {
-        return QStringLiteral("[tariffload] Se ha producido el error '%1' en tiempo de "
-                              "ejecución:\n\n%2")
-            .arg(numero)
-            .arg(descripcion);
+        return QStringLiteral("[tariffload] ") + InformeNoControlado(numero, descripcion);
     }
 
     CarpetaPrueba carpeta{true};
@@ -70,7 +68,8 @@ TEST_F(ConsolaTest, UnaCorridaLimpiaTerminaConCeroYAvisaElFin) {
     const auto r = Correr();
     EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
     EXPECT_EQ(r.errores, QStringLiteral("[tariffload] Fin del proceso\n"));
-    EXPECT_TRUE(r.salida.contains(QStringLiteral("TARIFFLOAD v.1.3.58 - "))) << r.salida.toStdString();
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("TARIFFLOAD v.1.3.58 - ")))
+        << r.salida.toStdString();
     EXPECT_TRUE(r.salida.contains(QStringLiteral("Base de datos: SQLITE\n")));
     EXPECT_TRUE(r.salida.contains(QStringLiteral("NCM: ") + carpeta.Programa() +
                                   QStringLiteral("/datos/ncm.txt\n")));
@@ -99,9 +98,9 @@ TEST_F(ConsolaTest, LaUbicacionDelUsuarioLocalizaElArchivoDelBroker) {
     EscribirUbicacion(cfg);
     const auto mal = Correr();
     EXPECT_EQ(mal.estado, 1);
-    EXPECT_TRUE(mal.errores.startsWith(Informe(
-        53, QStringLiteral("No se puede leer la configuración del broker: ") + cfg +
-                QStringLiteral("LinkBrokerSetup.ini"))))
+    EXPECT_TRUE(mal.errores.startsWith(
+        Informe(53, QStringLiteral("No se puede leer la configuración del broker: ") + cfg +
+                        QStringLiteral("LinkBrokerSetup.ini"))))
         << mal.errores.toStdString();
 }
 
@@ -118,13 +117,13 @@ TEST_F(ConsolaTest, UnFalloDelArranqueTerminaConUnoYElInforme) {
 
     carpeta.EscribirBroker();
     QDir componentes(carpeta.Ruta(QStringLiteral("components")));
-    for (const QString& plugin : componentes.entryList({QStringLiteral("*linkbroker*")}, QDir::Files))
+    for (const QString& plugin :
+         componentes.entryList({QStringLiteral("*linkbroker*")}, QDir::Files))
         ASSERT_TRUE(componentes.remove(plugin));
     const auto sinComponente = Correr();
     EXPECT_EQ(sinComponente.estado, 1);
-    EXPECT_TRUE(sinComponente.errores.startsWith(QStringLiteral(
-        "[tariffload] Se ha producido el error '429' en tiempo de ejecución:\n\nNo se puede "
-        "crear el componente LinkBroker.BrokerCore")))
+    EXPECT_TRUE(sinComponente.errores.startsWith(
+        Informe(429, QStringLiteral("No se puede crear el componente LinkBroker.BrokerCore"))))
         << sinComponente.errores.toStdString();
     EXPECT_FALSE(sinComponente.errores.contains(QStringLiteral("Fin del proceso")));
 }

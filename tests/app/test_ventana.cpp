@@ -28,7 +28,9 @@
 
 namespace {
 
-int Px(int twips) { return qRound(twips / 15.0); }
+int Px(int twips) {
+    return qRound(twips / 15.0);
+}
 
 QString Rotulo(QWidget* control) {
     if (auto* e = qobject_cast<QLabel*>(control))
@@ -81,14 +83,12 @@ protected:
     bool Cargar(const QString& linea = QString()) {
         return ventana.Form_Load(fabrica, linea, QStringLiteral("/opt/tl"));
     }
-    bool HuboFin() const {
-        return respuestas.Textos().contains(QStringLiteral("Fin del proceso"));
-    }
+    bool HuboFin() const { return dialogos.Textos().contains(QStringLiteral("Fin del proceso")); }
 
     FabricaGrabadora fabrica;
     Global global;
     FrmPrincipal ventana{global};
-    RespuestaDialogos respuestas;
+    RespuestaDialogos dialogos;
 };
 
 } // namespace
@@ -193,12 +193,10 @@ TEST_F(VentanaTest, MarcoFijoSinMinimizarNiMaximizarGrisYCentrado) {
                     return true;
         return false;
     };
-    EXPECT_TRUE(hayColor(ventana.Label5, [](QColor c) {
-        return c.red() > 200 && c.green() < 80 && c.blue() < 80;
-    }));
-    EXPECT_TRUE(hayColor(ventana.Lbl_FechaNCM, [](QColor c) {
-        return c.blue() > 200 && c.red() < 80 && c.green() < 80;
-    }));
+    auto rojo = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+    auto azul = [](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; };
+    EXPECT_TRUE(hayColor(ventana.Label5, rojo));
+    EXPECT_TRUE(hayColor(ventana.Lbl_FechaNCM, azul));
 }
 
 TEST_F(VentanaTest, FuentesTahomaConSuTamanoYPeso) {
@@ -226,7 +224,8 @@ TEST_F(VentanaTest, FuentesTahomaConSuTamanoYPeso) {
 TEST_F(VentanaTest, ElArranqueLlenaTituloEtiquetaYRutas) {
     fabrica.registro.tipo = QStringLiteral(" SQL ");
     ASSERT_TRUE(Cargar(QStringLiteral("-NcmMode=1")));
-    EXPECT_EQ(ventana.windowTitle(), QStringLiteral("TARIFFLOAD v.1.3.58 - ") + Version::Comentario());
+    EXPECT_EQ(ventana.windowTitle(),
+              QStringLiteral("TARIFFLOAD v.1.3.58 - ") + Version::Comentario());
     EXPECT_EQ(ventana.Lbl_DbType->text(), QStringLiteral("Base de datos:  SQL "));
     EXPECT_GE(ventana.Lbl_DbType->width(), ventana.Lbl_DbType->sizeHint().width());
     EXPECT_EQ(ventana.TxtNCM->text(), QStringLiteral("/opt/tl/datosP/ncm.txt"));
@@ -234,7 +233,7 @@ TEST_F(VentanaTest, ElArranqueLlenaTituloEtiquetaYRutas) {
     EXPECT_EQ(global.TipoBase, QStringLiteral(" SQL "));
     EXPECT_FALSE(ventana.isVisible());
     EXPECT_FALSE(ventana.Timer1->isActive());
-    EXPECT_TRUE(respuestas.Cajas().isEmpty());
+    EXPECT_TRUE(dialogos.Cajas().isEmpty());
 }
 
 TEST_F(VentanaTest, UnArranqueQueFallaMuestraElInformeYTerminaConUno) {
@@ -242,10 +241,10 @@ TEST_F(VentanaTest, UnArranqueQueFallaMuestraElInformeYTerminaConUno) {
     fabrica.registro.numeroFallo = 53;
     fabrica.registro.descripcionFallo = QStringLiteral("No se puede leer la configuración");
     EXPECT_FALSE(Cargar());
-    ASSERT_EQ(respuestas.Cajas().size(), 1);
-    const auto& caja = respuestas.Cajas().constFirst();
-    EXPECT_EQ(caja.texto, QStringLiteral("Se ha producido el error '53' en tiempo de ejecución:\n\n"
-                                         "No se puede leer la configuración"));
+    ASSERT_EQ(dialogos.Cajas().size(), 1);
+    const auto& caja = dialogos.Cajas().constFirst();
+    EXPECT_EQ(caja.texto,
+              InformeNoControlado(53, QStringLiteral("No se puede leer la configuración")));
     EXPECT_EQ(caja.titulo, QStringLiteral("tariffload"));
     EXPECT_EQ(caja.icono, int(QMessageBox::Critical));
     EXPECT_EQ(Eventos::EstadoTerminado(), 1);
@@ -260,7 +259,7 @@ TEST_F(VentanaTest, ElTemporizadorArrancaUnaSolaVezYLaVentanaQuedaAbierta) {
     EXPECT_TRUE(ventana.Timer1->isActive());
     EXPECT_EQ(ventana.Timer1->interval(), 1000);
     bool activoAlTerminar = true;
-    respuestas.AlMostrar([&](const RespuestaDialogos::Caja& caja) {
+    dialogos.AlMostrar([&](const RespuestaDialogos::Caja& caja) {
         if (caja.texto == QLatin1String("Fin del proceso"))
             activoAlTerminar = ventana.Timer1->isActive();
     });
@@ -269,8 +268,8 @@ TEST_F(VentanaTest, ElTemporizadorArrancaUnaSolaVezYLaVentanaQuedaAbierta) {
     // would have started the processing again there.
     EXPECT_FALSE(activoAlTerminar);
     EXPECT_FALSE(ventana.Timer1->isActive());
-    EXPECT_EQ(respuestas.Textos().count(QStringLiteral("Fin del proceso")), 1);
-    const auto& ultima = respuestas.Cajas().constLast();
+    EXPECT_EQ(dialogos.Textos().count(QStringLiteral("Fin del proceso")), 1);
+    const auto& ultima = dialogos.Cajas().constLast();
     EXPECT_EQ(ultima.texto, QStringLiteral("Fin del proceso"));
     EXPECT_EQ(ultima.icono, int(QMessageBox::Information));
     EXPECT_EQ(ultima.titulo, QStringLiteral("tariffload"));
@@ -304,8 +303,9 @@ TEST_F(VentanaTest, EscapeConLaVentanaEnReposoTerminaConCero) {
     ASSERT_TRUE(Cargar());
     ventana.Mostrar();
     ASSERT_TRUE(RespuestaDialogos::Esperar([&] { return HuboFin(); }));
-    for (QWidget* receptor : {static_cast<QWidget*>(&ventana), static_cast<QWidget*>(ventana.Frame1),
-                              static_cast<QWidget*>(ventana.TxtNCM)}) {
+    for (QWidget* receptor :
+         {static_cast<QWidget*>(&ventana), static_cast<QWidget*>(ventana.Frame1),
+          static_cast<QWidget*>(ventana.TxtNCM)}) {
         SCOPED_TRACE(receptor->objectName().toStdString());
         OlvidarFin();
         QTimer::singleShot(0, receptor, [receptor] { Pulsar(receptor, Qt::Key_Escape); });
@@ -343,15 +343,15 @@ TEST_F(VentanaTest, LosControlesInactivosNoResponden) {
     ventana.Mostrar();
     ventana.Timer1->stop();
     fabrica.registro.llamadas.clear();
-    for (QWidget* boton : {static_cast<QWidget*>(ventana.CmdExAct),
-                           static_cast<QWidget*>(ventana.CmdExSuf),
-                           static_cast<QWidget*>(ventana.CmdProcNCM)})
+    for (QWidget* boton :
+         {static_cast<QWidget*>(ventana.CmdExAct), static_cast<QWidget*>(ventana.CmdExSuf),
+          static_cast<QWidget*>(ventana.CmdProcNCM)})
         Cliquear(boton);
     // Enter would press the default button, the processing one.
     Pulsar(ventana.TxtNCM, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_TRUE(fabrica.registro.llamadas.isEmpty());
-    EXPECT_TRUE(respuestas.Cajas().isEmpty());
+    EXPECT_TRUE(dialogos.Cajas().isEmpty());
     EXPECT_EQ(ventana.TxtNCM->text(), QStringLiteral("/opt/tl/datos/ncm.txt"));
 }
 
@@ -394,14 +394,14 @@ TEST_F(VentanaTest, ElSelectorDeCarpetaGuardaLaRespuestaSinRecortar) {
     ventana.CmdExSalidaAct->setVisible(true);
 
     ventana.CmdExSalidaAct->click(); // cancelled
-    EXPECT_EQ(respuestas.DialogosCarpeta(), 1);
+    EXPECT_EQ(dialogos.DialogosCarpeta(), 1);
     EXPECT_EQ(ventana.LbExAct->text(), QStringLiteral("C:\\"));
 
-    respuestas.ElegirCarpeta(conBlanco);
+    dialogos.ElegirCarpeta(conBlanco);
     ventana.CmdExSalidaAct->click();
-    EXPECT_EQ(respuestas.DialogosCarpeta(), 2);
+    EXPECT_EQ(dialogos.DialogosCarpeta(), 2);
     EXPECT_EQ(ventana.LbExAct->text(), conBlanco);
-    EXPECT_TRUE(respuestas.Cajas().isEmpty());
+    EXPECT_TRUE(dialogos.Cajas().isEmpty());
 }
 
 TEST_F(VentanaTest, UnErrorDeUnSelectorTerminaConElInforme) {
@@ -411,9 +411,8 @@ TEST_F(VentanaTest, UnErrorDeUnSelectorTerminaConElInforme) {
     fabrica.registro.descripcionFallo = QStringLiteral("Diálogo roto");
     ventana.CmdExAct->setEnabled(true);
     ventana.CmdExAct->click();
-    EXPECT_EQ(respuestas.Textos(),
-              QStringList(QStringLiteral("Se ha producido el error '5' en tiempo de ejecución:\n\n"
-                                         "Diálogo roto")));
+    EXPECT_EQ(dialogos.Textos(),
+              QStringList(InformeNoControlado(5, QStringLiteral("Diálogo roto"))));
     EXPECT_EQ(Eventos::EstadoTerminado(), 1);
     EXPECT_EQ(ventana.TxtNCM->text(), QStringLiteral("/opt/tl/datos/ncm.txt"));
 }
