@@ -4,7 +4,6 @@
 
 #include "Generador.h"
 #include "nomenclature/CargaNomenclatura.h"
-#include "services/Fabrica.h"
 #include "services/Global.h"
 #include "services/PantallaEventos.h"
 #include "structures/Estructuras.h"
@@ -68,13 +67,7 @@ struct Instalacion {
                                 Generador::Archivo(Generador::LineasNcm(opciones)));
         carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"),
                                 Generador::Archivo(Generador::LineasSufijos(lineas, 1)));
-        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
-        global.oBroker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-        global.oBroker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
-        global.oBroker->LoadParameters();
-        global.ConexionNCM = global.oBroker->getDataConnectionByEntity(QStringLiteral("NCM"));
-        global.TipoBase = global.oBroker->getDataConnectionTag(QStringLiteral("NCM"));
-        global.CarpetaPrograma = carpeta.Programa();
+        carpeta.Conectar(global);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "ConexionOdbc.h"
+#include "ConjuntoEnMemoria.h"
 
 #include "services/ErrorSistema.h"
 
@@ -31,40 +32,15 @@ QString DesdeAncho(const SQLWCHAR* p, int n) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(p), n);
 }
 
-bool Bien(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool Bien(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 // A password between braces, as connection strings quote values.
 QString EntreLlaves(QString valor) {
     valor.replace(QLatin1Char('}'), QStringLiteral("}}"));
     return QLatin1Char('{') + valor + QLatin1Char('}');
 }
-
-class ConjuntoOdbc : public IConjuntoRegistros {
-public:
-    ConjuntoOdbc(QStringList columnas, QVector<QVector<QVariant>> filas)
-        : m_columnas(std::move(columnas)), m_filas(std::move(filas)) {}
-    bool Fin() const override { return m_actual >= m_filas.size(); }
-    QVariant Valor(const QString& columna) const override {
-        if (Fin())
-            throw ErrorSistema(3021, QStringLiteral("No hay un registro actual"), kOrigen);
-        for (int i = 0; i < m_columnas.size(); ++i)
-            if (m_columnas.at(i).compare(columna, Qt::CaseInsensitive) == 0)
-                return m_filas.at(m_actual).at(i);
-        throw ErrorSistema(3265,
-                           QStringLiteral("No se encuentra el campo %1 en la colección").arg(columna),
-                           kOrigen);
-    }
-    void Siguiente() override {
-        if (Fin())
-            throw ErrorSistema(3021, QStringLiteral("No hay un registro actual"), kOrigen);
-        ++m_actual;
-    }
-
-private:
-    QStringList m_columnas;
-    QVector<QVector<QVariant>> m_filas;
-    int m_actual = 0;
-};
 
 // A statement handle freed on every way out.
 struct Sentencia {
@@ -217,7 +193,7 @@ bool ConexionOdbc::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
     }
     if (filas.isEmpty())
         return false;
-    rs = std::make_unique<ConjuntoOdbc>(columnas, filas);
+    rs = std::make_unique<ConjuntoEnMemoria>(columnas, filas);
     return true;
 }
 
@@ -228,12 +204,17 @@ void ConexionOdbc::IniciarTransaccion() {
 }
 
 void ConexionOdbc::Terminar(bool confirmar) {
-    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_conexion, confirmar ? SQL_COMMIT : SQL_ROLLBACK);
+    const SQLRETURN rc =
+        SQLEndTran(SQL_HANDLE_DBC, m_conexion, confirmar ? SQL_COMMIT : SQL_ROLLBACK);
     SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     if (!Bien(rc))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
 }
 
-void ConexionOdbc::ConfirmarTransaccion() { Terminar(true); }
-void ConexionOdbc::RevertirTransaccion() { Terminar(false); }
+void ConexionOdbc::ConfirmarTransaccion() {
+    Terminar(true);
+}
+void ConexionOdbc::RevertirTransaccion() {
+    Terminar(false);
+}

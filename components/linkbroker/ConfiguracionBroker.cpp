@@ -15,8 +15,8 @@ QString ValorDeLinea(const QString& crudo) {
         if (valor.at(i) == QLatin1Char(';') &&
             (valor.at(i - 1) == QLatin1Char(' ') || valor.at(i - 1) == QLatin1Char('\t'))) {
             int fin = i;
-            while (fin > 0 &&
-                   (valor.at(fin - 1) == QLatin1Char(' ') || valor.at(fin - 1) == QLatin1Char('\t')))
+            while (fin > 0 && (valor.at(fin - 1) == QLatin1Char(' ') ||
+                               valor.at(fin - 1) == QLatin1Char('\t')))
                 --fin;
             valor = valor.left(fin);
             break;
@@ -71,4 +71,6 @@ QString ConfiguracionBroker::Valor(const QString& seccion, const QString& clave)
     return m_secciones.value(seccion.trimmed().toUpper()).value(clave.trimmed().toUpper());
 }
 
-QString ConfiguracionBroker::Carpeta() const { return QFileInfo(m_ruta).absolutePath(); }
+QString ConfiguracionBroker::Carpeta() const {
+    return QFileInfo(m_ruta).absolutePath();
+}

@@ -2,7 +2,6 @@
 
 #include "nomenclature/CargaNomenclatura.h"
 #include "services/BaseSqlite.h"
-#include "services/Fabrica.h"
 
 #include <QFile>
 
@@ -16,17 +15,10 @@ EntornoCarga::EntornoCarga(Base base, const QString& tipo) {
                                QStringLiteral("Dialecto=sqlserver\r\n"));
     else
         carpeta.EscribirBroker(tipo.isEmpty() ? QStringLiteral("SQLITE") : tipo);
-    FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
-    global.oBroker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-    global.oBroker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
-    global.oBroker->LoadParameters();
-    global.TipoBase = global.oBroker->getDataConnectionTag(QStringLiteral("NCM"));
-    global.CarpetaPrograma = carpeta.Programa();
+    carpeta.Conectar(global, base == Base::Access);
     if (base == Base::SqlServer) {
         grabadora = std::make_shared<ConexionGrabadora>();
         global.ConexionNCM = grabadora;
-    } else {
-        global.ConexionNCM = global.oBroker->getDataConnectionByEntity(QStringLiteral("NCM"));
     }
 }
 

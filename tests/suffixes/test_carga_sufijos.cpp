@@ -278,14 +278,8 @@ TEST(CargaSufijosSqlite, CargaLasFilasYPierdeSoloLaLineaQueFalla) {
         "CREATE TRIGGER rechaza BEFORE INSERT ON SUFIDOS WHEN NEW.SUFIJO = 'X99' "
         "BEGIN SELECT RAISE(ABORT, 'sufijo rechazado'); END;"));
 
-    FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
     Global global;
-    global.oBroker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-    global.oBroker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
-    global.oBroker->LoadParameters();
-    global.ConexionNCM = global.oBroker->getDataConnectionByEntity(QStringLiteral("NCM"));
-    global.TipoBase = global.oBroker->getDataConnectionTag(QStringLiteral("NCM"));
-    global.CarpetaPrograma = carpeta.Programa();
+    carpeta.Conectar(global);
 
     const QStringList lineas = {
         Linea({QStringLiteral(" 0101.21.0"), QStringLiteral("A01"), QStringLiteral("RES.1/2019"),

@@ -1,6 +1,8 @@
 #include "support/CarpetaPrueba.h"
 
 #include "services/BaseSqlite.h"
+#include "services/Fabrica.h"
+#include "services/Global.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -49,7 +51,9 @@ QString CarpetaPrueba::Programa() const {
 QString CarpetaPrueba::ProgramFiles() const {
     return QDir::toNativeSeparators(m_dir.path() + QStringLiteral("/ProgramFiles"));
 }
-QString CarpetaPrueba::Kelvane() const { return ProgramFiles() + QStringLiteral("/Kelvane"); }
+QString CarpetaPrueba::Kelvane() const {
+    return ProgramFiles() + QStringLiteral("/Kelvane");
+}
 QString CarpetaPrueba::Ruta(const QString& relativa) const {
     return QDir(Programa()).filePath(relativa);
 }
@@ -71,9 +75,20 @@ void CarpetaPrueba::EscribirBroker(const QString& tipo, const QString& base, con
                                    const QString& extra) {
     QFile f(QDir(Kelvane()).filePath(nombre));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QString texto = QStringLiteral("[NCM]\r\nTipo=%1\r\nMotor=sqlite\r\nBase=%2\r\n%3")
-                              .arg(tipo, base, extra);
+    const QString texto =
+        QStringLiteral("[NCM]\r\nTipo=%1\r\nMotor=sqlite\r\nBase=%2\r\n%3").arg(tipo, base, extra);
     f.write(texto.toUtf8());
+}
+
+void CarpetaPrueba::Conectar(Global& global, bool conexionReal) const {
+    FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(Programa()));
+    global.oBroker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+    global.oBroker->setParametersPath(Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+    global.oBroker->LoadParameters();
+    global.TipoBase = global.oBroker->getDataConnectionTag(QStringLiteral("NCM"));
+    global.CarpetaPrograma = Programa();
+    if (conexionReal)
+        global.ConexionNCM = global.oBroker->getDataConnectionByEntity(QStringLiteral("NCM"));
 }
 
 void CarpetaPrueba::EjecutarEnBase(const QString& sql, const QString& base) {
@@ -104,7 +119,9 @@ void CarpetaPrueba::EscribirArchivo(const QString& relativa, const QByteArray& b
     f.write(bytes);
 }
 
-QString CarpetaPrueba::Configuracion() const { return m_dir.path() + QStringLiteral("/config"); }
+QString CarpetaPrueba::Configuracion() const {
+    return m_dir.path() + QStringLiteral("/config");
+}
 
 QProcessEnvironment CarpetaPrueba::Entorno() const {
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();

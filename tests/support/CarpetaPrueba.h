@@ -9,6 +9,8 @@
 // plugins of components/, db/estruc_files.mdb, empty datos/ and datosP/; and a
 // program-files folder beside it with Kelvane/LinkBrokerSetup.ini pointing at an
 // embedded main database created from sql/sqlite/main-schema.sql.
+struct Global;
+
 class CarpetaPrueba {
 public:
     // copiarProgramas: also copy tariffload and dbpatch (for runs of the programs).
@@ -30,6 +32,10 @@ public:
                         const QString& base = QStringLiteral("ncm.db"),
                         const QString& nombre = QStringLiteral("LinkBrokerSetup.ini"),
                         const QString& extra = QString());
+    // Points a program state at this folder the way start-up does: the real
+    // broker from the folder's components, its tag for NCM, the program folder;
+    // and, when conexionReal, the broker's connection to the main database.
+    void Conectar(Global& global, bool conexionReal = true) const;
     // Runs SQL on the main database (setup and checks of the tests).
     void EjecutarEnBase(const QString& sql, const QString& base = QStringLiteral("ncm.db"));
     // Rows of a query on the main database, each as its columns joined by "|".
