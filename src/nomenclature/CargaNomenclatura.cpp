@@ -169,7 +169,9 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
     // Opening would create a missing file empty, and the load would then empty
     // NCM and insert nothing: refuse it before the main database is touched.
     if (!QFileInfo(Origen).isFile()) {
-        m_pantalla.Mensaje(QStringLiteral("No existe el archivo de nomenclatura %1").arg(Origen),
+        m_pantalla.Mensaje(QStringLiteral("No se encuentra el archivo de nomenclatura: %1\r\n\r\n"
+                                          "La tabla NCM no se modificó.")
+                               .arg(Origen),
                            Pantalla::Icono::Exclamacion);
         m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
         return false;

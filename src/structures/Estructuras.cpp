@@ -5,21 +5,27 @@
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace Estructuras {
 
 namespace {
 
+// A width as a 32-bit integer. A whole number is accepted however the catalogue
+// stores it (integer, real such as 14.0, or text); anything else fails.
 int Ancho(const QVariant& valor) {
     if (!valor.isValid())
         throw ErrorSistema(94, QStringLiteral("Uso no válido de Null"));
     bool ok = false;
-    const int ancho = valor.toString().trimmed().toInt(&ok);
-    if (!ok || valor.typeId() == QMetaType::Double)
+    const double ancho = valor.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(ancho) || std::floor(ancho) != ancho)
         throw ErrorSistema(
             13, QStringLiteral("No coinciden los tipos: Caracteres = %1").arg(valor.toString()));
-    return ancho;
+    if (ancho < std::numeric_limits<int>::min() || ancho > std::numeric_limits<int>::max())
+        throw ErrorSistema(NumeroError::Desbordamiento, QStringLiteral("Desbordamiento"));
+    return int(ancho);
 }
 
 QString Recortado(const QString& trozo, int inicio, Recorte recorte) {

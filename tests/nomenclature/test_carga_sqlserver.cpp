@@ -333,6 +333,51 @@ TEST(CargaNcmSqlServer, EtiquetaDeLaBase) {
     }
 }
 
+// The Access variant over the recording connection: the type change of [068]
+// and, from the emptying of CONTROL_FECHA on, every error is ignored. A failing
+// statement is skipped; an operation without handling of its own loses its
+// rest; the load runs to its end without a message.
+TEST(CargaNcmSqlServer, EnAccessLosErroresSeIgnoranHastaElFin) {
+    const struct {
+        const char* falla;
+        const char* siguiente; // the statement sent right after the failing one
+        const char* ausente;   // or null: a statement that must not be sent
+    } casos[] = {
+        {"alter column [068]", "alter table ncm add [069] varchar(1)", nullptr},
+        {"insert into CONTROL_FECHA", "update ncm set [048] = '3' where [001] = '8473.30.99'",
+         nullptr},
+        {"INSERT INTO impuestos_internos", "update ncm set [015]", nullptr},
+        {"[001] = '9027.90.99' and [002] = '200'", nullptr,
+         "[001] = '9027.90.99' and [002] = '100'"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.falla);
+        EntornoCarga e(Base::SqlServer, QStringLiteral("ACCESS"));
+        const QString origen = e.ArchivoGenerado(2);
+        e.grabadora->FallarSiContiene(QString::fromUtf8(caso.falla));
+        e.Cargar(origen);
+        EXPECT_TRUE(e.pantalla.Mensajes().isEmpty())
+            << e.pantalla.Mensajes().join('\n').toStdString();
+        EXPECT_EQ(e.pantalla.Textos(Tipo::Mensaje1).last(), QStringLiteral("[NCM] FIN DE PROCESO"));
+        EXPECT_EQ(e.pantalla.PunteroActual(), Pantalla::Puntero::Normal);
+        const QStringList& s = e.grabadora->Sentencias();
+        int fallida = -1;
+        for (int i = 0; i < s.size() && fallida < 0; ++i)
+            if (s.at(i).contains(QString::fromUtf8(caso.falla)))
+                fallida = i;
+        ASSERT_GE(fallida, 0);
+        if (caso.siguiente) {
+            ASSERT_LT(fallida + 1, s.size());
+            EXPECT_TRUE(s.at(fallida + 1).startsWith(QString::fromUtf8(caso.siguiente)))
+                << s.at(fallida + 1).toStdString();
+        }
+        if (caso.ausente) {
+            for (const QString& sentencia : s)
+                EXPECT_FALSE(sentencia.contains(QString::fromUtf8(caso.ausente)));
+        }
+    }
+}
+
 // A missing nomenclature file is refused before the main database is touched,
 // and it is not created.
 TEST(CargaNcmSqlServer, ArchivoInexistenteSeRechazaSinTocarLaBase) {
@@ -341,7 +386,8 @@ TEST(CargaNcmSqlServer, ArchivoInexistenteSeRechazaSinTocarLaBase) {
     e.Cargar(origen);
     EXPECT_TRUE(e.grabadora->Registro().isEmpty());
     EXPECT_EQ(e.pantalla.Mensajes(),
-              QStringList({QStringLiteral("No existe el archivo de nomenclatura ") + origen}));
+              QStringList({QStringLiteral("No se encuentra el archivo de nomenclatura: ") + origen +
+                           QStringLiteral("\r\n\r\nLa tabla NCM no se modificó.")}));
     EXPECT_EQ(e.pantalla.Textos(Tipo::Mensaje1),
               QStringList({QStringLiteral("[NCM] Abriendo Archivo de Origen...")}));
     EXPECT_TRUE(e.pantalla.Textos(Tipo::Progreso).isEmpty());

@@ -152,6 +152,21 @@ TEST(AnchosNcm, UnaSegundaLecturaGuardaSoloSusAnchos) {
     EXPECT_EQ(anchos, QVector<int>({0, 10, 3, 1}));
 }
 
+// A catalogue that keeps its widths as reals (or as text) reads the same
+// whole numbers.
+TEST(AnchosNcm, AnchosEnterosGuardadosComoRealOTexto) {
+    for (const char* tipo : {"REAL", "TEXT"}) {
+        SCOPED_TRACE(tipo);
+        Catalogo c(QStringLiteral("CREATE TABLE f2 (id INTEGER, orden INTEGER, Caracteres %1, "
+                                  "nombrecolumna TEXT); INSERT INTO f2 SELECT * FROM files; "
+                                  "DROP TABLE files; ALTER TABLE f2 RENAME TO files;")
+                       .arg(QLatin1String(tipo)));
+        QVector<int> anchos;
+        Estructuras::leeAnchosNcm(c.sesion, c.pantalla, anchos);
+        EXPECT_EQ(anchos, QVector<int>{0} + Generador::AnchosNomenclatura());
+    }
+}
+
 TEST(AnchosNcm, LosFallosPasanAlLlamador) {
     const struct {
         const char* cambios;
@@ -164,6 +179,7 @@ TEST(AnchosNcm, LosFallosPasanAlLlamador) {
          "files; UPDATE files SET Caracteres = NULL WHERE id = 1 AND orden = 7",
          94, 0},
         {"DROP TABLE files", 3704, 1},
+        {"UPDATE files SET Caracteres = 1e10 WHERE id = 1 AND orden = 7", 6, 0},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.cambios);
