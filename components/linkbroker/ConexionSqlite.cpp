@@ -25,7 +25,10 @@ void ConexionSqlite::ConfirmarTransaccion() {
     m_base->EjecutarTexto(QStringLiteral("COMMIT"));
 }
 void ConexionSqlite::RevertirTransaccion() {
-    m_base->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    // After some errors the engine has already rolled back by itself: then
+    // there is nothing left to undo, and that is no failure.
+    if (m_base->EnTransaccion())
+        m_base->EjecutarTexto(QStringLiteral("ROLLBACK"));
 }
 void ConexionSqlite::EjecutarTexto(const QString& texto) {
     m_base->EjecutarTexto(texto);

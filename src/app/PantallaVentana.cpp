@@ -55,10 +55,8 @@ void PantallaVentana::Registros(const QString& texto) {
 }
 
 void PantallaVentana::CambiarPuntero(Puntero puntero) {
-    if (puntero == Puntero::Ocupado)
-        m_ventana.setCursor(Qt::WaitCursor);
-    else
-        m_ventana.unsetCursor();
+    // The normal pointer is the arrow itself, not whatever the window inherits.
+    m_ventana.setCursor(puntero == Puntero::Ocupado ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
 void PantallaVentana::Mensaje(const QString& texto, Icono icono, const QString& titulo) {

@@ -233,6 +233,8 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
 
 BaseSqlite::~BaseSqlite() { sqlite3_close_v2(m_base); }
 
+bool BaseSqlite::EnTransaccion() const { return sqlite3_get_autocommit(m_base) == 0; }
+
 void BaseSqlite::Fallar(int codigo) const {
     throw ErrorSistema(codigo, QString::fromUtf8(sqlite3_errmsg(m_base)), kOrigen);
 }
@@ -254,6 +256,15 @@ long BaseSqlite::EjecutarTexto(const QString& texto) {
             cambios += EjecutarTexto(QStringLiteral("DROP INDEX ") + m.captured(1));
             resto += pendiente.left(m.capturedEnd(0)).toUtf8().size();
             continue;
+        }
+        if (siguiente == resto) {
+            // The engine reads a text only up to a NUL character and stops there
+            // without moving on: the rest would never run, nor the loop end.
+            sqlite3_finalize(sentencia);
+            throw ErrorSistema(SQLITE_ERROR,
+                               QStringLiteral("El texto de la sentencia contiene un carácter "
+                                              "nulo"),
+                               kOrigen);
         }
         resto = siguiente;
         if (!sentencia) // blanks or comments only

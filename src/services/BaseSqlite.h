@@ -58,6 +58,10 @@ public:
     // Prepares the first statement of the text as a query.
     std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto);
 
+    // True while a transaction is open (the engine may have ended one itself
+    // after an error such as a RAISE(ROLLBACK) or a full disk).
+    bool EnTransaccion() const;
+
     sqlite3* Manejador() const { return m_base; }
     QString Ruta() const { return m_ruta; }
 

@@ -5,13 +5,16 @@
 #include <atomic>
 #include <csignal>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> g_interrupcion{false};
 
-extern "C" void AlInterrumpir(int) { g_interrupcion.store(true); }
+extern "C" void AlInterrumpir(int) {
+    g_interrupcion.store(true);
+}
 
 bool EsContador(const QString& texto) {
     if (texto.isEmpty())
@@ -20,6 +23,14 @@ bool EsContador(const QString& texto) {
         if (!c.isDigit())
             return false;
     return true;
+}
+
+// The columns of the terminal; 80 when it does not say.
+int Columnas(std::FILE* f) {
+    winsize tamano{};
+    if (ioctl(fileno(f), TIOCGWINSZ, &tamano) == 0 && tamano.ws_col > 0)
+        return tamano.ws_col;
+    return 80;
 }
 
 void Escribir(std::FILE* f, const QString& texto) {
@@ -45,6 +56,9 @@ void PantallaConsola::InstalarInterrupcion() {
     struct sigaction accion {};
     accion.sa_handler = AlInterrumpir;
     sigemptyset(&accion.sa_mask);
+    // A read or write under way goes on: the run ends at the next yield, not
+    // with an I/O error of the interrupted call.
+    accion.sa_flags = SA_RESTART;
     sigaction(SIGINT, &accion, nullptr);
     sigset_t senales;
     sigemptyset(&senales);
@@ -52,7 +66,9 @@ void PantallaConsola::InstalarInterrupcion() {
     pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
 }
 
-bool PantallaConsola::InterrupcionPedida() { return g_interrupcion.load(); }
+bool PantallaConsola::InterrupcionPedida() {
+    return g_interrupcion.load();
+}
 
 void PantallaConsola::Linea(const QString& texto, bool esContador) {
     if (m_terminal) {
@@ -75,11 +91,15 @@ void PantallaConsola::Redibujar(bool forzar) {
     m_ultimoDibujo.restart();
     const int ancho = 20;
     const int llenos = qBound(0, m_progreso, 100) * ancho / 100;
-    const QString barra = QString(llenos, QLatin1Char('#')) + QString(ancho - llenos, QLatin1Char('-'));
-    QString linea = QStringLiteral("\r[%1] %2%  %3").arg(barra).arg(m_progreso, 3).arg(m_mensaje1);
+    const QString barra =
+        QString(llenos, QLatin1Char('#')) + QString(ancho - llenos, QLatin1Char('-'));
+    QString linea = QStringLiteral("[%1] %2%  %3").arg(barra).arg(m_progreso, 3).arg(m_mensaje1);
     if (!m_mensaje2.isEmpty())
         linea += QStringLiteral("  ") + m_mensaje2;
-    Escribir(m_salida, linea + QStringLiteral("\x1b[K"));
+    // A line that wraps cannot be redrawn in place: keep it short of the last
+    // column.
+    linea.truncate(Columnas(m_salida) - 1);
+    Escribir(m_salida, QLatin1Char('\r') + linea + QStringLiteral("\x1b[K"));
     std::fflush(m_salida);
     m_lineaViva = true;
 }
@@ -130,7 +150,8 @@ void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& 
     }
     QString limpio = texto;
     limpio.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Escribir(m_errores, QStringLiteral("[%1] %2\n").arg(titulo.isEmpty() ? m_nombre : titulo, limpio));
+    Escribir(m_errores,
+             QStringLiteral("[%1] %2\n").arg(titulo.isEmpty() ? m_nombre : titulo, limpio));
     std::fflush(m_errores);
 }
 

@@ -4,7 +4,9 @@
 
 #include <exception>
 
-PantallaEventos::PantallaEventos() { m_reloj.start(); }
+PantallaEventos::PantallaEventos() {
+    m_reloj.start();
+}
 
 void PantallaEventos::Ceder() {
     if (m_reloj.elapsed() >= 15) {
@@ -40,9 +42,13 @@ void Terminar(int estado) {
     QCoreApplication::exit(g_estadoTerminado);
 }
 
-int EstadoTerminado() { return g_estadoTerminado; }
+int EstadoTerminado() {
+    return g_estadoTerminado;
+}
 
-void OlvidarTerminacion() { g_estadoTerminado = -1; }
+void OlvidarTerminacion() {
+    g_estadoTerminado = -1;
+}
 
 bool Proteger(Pantalla& pantalla, const std::function<void()>& entrada) {
     auto informar = [&pantalla](long numero, const QString& descripcion) {

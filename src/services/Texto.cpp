@@ -25,10 +25,18 @@ QByteArray Codificar(const char* nombre, const QString& texto) {
 
 namespace Texto {
 
-QString DesdeAnsi(const QByteArray& bytes) { return Decodificar("windows-1252", bytes); }
-QByteArray HaciaAnsi(const QString& texto) { return Codificar("windows-1252", texto); }
-QString DesdeOem(const QByteArray& bytes) { return Decodificar("IBM850", bytes); }
-QByteArray HaciaOem(const QString& texto) { return Codificar("IBM850", texto); }
+QString DesdeAnsi(const QByteArray& bytes) {
+    return Decodificar("windows-1252", bytes);
+}
+QByteArray HaciaAnsi(const QString& texto) {
+    return Codificar("windows-1252", texto);
+}
+QString DesdeOem(const QByteArray& bytes) {
+    return Decodificar("IBM850", bytes);
+}
+QByteArray HaciaOem(const QString& texto) {
+    return Codificar("IBM850", texto);
+}
 
 bool HayConversor(const char* nombre) {
     return QStringDecoder(nombre).isValid() && QStringEncoder(nombre).isValid();
@@ -48,7 +56,9 @@ QString Recortar(const QString& texto) {
 
 namespace Rutas {
 
-QChar Separador() { return QDir::separator(); }
+QChar Separador() {
+    return QDir::separator();
+}
 
 QString ConSeparador(const QString& carpeta) {
     if (carpeta.endsWith(Separador()))

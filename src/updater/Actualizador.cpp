@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Positions are kept in twips, as the window was drawn: 15 twips a pixel.
@@ -43,7 +45,10 @@ Actualizador::Actualizador(FabricaObjetos& fabrica, const QString& carpeta, QWid
     QFont titulo(QStringLiteral("Tahoma"), 12);
     titulo.setBold(true);
     m_Label1->setFont(titulo);
-    m_Label1->setGeometry(Px(360), Px(240), Px(7305), Px(285));
+    // Drawn for Tahoma: a wider font standing in for it must not cut the heading,
+    // which may grow up to the button.
+    const int anchoTitulo = std::min(m_Label1->sizeHint().width(), Px(9000) - Px(360));
+    m_Label1->setGeometry(Px(360), Px(240), std::max(Px(7305), anchoTitulo), Px(285));
     m_cmdActualizar->setGeometry(Px(9000), Px(210), Px(1215), Px(495));
     m_List1->setGeometry(Px(510), Px(990), Px(6300), Px(1815));
     // Batches are SQL, never markup.

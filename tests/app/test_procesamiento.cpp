@@ -3,6 +3,7 @@
 // under the offscreen platform.
 #include "support/CarpetaPrueba.h"
 #include "support/ImpresionQt.h"
+#include "support/PantallaGrabadora.h"
 
 #include "EntornoApp.h"
 #include "FrmPrincipal.h"
@@ -161,6 +162,30 @@ TEST(Procesamiento, NcmModeUnoLeeLosArchivosDeDatosP) {
     EXPECT_EQ(i.Filas(QStringLiteral("SUFIDOS")), 9);
 }
 
+TEST(Procesamiento, ElArchivoDeSufijosSeLeeCuandoVuelveLaNomenclatura) {
+    Instalacion i(false);
+    i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 5, 4);
+    Global global;
+    i.carpeta.Conectar(global);
+    PantallaGrabadora pantalla;
+    QStringList pasosAlLeer;
+    const QString ncm = i.carpeta.Ruta(QStringLiteral("datos/ncm.txt"));
+    const QString sufijos = i.carpeta.Ruta(QStringLiteral("datos/sufijos.txt"));
+    Proceso::CmdProcNCM(global, pantalla,
+                        {[&] { return ncm; },
+                         [&] {
+                             pasosAlLeer = pantalla.Textos(PantallaGrabadora::Tipo::Mensaje1);
+                             return sufijos;
+                         },
+                         [] { return QStringLiteral("C:\\"); }});
+    // Read once the nomenclature load had returned and before the suffix load.
+    ASSERT_FALSE(pasosAlLeer.isEmpty());
+    EXPECT_EQ(pasosAlLeer.last(), QStringLiteral("[NCM] FIN DE PROCESO"));
+    EXPECT_EQ(pasosAlLeer.filter(QStringLiteral("[SUFIJOS]")), QStringList());
+    EXPECT_EQ(pantalla.Mensajes(), QStringList{FinDelProceso});
+    EXPECT_EQ(i.Filas(QStringLiteral("SUFIDOS")), 4);
+}
+
 namespace {
 
 // The window of this process on an installation: the real components, with
@@ -209,6 +234,7 @@ TEST(ProcesamientoVentana, EmpiezaSolaAlSegundoYTerminaConLasCargas) {
     });
     QString mensaje1, mensaje2, fecha;
     int progreso = -1;
+    Qt::CursorShape puntero = Qt::BlankCursor;
     v.respuestas.AlMostrar([&](const RespuestaDialogos::Caja& caja) {
         if (caja.texto != FinDelProceso)
             return;
@@ -216,6 +242,7 @@ TEST(ProcesamientoVentana, EmpiezaSolaAlSegundoYTerminaConLasCargas) {
         mensaje2 = v.ventana->LbMensaje2->text();
         progreso = v.ventana->PB1->value();
         fecha = v.ventana->Lbl_FechaNCM->text();
+        puntero = v.ventana->cursor().shape();
     });
     ASSERT_TRUE(
         RespuestaDialogos::Esperar([&] { return v.respuestas.Textos().contains(FinDelProceso); }));
@@ -229,6 +256,7 @@ TEST(ProcesamientoVentana, EmpiezaSolaAlSegundoYTerminaConLasCargas) {
     EXPECT_EQ(mensaje2, QStringLiteral("FIN DE PROCESO . . . "));
     EXPECT_EQ(progreso, 100);
     EXPECT_EQ(fecha, Generador::OpcionesNcm().fecha);
+    EXPECT_EQ(puntero, Qt::ArrowCursor); // the hourglass ends with the loads
     EXPECT_EQ(v.i.Filas(QStringLiteral("NCM")), 20);
     EXPECT_EQ(v.i.Filas(QStringLiteral("SUFIDOS")), 30);
     EXPECT_TRUE(v.ventana->isVisible());

@@ -372,8 +372,9 @@ TEST(CargaNcmSqlServer, EnAccessLosErroresSeIgnoranHastaElFin) {
                 << s.at(fallida + 1).toStdString();
         }
         if (caso.ausente) {
-            for (const QString& sentencia : s)
+            for (const QString& sentencia : s) {
                 EXPECT_FALSE(sentencia.contains(QString::fromUtf8(caso.ausente)));
+            }
         }
     }
 }

@@ -301,6 +301,9 @@ TEST_F(SesionLocal, EjecutarRecortaYEnviaElCaracter141ComoEspacio) {
 
 TEST_F(SesionLocal, EjecutarFallidoSegunInvisible) {
     const QString tabulado = QStringLiteral("delete from") + QChar(0x8D) + QStringLiteral("nada");
+    // The engine stops reading at a NUL: a failure, never a hang or a lost rest.
+    const QString conNulo =
+        QStringLiteral("select 1;") + QChar(0) + QStringLiteral("delete from ncm");
     const struct {
         QString sql;
         short invisible;
@@ -318,6 +321,12 @@ TEST_F(SesionLocal, EjecutarFallidoSegunInvisible) {
          {QStringLiteral("1 / no such table: nada\r\n\r\nSeccion: clBASE.Ejecutar\r\n"
                          "delete from nada")}},
         {QStringLiteral("delete from nada"), 1, true, {}},
+        {conNulo,
+         0,
+         true,
+         {QStringLiteral("1 / El texto de la sentencia contiene un carácter nulo\r\n\r\n"
+                         "Seccion: clBASE.Ejecutar\r\n") +
+          conNulo}},
         {QStringLiteral("   "),
          0,
          true,

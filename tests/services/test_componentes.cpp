@@ -302,3 +302,15 @@ TEST_F(MotorSqlite, TransaccionRevertidaPorLaConexionAbierta) {
     abierta.ConfirmarTransaccion();
     EXPECT_EQ(carpeta.Consultar(QStringLiteral("select * from CODIGOS_BK")), QStringList{"2"});
 }
+
+TEST_F(MotorSqlite, RevertirDespuesDeQueElMotorYaRevirtioNoFalla) {
+    Enviar(QStringLiteral("CREATE TRIGGER rechaza BEFORE INSERT ON CODIGOS_BK WHEN NEW.NCM = 'x' "
+                          "BEGIN SELECT RAISE(ROLLBACK, 'rechazado'); END"));
+    IConexionAbierta& abierta = conexion->GetAssemblyConnection();
+    abierta.IniciarTransaccion();
+    abierta.EjecutarTexto(QStringLiteral("insert into CODIGOS_BK values ('1')"));
+    EXPECT_THROW(abierta.EjecutarTexto(QStringLiteral("insert into CODIGOS_BK values ('x')")),
+                 ErrorSistema);
+    EXPECT_NO_THROW(abierta.RevertirTransaccion());
+    EXPECT_TRUE(carpeta.Consultar(QStringLiteral("select * from CODIGOS_BK")).isEmpty());
+}

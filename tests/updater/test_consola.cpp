@@ -72,6 +72,23 @@ TEST(Consola, UnFalloRevierteTodoYMuestraScriptYLote) {
     EXPECT_FALSE(r.salida.contains(QStringLiteral("3.sql")));
 }
 
+TEST(Consola, UnCaracterNuloEnUnLoteLoHaceFallar) {
+    // The engine stops reading a text at a NUL: the batch must fail, not hang
+    // or drop what follows it.
+    ProgramaInstalado p;
+    p.carpeta.EscribirArchivo(QStringLiteral("n.sql"), Insertar(QStringLiteral("n"), 1) +
+                                                           "INSERT INTO T VALUES ('n', 2);" + '\0' +
+                                                           Insertar(QStringLiteral("n"), 3));
+    const auto r =
+        p.carpeta.Ejecutar(QStringLiteral("dbpatch"), {QStringLiteral("--consola")}, 60000);
+    EXPECT_EQ(r.estado, 1) << r.errores.toStdString();
+    EXPECT_TRUE(r.errores.contains(QStringLiteral(
+        "[¡Atencion!] El texto de la sentencia contiene un carácter nulo Actualización "
+        "Cancelada. Script: n.sql - Linea: 1\n")))
+        << r.errores.toStdString();
+    EXPECT_TRUE(p.Filas().isEmpty());
+}
+
 TEST(Consola, SinScriptsConfirmaNadaYTermina) {
     ProgramaInstalado p;
     const auto r = p.Consola();

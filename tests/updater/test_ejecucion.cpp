@@ -119,8 +119,8 @@ TEST(Actualizacion, FallosQueNoSonDeUnLote) {
         // Opening fails: index 0 and the last batch of the script before.
         {"un script que ya no está",
          [](CarpetaPrueba& c) {
-             c.EscribirArchivo(QStringLiteral("a.sql"),
-                               Insertar(QStringLiteral("a"), 1) + Insertar(QStringLiteral("a"), 2));
+             const QString a = QStringLiteral("a");
+             c.EscribirArchivo(QStringLiteral("a.sql"), Insertar(a, 1) + Insertar(a, 2));
              c.EscribirArchivo(QStringLiteral("b.sql"), Insertar(QStringLiteral("b"), 1));
          },
          [](CarpetaPrueba& c) { QFile::remove(c.Ruta(QStringLiteral("b.sql"))); },

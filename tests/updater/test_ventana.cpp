@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QApplication& Aplicacion() {
@@ -83,7 +85,13 @@ TEST(Ventana, ControlesYArranque) {
               QStringLiteral("Existen nuevas actualizaciones para la base de datos actual"));
     EXPECT_TRUE(w.Label1()->font().bold());
     EXPECT_EQ(w.Label1()->font().pointSize(), 12);
-    EXPECT_EQ(w.Label1()->geometry(), Twips(360, 240, 7305, 285));
+    // Where it was drawn, at least as wide, and wide enough for its text whatever
+    // font stands in for Tahoma (up to the button).
+    const QRect titulo = w.Label1()->geometry();
+    EXPECT_EQ(titulo.topLeft(), Twips(360, 240, 7305, 285).topLeft());
+    EXPECT_EQ(titulo.height(), 285 / 15);
+    EXPECT_GE(titulo.width(), 7305 / 15);
+    EXPECT_GE(titulo.width(), std::min(w.Label1()->sizeHint().width(), (9000 - 360) / 15));
     EXPECT_EQ(w.cmd_Actualizar()->text(), QStringLiteral("Actualizar"));
     EXPECT_EQ(w.cmd_Actualizar()->geometry(), Twips(9000, 210, 1215, 495));
     EXPECT_EQ(w.List1()->geometry(), Twips(510, 990, 6300, 1815));
