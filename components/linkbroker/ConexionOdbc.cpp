@@ -9,6 +9,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <vector>
@@ -51,9 +52,44 @@ struct Sentencia {
     }
 };
 
+// The values of the password keys a connection string may carry by mistake.
+QStringList ClavesEscritas(const QString& cadena) {
+    QStringList claves;
+    for (const QString& parte : cadena.split(QLatin1Char(';'))) {
+        const int igual = parte.indexOf(QLatin1Char('='));
+        if (igual < 0)
+            continue;
+        const QString nombre = parte.left(igual).trimmed();
+        QString valor = parte.mid(igual + 1).trimmed();
+        if (valor.startsWith(QLatin1Char('{')) && valor.endsWith(QLatin1Char('}')))
+            valor = valor.mid(1, valor.size() - 2);
+        if (!valor.isEmpty() &&
+            (nombre.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+             nombre.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0))
+            claves << valor;
+    }
+    return claves;
+}
+
 } // namespace
 
-ConexionOdbc::ConexionOdbc(const QString& cadena, const QString& clave) : m_clave(clave) {
+ConexionOdbc::ConexionOdbc(const QString& cadena, const QString& clave)
+    : m_claves(ClavesEscritas(cadena)) {
+    if (!clave.isEmpty())
+        m_claves << clave << QString(clave).replace(QLatin1Char('}'), QStringLiteral("}}"));
+    // The longest first, so that no part of one is left beside another.
+    std::sort(m_claves.begin(), m_claves.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    // The destructor does not run for a half-built object: free what was taken.
+    try {
+        Conectar(cadena, clave);
+    } catch (...) {
+        Liberar();
+        throw;
+    }
+}
+
+void ConexionOdbc::Conectar(const QString& cadena, const QString& clave) {
     // For a driver without wide calls the driver manager converts our UTF-16 to
     // the locale's character set; under the C locale that would drop accents.
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
@@ -84,12 +120,19 @@ ConexionOdbc::ConexionOdbc(const QString& cadena, const QString& clave) : m_clav
 }
 
 ConexionOdbc::~ConexionOdbc() {
+    Liberar();
+}
+
+void ConexionOdbc::Liberar() {
     if (m_conexion) {
         SQLDisconnect(m_conexion);
         SQLFreeHandle(SQL_HANDLE_DBC, m_conexion);
+        m_conexion = nullptr;
     }
-    if (m_entorno)
+    if (m_entorno) {
         SQLFreeHandle(SQL_HANDLE_ENV, m_entorno);
+        m_entorno = nullptr;
+    }
 }
 
 void ConexionOdbc::Fallar(short tipo, void* manejador, const QString& contexto) const {
@@ -110,9 +153,9 @@ void ConexionOdbc::Fallar(short tipo, void* manejador, const QString& contexto) 
     }
     if (descripcion.isEmpty())
         descripcion = QStringLiteral("Error ODBC en %1").arg(contexto);
-    // A driver may echo the connection string: never let the password out.
-    if (!m_clave.isEmpty())
-        descripcion.replace(m_clave, QStringLiteral("****"));
+    // A driver may echo the connection string: never let a password out.
+    for (const QString& secreto : m_claves)
+        descripcion.replace(secreto, QStringLiteral("****"));
     throw ErrorSistema(numero, descripcion, kOrigen);
 }
 

@@ -3,6 +3,7 @@
 #include "services/Componentes.h"
 
 #include <QString>
+#include <QStringList>
 
 // The connection object of an entity over ODBC (SQL Server through FreeTDS or
 // Microsoft's driver; any driver the driver manager knows). Also the open
@@ -11,6 +12,7 @@ class ConexionOdbc : public IConexion, public IConexionAbierta {
 public:
     // cadena: the connection string without the password; clave: the password
     // (empty for none), added as PWD and never shown in a message.
+    // Raises ErrorSistema when the connection cannot be made.
     ConexionOdbc(const QString& cadena, const QString& clave);
     ~ConexionOdbc() override;
     ConexionOdbc(const ConexionOdbc&) = delete;
@@ -28,11 +30,15 @@ public:
     void EjecutarTexto(const QString& texto) override;
 
 private:
+    void Conectar(const QString& cadena, const QString& clave);
+    void Liberar();
     void Terminar(bool confirmar);
     [[noreturn]] void Fallar(short tipo, void* manejador, const QString& contexto) const;
 
     void* m_entorno = nullptr;
     void* m_conexion = nullptr;
-    QString m_clave;
+    // The passwords (from the environment or written in the string), masked
+    // in every error text.
+    QStringList m_claves;
     QString m_sql;
 };

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
 
@@ -27,6 +28,17 @@ QString ValorDeLinea(const QString& crudo) {
     return valor;
 }
 
+// The file as Windows writes it (ANSI), or as editors on Linux do (UTF-8, with
+// or without a byte-order mark: a mark left in place would hide the first
+// section).
+QString Decodificar(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8.decode(bytes);
+    return utf8.hasError() ? Texto::DesdeAnsi(bytes) : texto;
+}
+
 } // namespace
 
 void ConfiguracionBroker::Cargar(const QString& ruta) {
@@ -40,7 +52,7 @@ void ConfiguracionBroker::Cargar(const QString& ruta) {
                                .arg(ruta.isEmpty() ? QStringLiteral("(ruta vacía)") : ruta),
                            QStringLiteral("LinkBroker.BrokerCore"));
     m_ruta = real;
-    const QString texto = Texto::DesdeAnsi(archivo.readAll());
+    const QString texto = Decodificar(archivo.readAll());
     QString seccion;
     const auto lineas = texto.split(QLatin1Char('\n'));
     for (QString linea : lineas) {

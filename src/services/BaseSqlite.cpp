@@ -223,11 +223,19 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
     sqlite3_busy_timeout(base, opciones.esperaMs);
     sqlite3_extended_result_codes(base, 0);
     RegistrarFunciones(base);
-    // A file that is not a database fails here, not at the first statement.
-    resultado->EjecutarTexto(QStringLiteral("PRAGMA schema_version"));
-    if (opciones.diarioWal)
-        resultado->EjecutarTexto(
-            QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+    // A file that is not a database fails here, not at the first statement, and
+    // the error names the file as a failed open does.
+    try {
+        resultado->EjecutarTexto(QStringLiteral("PRAGMA schema_version"));
+        if (opciones.diarioWal)
+            resultado->EjecutarTexto(
+                QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+    } catch (const ErrorSistema& e) {
+        throw ErrorSistema(
+            e.Numero(),
+            QStringLiteral("No se puede abrir la base de datos %1: %2").arg(ruta, e.Descripcion()),
+            kOrigen);
+    }
     return resultado;
 }
 

@@ -97,6 +97,20 @@ TEST(Sistema, ExisteArchivoSinImportarMayusculasDelNombre) {
     EXPECT_FALSE(sistema->ExisteArchivo(carpeta.Kelvane()));
 }
 
+TEST(Manejo, EscribirAgregaSuTextoEnWindows1252) {
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath(QStringLiteral("manejo.txt"));
+    qputenv("ARCAZ_MANEJO_ARCHIVO", archivo.toUtf8());
+    FabricaPlugins fabrica(CarpetaComponentes());
+    auto manejo = fabrica.Crear<IManejo>(QStringLiteral("Arcaz.clManejo"));
+    manejo->Escribir(QStringLiteral("año "));
+    manejo->Escribir(QStringLiteral("ñandú\r\n"));
+    qunsetenv("ARCAZ_MANEJO_ARCHIVO");
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a\xF1o \xF1" "and\xFA\r\n"));
+}
+
 TEST(Broker, EncuentraSuArchivoEnCualquierCombinacionDeMayusculas) {
     for (const QString& nombre : {QStringLiteral("LinkBrokerSetup.ini"),
                                   QStringLiteral("linkbrokersetup.ini"),
@@ -150,17 +164,55 @@ TEST(Broker, ErroresDeConfiguracionNombranArchivoOEntidad) {
     }
 }
 
-TEST(Broker, BaseQueFaltaEsUnErrorQueLaNombra) {
-    CarpetaPrueba carpeta;
-    carpeta.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("no-esta.db"));
-    auto broker = BrokerCargado(carpeta);
-    try {
-        broker->getDataConnectionByEntity(QStringLiteral("NCM"));
-        ADD_FAILURE();
-    } catch (const ErrorSistema& e) {
-        EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("no-esta.db"))) << e.what();
+TEST(Broker, BaseQueNoSePuedeAbrirEsUnErrorQueLaNombra) {
+    const struct {
+        QString base;
+        QByteArray contenido; // empty: the file is not there
+    } casos[] = {
+        {QStringLiteral("no-esta.db"), QByteArray()},
+        {QStringLiteral("no-es-base.db"), QByteArray(4096, 'x')},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.base.toStdString());
+        CarpetaPrueba carpeta;
+        const QString ruta = carpeta.Kelvane() + QLatin1Char('/') + caso.base;
+        if (!caso.contenido.isEmpty()) {
+            QFile f(ruta);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(caso.contenido);
+        }
+        carpeta.EscribirBroker(QStringLiteral("SQLITE"), caso.base);
+        auto broker = BrokerCargado(carpeta);
+        try {
+            broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+            ADD_FAILURE();
+        } catch (const ErrorSistema& e) {
+            EXPECT_TRUE(e.Descripcion().contains(caso.base)) << e.what();
+        }
+        EXPECT_EQ(QFile::exists(ruta), !caso.contenido.isEmpty()) << "never a new database";
     }
-    EXPECT_FALSE(QFile::exists(carpeta.Kelvane() + QStringLiteral("/no-esta.db")));
+}
+
+TEST(Broker, ArchivoEnAnsiOUtf8ConOSinMarca) {
+    const QString base = QStringLiteral("año.db");
+    const QByteArray seccion = "[NCM]\r\nTipo=SQLITE\r\nMotor=sqlite\r\nBase=";
+    const QByteArray casos[] = {
+        seccion + "a\xF1o.db\r\n",                // Windows-1252
+        seccion + base.toUtf8() + "\r\n",         // UTF-8
+        "\xEF\xBB\xBF" + seccion + base.toUtf8(), // UTF-8 with a byte-order mark
+    };
+    for (const QByteArray& contenido : casos) {
+        SCOPED_TRACE(contenido.toStdString());
+        CarpetaPrueba carpeta;
+        carpeta.CrearBasePrincipal(base);
+        QFile f(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenido);
+        f.close();
+        auto broker = BrokerCargado(carpeta);
+        EXPECT_EQ(broker->getDataConnectionTag(QStringLiteral("NCM")), QStringLiteral("SQLITE"));
+        EXPECT_NO_THROW(broker->getDataConnectionByEntity(QStringLiteral("NCM")));
+    }
 }
 
 TEST(Broker, TipoDevueltoTalComoEstaEscrito) {
@@ -185,24 +237,31 @@ TEST(Broker, TipoDevueltoTalComoEstaEscrito) {
 }
 
 TEST(Broker, LiteralDeFechaSegunDialecto) {
+    // The dialect follows the engine and the tag, unless Dialecto names it.
     const struct {
-        QString extra;
-        QString tipo;
+        QString seccion;
         QString fecha;
         QString esperado;
     } casos[] = {
-        {QString(), QStringLiteral("SQLITE"), QStringLiteral("05/03/2026"),
+        {QStringLiteral("Tipo=SQLITE\r\nMotor=sqlite"), QStringLiteral("05/03/2026"),
          QStringLiteral("'2026-03-05'")},
-        {QStringLiteral("Dialecto=sqlserver\r\n"), QStringLiteral("SQL"),
-         QStringLiteral("05/03/2026"), QStringLiteral("'20260305'")},
-        {QStringLiteral("Dialecto=access\r\n"), QStringLiteral("ACCESS"),
-         QStringLiteral("05/03/2026"), QStringLiteral("#03/05/2026#")},
-        {QString(), QStringLiteral("SQLITE"), QString(), QStringLiteral("NULL")},
+        {QStringLiteral("Tipo=SQL\r\nMotor=odbc"), QStringLiteral("05/03/2026"),
+         QStringLiteral("'20260305'")},
+        {QStringLiteral("Tipo=ACCESS\r\nMotor=odbc"), QStringLiteral("05/03/2026"),
+         QStringLiteral("#03/05/2026#")},
+        {QStringLiteral("Tipo=SQLITE\r\nMotor=sqlite\r\nDialecto=sqlserver"),
+         QStringLiteral("31/12/1999"), QStringLiteral("'19991231'")},
+        {QStringLiteral("Tipo=SQL\r\nMotor=odbc\r\nDialecto=access"), QStringLiteral("05/03/2026"),
+         QStringLiteral("#03/05/2026#")},
+        {QStringLiteral("Tipo=SQLITE\r\nMotor=sqlite"), QString(), QStringLiteral("NULL")},
     };
     for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.seccion.toStdString());
         CarpetaPrueba carpeta;
-        carpeta.EscribirBroker(caso.tipo, QStringLiteral("ncm.db"),
-                               QStringLiteral("LinkBrokerSetup.ini"), caso.extra);
+        QFile f(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((QStringLiteral("[NCM]\r\n") + caso.seccion + QStringLiteral("\r\n")).toUtf8());
+        f.close();
         auto broker = BrokerCargado(carpeta);
         QString fecha = caso.fecha;
         EXPECT_EQ(broker->getDateFormatbyEntity(QStringLiteral("NCM"), fecha), caso.esperado);
@@ -225,6 +284,22 @@ protected:
     std::shared_ptr<IBrokerCore> broker;
     std::shared_ptr<IConexion> conexion;
 };
+
+TEST_F(MotorSqlite, DiarioWalSincronoNormalYEspera) {
+    const struct {
+        const char* pragma;
+        const char* columna;
+        QString esperado;
+    } casos[] = {{"journal_mode", "journal_mode", QStringLiteral("wal")},
+                 {"synchronous", "synchronous", QStringLiteral("1")}, // NORMAL
+                 {"busy_timeout", "timeout", QStringLiteral("5000")}};
+    for (const auto& caso : casos) {
+        conexion->setSql(QStringLiteral("PRAGMA ") + QLatin1String(caso.pragma));
+        std::unique_ptr<IConjuntoRegistros> rs;
+        ASSERT_TRUE(conexion->crearrs(rs)) << caso.pragma;
+        EXPECT_EQ(rs->Valor(QLatin1String(caso.columna)).toString(), caso.esperado) << caso.pragma;
+    }
+}
 
 TEST_F(MotorSqlite, UnTextoConVariasSentenciasLasEjecutaTodas) {
     Enviar(QStringLiteral("insert into CODIGOS_BK (NCM) values ('1');"

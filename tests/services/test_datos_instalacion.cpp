@@ -1,11 +1,14 @@
-// The installation data every load relies on: the catalogue of the structure
-// database and the sample files the generator writes for it.
+// The installation data every load relies on: the installed program folder, the
+// catalogue of the structure database and the sample files the generator writes
+// for it.
 #include "support/CarpetaPrueba.h"
 
 #include "Generador.h"
 #include "services/BaseSqlite.h"
 #include "services/Texto.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -40,6 +43,48 @@ QStringList Columnas(BaseSqlite& base, const QString& tabla) {
 }
 
 } // namespace
+
+TEST(Instalacion, LaCarpetaInstaladaEsUnProgramaCompleto) {
+    const QDir instalada(QStringLiteral(CARPETA_INSTALADA));
+    ASSERT_TRUE(instalada.exists()) << "run through ctest: the install step comes first";
+    enum Tipo { Ejecutable, Archivo, CarpetaVacia };
+    const struct {
+        const char* ruta;
+        Tipo tipo;
+    } entradas[] = {
+        {"tariffload", Ejecutable},
+        {"dbpatch", Ejecutable},
+        {"components/liblinkbroker.so", Archivo},
+        {"components/libarcaz.so", Archivo},
+        {"components/libtabula.so", Archivo},
+        {"db/estruc_files.mdb", Archivo},
+        {"datos", CarpetaVacia},
+        {"datosP", CarpetaVacia},
+        {"sql/sqlite/main-schema.sql", Archivo},
+        {"sql/sqlite/estruc_files.sql", Archivo},
+        {"sql/sqlserver/main-schema.sql", Archivo},
+    };
+    for (const auto& e : entradas) {
+        const QFileInfo info(instalada.filePath(QLatin1String(e.ruta)));
+        if (e.tipo == CarpetaVacia) {
+            EXPECT_TRUE(info.isDir()) << e.ruta;
+            EXPECT_TRUE(QDir(info.filePath()).isEmpty()) << e.ruta;
+        } else {
+            EXPECT_TRUE(info.isFile() && info.size() > 0) << e.ruta;
+            if (e.tipo == Ejecutable) {
+                EXPECT_TRUE(info.isExecutable()) << e.ruta;
+            }
+        }
+    }
+    // The installed structure database is the built one, catalogue included.
+    BaseSqlite::Opciones opciones;
+    opciones.diarioWal = false;
+    auto base =
+        BaseSqlite::Abrir(instalada.filePath(QStringLiteral("db/estruc_files.mdb")), opciones);
+    auto c = base->Consultar(QStringLiteral("select count(*) from files where id = 1"));
+    ASSERT_TRUE(c->Paso());
+    EXPECT_EQ(c->Valor(0).toInt(), 83);
+}
 
 TEST(Catalogo, RegistrosUnoYDosComoLosLeenLasCargas) {
     auto base = Estructura();

@@ -5,19 +5,31 @@
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kDriver = QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
+// Debian's libsqliteodbc, in the library folder of whatever architecture; the
+// project's dependencies install it, so its absence is a failure, not a skip.
+QString Controlador() {
+    for (const QString& carpeta : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs)) {
+        const QString ruta = QStringLiteral("/usr/lib/%1/odbc/libsqlite3odbc.so").arg(carpeta);
+        if (QFile::exists(ruta))
+            return ruta;
+    }
+    return QStringLiteral("/usr/lib/odbc/libsqlite3odbc.so");
+}
+
+const QString kDriver = Controlador();
 
 class MotorOdbc : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QFile::exists(kDriver))
-            GTEST_SKIP() << "no está el controlador ODBC de SQLite";
+        ASSERT_TRUE(QFile::exists(kDriver))
+            << "falta el controlador ODBC de SQLite (libsqliteodbc)";
         base = carpeta.CrearBasePrincipal();
     }
     std::shared_ptr<IBrokerCore> Broker(const QString& conexion, const QString& extra = QString()) {
@@ -84,17 +96,37 @@ TEST_F(MotorOdbc, TransaccionRevertidaYErrorDelMotor) {
 }
 
 TEST_F(MotorOdbc, LaClaveVieneDelEntornoYNuncaSeMuestra) {
-    qputenv("PRUEBA_CLAVE_NCM", "s3cr3t-Clave");
-    auto broker = Broker(QStringLiteral("Driver=/no/existe/controlador.so;Server=db1;UID=carga"),
-                         QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_NCM\r\n"));
-    try {
-        broker->getDataConnectionByEntity(QStringLiteral("NCM"));
-        ADD_FAILURE();
-    } catch (const ErrorSistema& e) {
-        EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("s3cr3t"))) << e.what();
-        EXPECT_FALSE(e.Descripcion().isEmpty());
+    // The driver manager's message repeats the driver's path: a password that
+    // appears there must come out masked, whether it came from the environment
+    // or was written into the string.
+    const struct {
+        QString conexion;
+        QString clave; // in PRUEBA_CLAVE_NCM; empty: no ClaveEntorno
+    } casos[] = {
+        {QStringLiteral("Driver=/no/existe/s3cr3t-Clave.so;Server=db1;UID=carga"),
+         QStringLiteral("s3cr3t-Clave")},
+        {QStringLiteral("Driver=/no/existe/s3cr3t}Clave.so;Server=db1;UID=carga"),
+         QStringLiteral("s3cr3t}Clave")},
+        {QStringLiteral("Driver=/no/existe/s3cr3t-Clave.so;UID=carga;PWD={s3cr3t-Clave}"),
+         QString()},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.conexion.toStdString());
+        qputenv("PRUEBA_CLAVE_NCM", caso.clave.toUtf8());
+        auto broker = Broker(
+            caso.conexion,
+            caso.clave.isEmpty() ? QString() : QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_NCM\r\n"));
+        try {
+            broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+            ADD_FAILURE();
+        } catch (const ErrorSistema& e) {
+            EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("s3cr3t"))) << e.what();
+            EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("/no/existe/"))) << e.what();
+        }
     }
     qunsetenv("PRUEBA_CLAVE_NCM");
+    auto broker = Broker(QStringLiteral("Driver=%1;Database=x").arg(kDriver),
+                         QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_NCM\r\n"));
     try {
         broker->getDataConnectionByEntity(QStringLiteral("NCM"));
         ADD_FAILURE();
