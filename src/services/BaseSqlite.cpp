@@ -1,9 +1,10 @@
 #include "services/BaseSqlite.h"
 
 #include "services/ErrorSistema.h"
+#include "services/FuncionesSql.h"
+#include "services/TextoSql.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -11,65 +12,6 @@
 namespace {
 
 const QString kOrigen = QStringLiteral("SQLite");
-
-QString TextoArgumento(sqlite3_value* v) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return QString::fromUtf8(p, sqlite3_value_bytes(v));
-}
-
-void DevolverTexto(sqlite3_context* ctx, const QString& s) {
-    const QByteArray b = s.toUtf8();
-    sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
-}
-
-// LEFT(text, n) and RIGHT(text, n) as SQL Server and Access have them.
-void FuncionLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    DevolverTexto(ctx, TextoArgumento(argv[0]).left(n < 0 ? 0 : n));
-}
-
-void FuncionRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    DevolverTexto(ctx, TextoArgumento(argv[0]).right(n < 0 ? 0 : n));
-}
-
-// LEN counts characters without the trailing blanks, as SQL Server does.
-void FuncionLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    QString s = TextoArgumento(argv[0]);
-    int fin = s.size();
-    while (fin > 0 && s.at(fin - 1) == QLatin1Char(' '))
-        --fin;
-    sqlite3_result_int64(ctx, fin);
-}
-
-void FuncionGetdate(sqlite3_context* ctx, int, sqlite3_value**) {
-    DevolverTexto(ctx, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-}
-
-void RegistrarFunciones(sqlite3* base) {
-    const int flags = SQLITE_UTF8;
-    // LEFT and RIGHT are keywords of SQLite's grammar (joins): calls to them are
-    // renamed by AdaptarTexto before the text reaches the parser.
-    sqlite3_create_function(base, "sql_left", 2, flags | SQLITE_DETERMINISTIC, nullptr,
-                            FuncionLeft, nullptr, nullptr);
-    sqlite3_create_function(base, "sql_right", 2, flags | SQLITE_DETERMINISTIC, nullptr,
-                            FuncionRight, nullptr, nullptr);
-    sqlite3_create_function(base, "LEN", 1, flags | SQLITE_DETERMINISTIC, nullptr, FuncionLen,
-                            nullptr, nullptr);
-    sqlite3_create_function(base, "GETDATE", 0, flags, nullptr, FuncionGetdate, nullptr, nullptr);
-}
 
 // DROP INDEX name ON table: the Access and SQL Server form, which SQLite lacks.
 const QRegularExpression& FormaDropIndexOn() {
@@ -80,77 +22,14 @@ const QRegularExpression& FormaDropIndexOn() {
     return re;
 }
 
-bool EsLetra(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
-
-// Renames the calls LEFT( and RIGHT( outside literals, quoted names and comments.
-QString AdaptarTexto(const QString& texto) {
-    if (!texto.contains(QLatin1String("left"), Qt::CaseInsensitive) &&
-        !texto.contains(QLatin1String("right"), Qt::CaseInsensitive))
-        return texto;
-    QString r;
-    r.reserve(texto.size() + 16);
-    const int n = texto.size();
-    int i = 0;
-    auto copiarHasta = [&](QChar cierre) {
-        r += texto.at(i++);
-        while (i < n) {
-            const QChar c = texto.at(i++);
-            r += c;
-            if (c == cierre) {
-                if (cierre != QLatin1Char(']') && i < n && texto.at(i) == cierre) {
-                    r += texto.at(i++); // doubled quote inside
-                    continue;
-                }
-                break;
-            }
-        }
-    };
-    while (i < n) {
-        const QChar c = texto.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            copiarHasta(c);
-        } else if (c == QLatin1Char('[')) {
-            copiarHasta(QLatin1Char(']'));
-        } else if (c == QLatin1Char('-') && i + 1 < n && texto.at(i + 1) == QLatin1Char('-')) {
-            const int fin = texto.indexOf(QLatin1Char('\n'), i);
-            const int hasta = fin < 0 ? n : fin;
-            r += texto.mid(i, hasta - i);
-            i = hasta;
-        } else if (c == QLatin1Char('/') && i + 1 < n && texto.at(i + 1) == QLatin1Char('*')) {
-            const int fin = texto.indexOf(QLatin1String("*/"), i + 2);
-            const int hasta = fin < 0 ? n : fin + 2;
-            r += texto.mid(i, hasta - i);
-            i = hasta;
-        } else if (EsLetra(c)) {
-            int j = i;
-            while (j < n && EsLetra(texto.at(j)))
-                ++j;
-            const QString palabra = texto.mid(i, j - i);
-            int k = j;
-            while (k < n && texto.at(k).isSpace())
-                ++k;
-            const bool llamada = k < n && texto.at(k) == QLatin1Char('(');
-            if (llamada && palabra.compare(QLatin1String("left"), Qt::CaseInsensitive) == 0)
-                r += QLatin1String("sql_left");
-            else if (llamada && palabra.compare(QLatin1String("right"), Qt::CaseInsensitive) == 0)
-                r += QLatin1String("sql_right");
-            else
-                r += palabra;
-            i = j;
-        } else {
-            r += c;
-            ++i;
-        }
-    }
-    return r;
-}
-
 } // namespace
 
 ConsultaSqlite::ConsultaSqlite(sqlite3* base, sqlite3_stmt* sentencia)
     : m_base(base), m_sentencia(sentencia) {}
 
-ConsultaSqlite::~ConsultaSqlite() { sqlite3_finalize(m_sentencia); }
+ConsultaSqlite::~ConsultaSqlite() {
+    sqlite3_finalize(m_sentencia);
+}
 
 bool ConsultaSqlite::Paso() {
     if (!m_sentencia)
@@ -163,7 +42,9 @@ bool ConsultaSqlite::Paso() {
     throw ErrorSistema(rc, QString::fromUtf8(sqlite3_errmsg(m_base)), kOrigen);
 }
 
-int ConsultaSqlite::Columnas() const { return m_sentencia ? sqlite3_column_count(m_sentencia) : 0; }
+int ConsultaSqlite::Columnas() const {
+    return m_sentencia ? sqlite3_column_count(m_sentencia) : 0;
+}
 
 QString ConsultaSqlite::NombreColumna(int i) const {
     return QString::fromUtf8(sqlite3_column_name(m_sentencia, i));
@@ -215,14 +96,14 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
         const QString texto =
             base ? QString::fromUtf8(sqlite3_errmsg(base)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(base);
-        throw ErrorSistema(rc, QStringLiteral("No se puede abrir la base de datos %1: %2")
-                                   .arg(ruta, texto),
-                           kOrigen);
+        throw ErrorSistema(
+            rc, QStringLiteral("No se puede abrir la base de datos %1: %2").arg(ruta, texto),
+            kOrigen);
     }
     std::unique_ptr<BaseSqlite> resultado(new BaseSqlite(base, ruta));
     sqlite3_busy_timeout(base, opciones.esperaMs);
     sqlite3_extended_result_codes(base, 0);
-    RegistrarFunciones(base);
+    RegistrarFuncionesSql(base);
     // A file that is not a database fails here, not at the first statement, and
     // the error names the file as a failed open does.
     try {
@@ -239,16 +120,20 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
     return resultado;
 }
 
-BaseSqlite::~BaseSqlite() { sqlite3_close_v2(m_base); }
+BaseSqlite::~BaseSqlite() {
+    sqlite3_close_v2(m_base);
+}
 
-bool BaseSqlite::EnTransaccion() const { return sqlite3_get_autocommit(m_base) == 0; }
+bool BaseSqlite::EnTransaccion() const {
+    return sqlite3_get_autocommit(m_base) == 0;
+}
 
 void BaseSqlite::Fallar(int codigo) const {
     throw ErrorSistema(codigo, QString::fromUtf8(sqlite3_errmsg(m_base)), kOrigen);
 }
 
 long BaseSqlite::EjecutarTexto(const QString& texto) {
-    const QByteArray utf8 = AdaptarTexto(texto).toUtf8();
+    const QByteArray utf8 = TextoSql::AdaptarParaSqlite(texto).toUtf8();
     const char* resto = utf8.constData();
     const char* fin = resto + utf8.size();
     long cambios = 0;
@@ -294,7 +179,7 @@ long BaseSqlite::EjecutarTexto(const QString& texto) {
 
 std::unique_ptr<ConsultaSqlite> BaseSqlite::Consultar(const QString& texto) {
     sqlite3_stmt* sentencia = nullptr;
-    const QByteArray utf8 = AdaptarTexto(texto).toUtf8();
+    const QByteArray utf8 = TextoSql::AdaptarParaSqlite(texto).toUtf8();
     const int rc = sqlite3_prepare_v2(m_base, utf8.constData(), utf8.size(), &sentencia, nullptr);
     if (rc != SQLITE_OK)
         Fallar(rc);
