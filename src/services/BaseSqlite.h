@@ -72,6 +72,8 @@ public:
     long EjecutarTexto(const QString& texto);
     // Prepares the first statement of the text as a query.
     std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto);
+    // The same with its "?" parameters bound, in order, to the texts given.
+    std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto, const QStringList& parametros);
     // The parametrised form prepared on its own with its values bound: a query
     // whose rows and errors are those of the statement it came from (its column
     // names may differ). Null when the engine refuses the form: EjecutarTexto
