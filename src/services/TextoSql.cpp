@@ -1,5 +1,6 @@
 #include "services/TextoSql.h"
 
+#include <QRegularExpression>
 #include <QVarLengthArray>
 
 namespace TextoSql {
@@ -378,6 +379,42 @@ std::optional<Parametrizada> Parametrizar(QStringView t) {
         }
     }
     return r;
+}
+
+QStringList PartirSentencias(const QString& texto, bool sinComentarios) {
+    QStringList sentencias;
+    for (const auto& [inicio, fin] : Sentencias(texto)) {
+        const QStringView t = QStringView(texto).mid(inicio, fin - inicio);
+        QString pieza;
+        if (sinComentarios) {
+            // A comment is a blank to the engine.
+            pieza.reserve(t.size());
+            Recorrer(t, [&](Clase clase, int desde, int hasta) {
+                if (clase == Clase::Comentario)
+                    pieza += QLatin1Char(' ');
+                else
+                    pieza += t.mid(desde, hasta - desde);
+            });
+        } else {
+            pieza = t.toString();
+        }
+        pieza = pieza.trimmed();
+        if (pieza.endsWith(QLatin1Char(';')))
+            pieza = pieza.chopped(1).trimmed();
+        sentencias << pieza;
+    }
+    return sentencias;
+}
+
+DropIndexOn LeerDropIndexOn(const QString& texto) {
+    static const QRegularExpression forma(
+        QStringLiteral(R"(^\s*drop\s+index\s+((?:\[[^\]]*\]|"[^"]*"|[\w.]+))\s+on\s+)"
+                       R"((?:\[[^\]]*\]|"[^"]*"|[\w.]+)\s*(?:;|$))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = forma.match(texto);
+    if (!m.hasMatch())
+        return {};
+    return {int(m.capturedEnd(0)), m.captured(1)};
 }
 
 } // namespace TextoSql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QVariant>
 #include <QVector>
@@ -49,5 +50,20 @@ struct Parametrizada {
 // has an ORDER BY or GROUP BY (where 2 names a column), and so do real and hex
 // numbers and integers beyond 64 bits, whose exact value is the engine's to read.
 std::optional<Parametrizada> Parametrizar(QStringView sentencia);
+
+// The statements of a text (the ranges of Sentencias) for an engine that takes
+// one at a time, each without its semicolon and surrounding blanks. Pieces of only blanks and
+// comments are left out; sinComentarios turns every comment into a blank, for drivers that misread
+// them.
+QStringList PartirSentencias(const QString& texto, bool sinComentarios = false);
+
+// DROP INDEX name ON table at the start of a text, the Access and SQL Server
+// form that SQLite lacks: largo is what it takes (with its semicolon), 0 when
+// the text does not begin so; indice is the name to drop.
+struct DropIndexOn {
+    int largo = 0;
+    QString indice;
+};
+DropIndexOn LeerDropIndexOn(const QString& texto);
 
 } // namespace TextoSql
