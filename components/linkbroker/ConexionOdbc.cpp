@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <langinfo.h>
@@ -117,6 +118,11 @@ void ConexionOdbc::Conectar(const QString& cadena, const QString& clave) {
     std::fill(ancha.begin(), ancha.end(), SQLWCHAR(0));
     if (!Bien(rc))
         Fallar(SQL_HANDLE_DBC, conexion, QStringLiteral("conexión"));
+    SQLWCHAR servidor[128] = {};
+    SQLSMALLINT largoServidor = 0;
+    if (Bien(SQLGetInfoW(conexion, SQL_DBMS_NAME, servidor, sizeof(servidor), &largoServidor)))
+        m_sqlServer = DesdeAncho(servidor, qMin<int>(largoServidor / int(sizeof(SQLWCHAR)), 127))
+                          .contains(QLatin1String("SQL Server"), Qt::CaseInsensitive);
 }
 
 ConexionOdbc::~ConexionOdbc() {
@@ -244,9 +250,30 @@ void ConexionOdbc::IniciarTransaccion() {
     if (!Bien(SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
+    m_enTransaccion = true;
+}
+
+bool ConexionOdbc::EnTransaccion() {
+    if (!m_enTransaccion || !m_sqlServer)
+        return m_enTransaccion;
+    // A COMMIT or ROLLBACK sent in a statement (dynamic SQL, a trigger, XACT_ABORT)
+    // ends the server's transaction without the driver knowing.
+    // The query goes through crearrs, which reads Sql: the caller's stays.
+    const QString sql = std::exchange(m_sql, QStringLiteral("SELECT @@TRANCOUNT AS n"));
+    std::unique_ptr<IConjuntoRegistros> rs;
+    bool abierta = false;
+    try {
+        abierta = crearrs(rs) && rs->Valor(QStringLiteral("n")).toInt() > 0;
+    } catch (...) {
+        m_sql = sql;
+        throw;
+    }
+    m_sql = sql;
+    return abierta;
 }
 
 void ConexionOdbc::Terminar(bool confirmar) {
+    m_enTransaccion = false;
     const SQLRETURN rc =
         SQLEndTran(SQL_HANDLE_DBC, m_conexion, confirmar ? SQL_COMMIT : SQL_ROLLBACK);
     SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,

@@ -27,6 +27,7 @@ public:
     void IniciarTransaccion() override;
     void ConfirmarTransaccion() override;
     void RevertirTransaccion() override;
+    bool EnTransaccion() override;
     void EjecutarTexto(const QString& texto) override;
 
 private:
@@ -41,4 +42,6 @@ private:
     // in every error text.
     QStringList m_claves;
     QString m_sql;
+    bool m_enTransaccion = false;
+    bool m_sqlServer = false; // the server answers @@TRANCOUNT
 };

@@ -30,6 +30,9 @@ void ConexionSqlite::RevertirTransaccion() {
     if (m_base->EnTransaccion())
         m_base->EjecutarTexto(QStringLiteral("ROLLBACK"));
 }
+bool ConexionSqlite::EnTransaccion() {
+    return m_base->EnTransaccion();
+}
 void ConexionSqlite::EjecutarTexto(const QString& texto) {
     m_base->EjecutarTexto(texto);
 }

@@ -27,21 +27,30 @@ void ConexionGrabadora::Enviar(const QString& texto) {
     m_sentencias << texto;
     m_registro << texto;
     const int n = m_sentencias.size();
+    for (const QString& t : qAsConst(m_terminaTransaccion))
+        if (texto.contains(t))
+            m_enTransaccion = false;
     for (const Regla& r : m_reglas)
         if ((r.enSentencia > 0 && r.enSentencia == n) ||
             (!r.contiene.isEmpty() && texto.contains(r.contiene)))
-            throw ErrorSistema(r.numero, r.descripcion, QStringLiteral("Microsoft OLE DB Provider"));
+            throw ErrorSistema(r.numero, r.descripcion,
+                               QStringLiteral("Microsoft OLE DB Provider"));
 }
 
-void ConexionGrabadora::Ejecutar() { Enviar(m_sql); }
-void ConexionGrabadora::EjecutarTexto(const QString& texto) { Enviar(texto); }
+void ConexionGrabadora::Ejecutar() {
+    Enviar(m_sql);
+}
+void ConexionGrabadora::EjecutarTexto(const QString& texto) {
+    Enviar(texto);
+}
 
 bool ConexionGrabadora::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
     m_consultas << m_sql;
     m_registro << QStringLiteral("?") + m_sql;
     for (const Regla& r : m_fallosConsulta)
         if (m_sql.contains(r.contiene))
-            throw ErrorSistema(r.numero, r.descripcion, QStringLiteral("Microsoft OLE DB Provider"));
+            throw ErrorSistema(r.numero, r.descripcion,
+                               QStringLiteral("Microsoft OLE DB Provider"));
     for (const auto& respuesta : m_respuestas)
         if (m_sql.contains(respuesta.first)) {
             if (respuesta.second.filas.isEmpty())

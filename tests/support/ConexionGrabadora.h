@@ -27,9 +27,19 @@ public:
     bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) override;
     IConexionAbierta& GetAssemblyConnection() override { return *this; }
 
-    void IniciarTransaccion() override { m_registro << QStringLiteral("BEGIN"); }
-    void ConfirmarTransaccion() override { m_registro << QStringLiteral("COMMIT"); }
-    void RevertirTransaccion() override { m_registro << QStringLiteral("ROLLBACK"); }
+    void IniciarTransaccion() override {
+        m_registro << QStringLiteral("BEGIN");
+        m_enTransaccion = true;
+    }
+    void ConfirmarTransaccion() override {
+        m_registro << QStringLiteral("COMMIT");
+        m_enTransaccion = false;
+    }
+    void RevertirTransaccion() override {
+        m_registro << QStringLiteral("ROLLBACK");
+        m_enTransaccion = false;
+    }
+    bool EnTransaccion() override { return m_enTransaccion; }
     void EjecutarTexto(const QString& texto) override;
 
     // Every statement passed to Ejecutar / EjecutarTexto, failed ones included.
@@ -50,6 +60,9 @@ public:
     // A query containing the text raises an error.
     void FallarConsulta(const QString& contiene, long numero = 208,
                         QString descripcion = QStringLiteral("Invalid object name"));
+    // A statement containing the text ends the transaction, as a COMMIT sent
+    // by the server itself would (it does not fail).
+    void TerminarTransaccionSiContiene(const QString& texto) { m_terminaTransaccion << texto; }
     void Limpiar();
 
 private:
@@ -68,4 +81,6 @@ private:
     QVector<Regla> m_reglas;
     QVector<QPair<QString, Filas>> m_respuestas;
     QVector<Regla> m_fallosConsulta;
+    QStringList m_terminaTransaccion;
+    bool m_enTransaccion = false;
 };
