@@ -116,12 +116,13 @@ void CargaNomenclatura::agregaPosicionesBK() {
     }
 }
 
-// Errors pass on to the load.
+// Errors pass on to the load. Distinct: where PA could not be created a
+// position may stand twice in NCM, and it is still entered once.
 void CargaNomenclatura::agregaPosicionesImpuestosInternos() {
     Leyenda(QStringLiteral("Posiciones Impuestos Internos ..."));
     Enviar(QStringLiteral("INSERT INTO impuestos_internos(NCM,DECRETO) ") +
-           QStringLiteral("SELECT POSICION_ARANCELARIA NCM,'SINDEC' DECRETO FROM ncm WHERE [040] "
-                          "= '*' ") +
+           QStringLiteral("SELECT DISTINCT POSICION_ARANCELARIA NCM,'SINDEC' DECRETO FROM ncm "
+                          "WHERE [040] = '*' ") +
            QStringLiteral("AND POSICION_ARANCELARIA NOT IN (SELECT NCM FROM impuestos_internos "
                           "where DECRETO ='SINDEC')"));
 }

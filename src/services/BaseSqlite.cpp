@@ -178,6 +178,11 @@ long BaseSqlite::EjecutarTexto(const QString& texto) {
 }
 
 std::unique_ptr<ConsultaSqlite> BaseSqlite::Consultar(const QString& texto) {
+    return Consultar(texto, QStringList());
+}
+
+std::unique_ptr<ConsultaSqlite> BaseSqlite::Consultar(const QString& texto,
+                                                      const QStringList& parametros) {
     sqlite3_stmt* sentencia = nullptr;
     const QByteArray utf8 = TextoSql::AdaptarParaSqlite(texto).toUtf8();
     const int rc = sqlite3_prepare_v2(m_base, utf8.constData(), utf8.size(), &sentencia, nullptr);
@@ -185,5 +190,13 @@ std::unique_ptr<ConsultaSqlite> BaseSqlite::Consultar(const QString& texto) {
         Fallar(rc);
     if (!sentencia)
         throw ErrorSistema(SQLITE_MISUSE, QStringLiteral("La consulta está vacía"), kOrigen);
-    return std::make_unique<ConsultaSqlite>(m_base, sentencia);
+    auto consulta = std::make_unique<ConsultaSqlite>(m_base, sentencia);
+    for (int i = 0; i < parametros.size(); ++i) {
+        const QByteArray valor = parametros.at(i).toUtf8();
+        const int enlace = sqlite3_bind_text(sentencia, i + 1, valor.constData(), int(valor.size()),
+                                             SQLITE_TRANSIENT);
+        if (enlace != SQLITE_OK)
+            Fallar(enlace);
+    }
+    return consulta;
 }
