@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -212,7 +211,6 @@ void ConexionOdbc::ConocerMotor() {
     if (motor.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive) ||
         controlador.contains(sqlServer)) {
         m_lotes = Lotes::Si;
-        m_sqlServer = true;
         return;
     }
     // SQLite takes one statement at a time, as the embedded engine runs it.
@@ -424,36 +422,25 @@ void ConexionOdbc::IniciarTransaccion() {
     if (!Bien(SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
-    m_enTransaccion = true;
-}
-
-bool ConexionOdbc::EnTransaccion() {
-    if (!m_enTransaccion || !m_sqlServer)
-        return m_enTransaccion;
-    // A COMMIT or ROLLBACK sent in a statement (dynamic SQL, a trigger, XACT_ABORT)
-    // ends the server's transaction without the driver knowing.
-    // The query goes through crearrs, which reads Sql: the caller's stays.
-    const QString sql = std::exchange(m_sql, QStringLiteral("SELECT @@TRANCOUNT AS n"));
-    std::unique_ptr<IConjuntoRegistros> rs;
-    bool abierta = false;
-    try {
-        abierta = crearrs(rs) && rs->Valor(QStringLiteral("n")).toInt() > 0;
-    } catch (...) {
-        m_sql = sql;
-        throw;
-    }
-    m_sql = sql;
-    return abierta;
 }
 
 void ConexionOdbc::Terminar(bool confirmar) {
-    m_enTransaccion = false;
     const SQLRETURN rc =
         SQLEndTran(SQL_HANDLE_DBC, m_conexion, confirmar ? SQL_COMMIT : SQL_ROLLBACK);
     SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     if (!Bien(rc))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
+}
+
+// The driver's own state: autocommit off means the transaction begun by
+// IniciarTransaccion has not been ended through this connection.
+bool ConexionOdbc::EnTransaccion() const {
+    SQLULEN modo = SQL_AUTOCOMMIT_ON;
+    if (!m_conexion ||
+        !Bien(SQLGetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT, &modo, 0, nullptr)))
+        return false;
+    return modo == SQL_AUTOCOMMIT_OFF;
 }
 
 void ConexionOdbc::ConfirmarTransaccion() {

@@ -32,7 +32,7 @@ public:
     void IniciarTransaccion() override;
     void ConfirmarTransaccion() override;
     void RevertirTransaccion() override;
-    bool EnTransaccion() override;
+    bool EnTransaccion() const override;
     void EjecutarTexto(const QString& texto) override;
 
 private:
@@ -60,6 +60,4 @@ private:
     QString m_sql;
     Lotes m_lotes = Lotes::PorSaber;
     bool m_sqlite = false;
-    bool m_enTransaccion = false;
-    bool m_sqlServer = false; // the server answers @@TRANCOUNT
 };

@@ -18,8 +18,11 @@ bool ConexionSqlite::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
     return true;
 }
 
+// The write lock is taken at once: a writer that holds it past the busy
+// timeout fails the start, before anything is changed, instead of each later
+// statement waiting and failing.
 void ConexionSqlite::IniciarTransaccion() {
-    m_base->EjecutarTexto(QStringLiteral("BEGIN"));
+    m_base->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
 }
 void ConexionSqlite::ConfirmarTransaccion() {
     m_base->EjecutarTexto(QStringLiteral("COMMIT"));
@@ -29,9 +32,6 @@ void ConexionSqlite::RevertirTransaccion() {
     // there is nothing left to undo, and that is no failure.
     if (m_base->EnTransaccion())
         m_base->EjecutarTexto(QStringLiteral("ROLLBACK"));
-}
-bool ConexionSqlite::EnTransaccion() {
-    return m_base->EnTransaccion();
 }
 void ConexionSqlite::EjecutarTexto(const QString& texto) {
     m_base->EjecutarTexto(texto);

@@ -20,9 +20,9 @@ public:
 class IConjuntoRegistros {
 public:
     virtual ~IConjuntoRegistros() = default;
-    virtual bool Fin() const = 0;                             // EOF
+    virtual bool Fin() const = 0;                           // EOF
     virtual QVariant Valor(const QString& columna) const = 0; // null as an invalid QVariant
-    virtual void Siguiente() = 0;                             // MoveNext
+    virtual void Siguiente() = 0;                           // MoveNext
 };
 
 // The open connection behind a connection object (GetAssemblyConnection).
@@ -32,9 +32,10 @@ public:
     virtual void IniciarTransaccion() = 0;
     virtual void ConfirmarTransaccion() = 0;
     virtual void RevertirTransaccion() = 0;
-    // True while the transaction begun here is still open: the engine, or a
-    // statement of the text run, may have ended it.
-    virtual bool EnTransaccion() = 0;
+    // True while a transaction begun by IniciarTransaccion is still open: the
+    // engine may have ended it by itself after a failure (full disk, I/O
+    // error, lock, out of memory).
+    virtual bool EnTransaccion() const = 0;
     // Runs a statement text (every statement in it); raises ErrorSistema.
     virtual void EjecutarTexto(const QString& texto) = 0;
 };
@@ -68,8 +69,8 @@ public:
     virtual QString getDirectorioProgramFiles() = 0;
     virtual bool ExisteArchivo(const QString& ruta) = 0;
     // propietario: the owner window (a QWidget) or null.
-    virtual QString ShowOpen(const QString& titulo, QObject* propietario, const QString& extension,
-                             const QString& descripcion) = 0;
+    virtual QString ShowOpen(const QString& titulo, QObject* propietario,
+                             const QString& extension, const QString& descripcion) = 0;
 };
 
 class IManejo : public IComponente {

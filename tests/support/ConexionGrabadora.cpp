@@ -32,9 +32,41 @@ void ConexionGrabadora::Enviar(const QString& texto) {
             m_enTransaccion = false;
     for (const Regla& r : m_reglas)
         if ((r.enSentencia > 0 && r.enSentencia == n) ||
-            (!r.contiene.isEmpty() && texto.contains(r.contiene)))
+            (!r.contiene.isEmpty() && texto.contains(r.contiene))) {
+            if (r.revierte && m_enTransaccion) {
+                m_enTransaccion = false;
+                m_registro << QStringLiteral("ROLLBACK (motor)");
+            }
             throw ErrorSistema(r.numero, r.descripcion,
                                QStringLiteral("Microsoft OLE DB Provider"));
+        }
+}
+
+void ConexionGrabadora::IniciarTransaccion() {
+    m_registro << QStringLiteral("BEGIN");
+    if (m_fallarAlIniciar)
+        throw ErrorSistema(m_falloInicio.numero, m_falloInicio.descripcion,
+                           QStringLiteral("Microsoft OLE DB Provider"));
+    m_enTransaccion = true;
+}
+
+void ConexionGrabadora::ConfirmarTransaccion() {
+    m_registro << QStringLiteral("COMMIT");
+    m_enTransaccion = false;
+}
+
+void ConexionGrabadora::RevertirTransaccion() {
+    m_registro << QStringLiteral("ROLLBACK");
+    m_enTransaccion = false;
+}
+
+void ConexionGrabadora::RevertirSiContiene(const QString& texto, long numero, QString descripcion) {
+    m_reglas.push_back({0, texto, numero, std::move(descripcion), true});
+}
+
+void ConexionGrabadora::FallarAlIniciar(long numero, QString descripcion) {
+    m_fallarAlIniciar = true;
+    m_falloInicio = {0, QString(), numero, std::move(descripcion)};
 }
 
 void ConexionGrabadora::Ejecutar() {
@@ -62,11 +94,11 @@ bool ConexionGrabadora::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
 }
 
 void ConexionGrabadora::FallarEnSentencia(int n, long numero, QString descripcion) {
-    m_reglas.push_back({n, QString(), numero, std::move(descripcion)});
+    m_reglas.push_back({n, QString(), numero, std::move(descripcion), false});
 }
 
 void ConexionGrabadora::FallarSiContiene(const QString& texto, long numero, QString descripcion) {
-    m_reglas.push_back({0, texto, numero, std::move(descripcion)});
+    m_reglas.push_back({0, texto, numero, std::move(descripcion), false});
 }
 
 void ConexionGrabadora::ResponderConsulta(const QString& contiene, Filas filas) {
@@ -74,7 +106,7 @@ void ConexionGrabadora::ResponderConsulta(const QString& contiene, Filas filas) 
 }
 
 void ConexionGrabadora::FallarConsulta(const QString& contiene, long numero, QString descripcion) {
-    m_fallosConsulta.push_back({0, contiene, numero, std::move(descripcion)});
+    m_fallosConsulta.push_back({0, contiene, numero, std::move(descripcion), false});
 }
 
 void ConexionGrabadora::Limpiar() {
