@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -35,7 +36,7 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
 
 // Receives each field right after it is cut: its number k (from 1) and its
 // value as it enters the list.
-using AlCortarCampo = std::function<void(int k, const QString& pieza)>;
+using AlCortarCampo = std::function<void(int k, QStringView pieza)>;
 
 // The same cutting, telling each field to a caller that derives values of its
 // own from the fields (the nomenclature load: tariff position, date display).
@@ -53,6 +54,11 @@ QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recor
 // The local tables ncm and aux hold [001] to [075]: their inserts take the
 // first this many fields of record 1, which has more for the full load.
 constexpr int CamposLocalesNcm = 75;
+
+// The widths of a record's catalogue rows as CortarPorAnchos takes them (entry
+// 0 unused), read once: what CortarPorFilas reads for every line. Its errors
+// are those of CortarPorFilas.
+QVector<int> AnchosDeFilas(ConjuntoLocal& filas);
 
 // Reads the widths of record 1 from files into AnchosNcm, on the shared session
 // the caller opened; yields after each row. Failures pass on as ErrorSistema.

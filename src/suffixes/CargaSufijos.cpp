@@ -157,11 +157,17 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, ConjuntoLocal& filas, ClassBas
     qint32 linea = 1;
     QString lote;
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
+    // The record's widths, read at the first line (where cutting row by row
+    // would first read them, and fail) and kept for the rest.
+    QVector<int> anchos;
+    const auto alCortar = [&p](int, QStringView) { p.Ceder(); };
     try {
         while (!archivo.FindeArchivo()) {
             const QString texto = archivo.LeerLinea();
-            const QString valores = Estructuras::CortarPorFilas(
-                texto, filas, Estructuras::Recorte::PrimerCampoConservado, &p);
+            if (anchos.isEmpty())
+                anchos = Estructuras::AnchosDeFilas(filas);
+            const QString valores = Estructuras::CortarPorAnchos(
+                texto, anchos, Estructuras::Recorte::PrimerCampoConservado, alCortar);
             const QString sentencia = TextoInsert + valores + QLatin1Char(')');
             if (sqlServer) {
                 lote += sentencia;
