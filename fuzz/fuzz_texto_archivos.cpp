@@ -1,0 +1,75 @@
+// The decoding of input files: random bytes through the Windows-1252 and OEM
+// converters and through ClassFile's line reading of a real file. One byte is
+// one character both ways, and the lines read are the file's bytes in order.
+#include "Comprobar.h"
+
+#include "services/ClassFile.h"
+#include "services/ErrorSistema.h"
+#include "services/Texto.h"
+#include "support/PantallaGrabadora.h"
+
+#include <QFile>
+
+namespace {
+
+void LeerPorLineas(const QByteArray& bytes) {
+    const QString ruta = Fuzz::Carpeta().filePath(QStringLiteral("entrada.txt"));
+    {
+        QFile f(ruta);
+        COMPROBAR(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        COMPROBAR(f.write(bytes) == bytes.size());
+    }
+    PantallaGrabadora pantalla;
+    ClassFile archivo(pantalla);
+    archivo.Ubicacion_Archivo(ruta);
+    archivo.Abrir_Archivo(1);
+    COMPROBAR(archivo.Archivo_Estado());
+    qsizetype posicion = 0;
+    // The loads read until FindeArchivo: the end, or an empty line.
+    while (!archivo.FindeArchivo()) {
+        COMPROBAR(posicion < bytes.size());
+        const QString linea = archivo.LeerLinea();
+        COMPROBAR(!linea.contains(QLatin1Char('\n')));
+        const QByteArray crudo = Texto::HaciaAnsi(linea);
+        COMPROBAR(bytes.mid(posicion, crudo.size()) == crudo);
+        posicion += crudo.size();
+        if (bytes.mid(posicion, 2) == "\r\n")
+            posicion += 2;
+        else if (bytes.mid(posicion, 1) == "\n")
+            posicion += 1;
+        else if (bytes.mid(posicion) == "\r")
+            posicion += 1; // a CR that ends the file ends the last line too
+        else
+            COMPROBAR(posicion == bytes.size());
+    }
+    COMPROBAR(posicion == bytes.size() || bytes.at(posicion) == '\r' ||
+              bytes.at(posicion) == '\n');
+    if (posicion == bytes.size()) {
+        bool fallo = false;
+        try {
+            archivo.LeerLinea();
+        } catch (const ErrorSistema&) {
+            fallo = true; // reading past the end fails, as the loads expect
+        }
+        COMPROBAR(fallo);
+    }
+    archivo.Cerrar_Archivo();
+    COMPROBAR(pantalla.Mensajes().isEmpty());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
+    const QByteArray bytes = Fuzz::Bytes(datos, largo);
+
+    const QString ansi = Texto::DesdeAnsi(bytes);
+    COMPROBAR(ansi.size() == bytes.size());
+    COMPROBAR(Texto::HaciaAnsi(ansi) == bytes);
+
+    const QString oem = Texto::DesdeOem(bytes);
+    COMPROBAR(oem.size() == bytes.size());
+    COMPROBAR(Texto::HaciaOem(oem) == bytes);
+
+    LeerPorLineas(bytes);
+    return 0;
+}
