@@ -9,20 +9,41 @@
 
 namespace {
 
+bool EsBlanco(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QString SinBlancos(const QString& texto) {
+    qsizetype inicio = 0;
+    qsizetype fin = texto.size();
+    while (inicio < fin && EsBlanco(texto.at(inicio)))
+        ++inicio;
+    while (fin > inicio && EsBlanco(texto.at(fin - 1)))
+        --fin;
+    return texto.mid(inicio, fin - inicio);
+}
+
+// A value as private-profile files are read: the blanks around it removed, an
+// inline comment (a ';' after a blank) dropped, then one pair of surrounding
+// double quotes removed, so only quotes keep blanks. A ';' inside the quotes is
+// part of the value.
 QString ValorDeLinea(const QString& crudo) {
     QString valor = crudo;
-    // An inline comment begins at a ';' that follows a blank.
-    for (int i = 1; i < valor.size(); ++i) {
-        if (valor.at(i) == QLatin1Char(';') &&
-            (valor.at(i - 1) == QLatin1Char(' ') || valor.at(i - 1) == QLatin1Char('\t'))) {
-            int fin = i;
-            while (fin > 0 && (valor.at(fin - 1) == QLatin1Char(' ') ||
-                               valor.at(fin - 1) == QLatin1Char('\t')))
-                --fin;
-            valor = valor.left(fin);
+    qsizetype desde = 1;
+    const QString sinBlancos = SinBlancos(crudo);
+    if (sinBlancos.startsWith(QLatin1Char('"'))) {
+        const qsizetype apertura = crudo.indexOf(QLatin1Char('"'));
+        const qsizetype cierre = crudo.indexOf(QLatin1Char('"'), apertura + 1);
+        if (cierre > 0)
+            desde = cierre + 1;
+    }
+    for (qsizetype i = desde; i < valor.size(); ++i) {
+        if (valor.at(i) == QLatin1Char(';') && EsBlanco(valor.at(i - 1))) {
+            valor.truncate(i);
             break;
         }
     }
+    valor = SinBlancos(valor);
     if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"')))
         valor = valor.mid(1, valor.size() - 2);
     return valor;
@@ -70,7 +91,7 @@ void ConfiguracionBroker::Cargar(const QString& ruta) {
         const int igual = linea.indexOf(QLatin1Char('='));
         if (igual < 0 || seccion.isEmpty())
             continue;
-        m_secciones[seccion][linea.left(igual).trimmed().toUpper()] =
+        m_secciones[seccion][SinBlancos(linea.left(igual)).toUpper()] =
             ValorDeLinea(linea.mid(igual + 1));
     }
 }

@@ -10,8 +10,9 @@ public:
     // Reads the file; raises ErrorSistema naming the file when it cannot be read.
     void Cargar(const QString& ruta);
     bool TieneSeccion(const QString& seccion) const;
-    // The value exactly as written after "=" (an inline comment and the blanks
-    // before it removed; quotes keep blanks); empty text when absent.
+    // The value after "=", read as private-profile files are: blanks around it
+    // and an inline comment removed, then one pair of surrounding double quotes
+    // (which keep the blanks inside); empty text when absent.
     QString Valor(const QString& seccion, const QString& clave) const;
     QString Ruta() const { return m_ruta; }
     QString Carpeta() const;

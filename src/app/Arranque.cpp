@@ -2,13 +2,17 @@
 
 #include "Version.h"
 
+#include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
 #include "services/Global.h"
 #include "services/Texto.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+
+#include <optional>
 
 namespace Arranque {
 
@@ -20,10 +24,49 @@ QString ArchivoBajoProgramFiles(ISistema& sistema) {
            QDir::toNativeSeparators(QStringLiteral("/Kelvane/LinkBrokerSetup.ini"));
 }
 
-// The per-user folder of the broker's file; empty when never set.
+// The text after "=" of a key in a section of the settings file, blanks around
+// it removed; nothing when the file has no such line.
+std::optional<QString> TextoEnArchivo(const QString& archivo, const QString& seccion,
+                                      const QString& clave) {
+    QFile f(archivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<QString> texto;
+    QString actual;
+    for (const QString& linea : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString limpia = linea.trimmed();
+        if (limpia.startsWith(QLatin1Char('[')) && limpia.endsWith(QLatin1Char(']'))) {
+            actual = limpia.mid(1, limpia.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype igual = limpia.indexOf(QLatin1Char('='));
+        if (actual == seccion && igual > 0 && limpia.left(igual).trimmed() == clave)
+            texto = limpia.mid(igual + 1).trimmed();
+    }
+    return texto;
+}
+
+// The per-user folder of the broker's file; empty when never set. The store
+// reads an unquoted text with commas as a list: such a value is taken from its
+// line again, as the text it is. Anything that is not text is refused by name,
+// never turned into an empty folder (the bare file name would then be looked
+// up in the working folder).
 QString Ubicacion() {
     QSettings ajustes(QStringLiteral("VORSIK"));
-    return ajustes.value(QStringLiteral("DEFAULT/UBICACION")).toString();
+    const QVariant valor = ajustes.value(QStringLiteral("DEFAULT/UBICACION"));
+    if (!valor.isValid())
+        return QString();
+    if (valor.typeId() == QMetaType::QStringList) {
+        if (const auto texto = TextoEnArchivo(ajustes.fileName(), QStringLiteral("DEFAULT"),
+                                              QStringLiteral("UBICACION")))
+            return *texto;
+    } else if (valor.canConvert<QString>()) {
+        return valor.toString();
+    }
+    throw ErrorSistema(NumeroError::TipoIncompatible,
+                       QStringLiteral("El ajuste UBICACION (VORSIK, DEFAULT) no se puede leer "
+                                      "como texto"),
+                       QStringLiteral("Arranque"));
 }
 
 } // namespace
@@ -36,6 +79,11 @@ int NcmModeDe(const QString& lineaComandos) {
     if (Texto::Recortar(lineaComandos).isEmpty())
         return 0;
     return lineaComandos.contains(QLatin1String("-NcmMode=1"), Qt::CaseSensitive) ? 1 : 0;
+}
+
+bool PorSentenciaDe(const QString& lineaComandos) {
+    return lineaComandos.split(QLatin1Char(' '), Qt::SkipEmptyParts)
+        .contains(QLatin1String("--por-sentencia"));
 }
 
 QString CarpetaEjecutable() {
@@ -54,6 +102,7 @@ QString Titulo() {
 Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComandos,
                const QString& carpetaPrograma) {
     global.NcmMode = NcmModeDe(lineaComandos);
+    global.PorSentencia = PorSentenciaDe(lineaComandos);
 
     global.oSistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
     global.oManejo = fabrica.Crear<IManejo>(QStringLiteral("Arcaz.clManejo"));

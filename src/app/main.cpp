@@ -2,6 +2,8 @@
 #include "Arranque.h"
 #include "Consola.h"
 #include "FrmPrincipal.h"
+#include "OpcionesTariffload.h"
+#include "Version.h"
 
 #include "services/Fabrica.h"
 #include "services/Global.h"
@@ -10,16 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include <cstring>
-
 namespace {
-
-bool PideConsola(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--consola") == 0)
-            return true;
-    return false;
-}
 
 int EjecutarVentana(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -44,5 +37,13 @@ int EjecutarConsola(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return PideConsola(argc, argv) ? EjecutarConsola(argc, argv) : EjecutarVentana(argc, argv);
+    // Answered before any application, window or database exists.
+    const Opciones::Lectura lectura =
+        Opciones::Leer(OpcionesTariffload::Tabla(), Opciones::Argumentos(argc, argv));
+    const int respuesta = Opciones::Atender(lectura, Version::NombrePrograma(),
+                                            OpcionesTariffload::Uso(), Arranque::Titulo());
+    if (respuesta >= 0)
+        return respuesta;
+    return lectura.Tiene(QStringLiteral("--consola")) ? EjecutarConsola(argc, argv)
+                                                      : EjecutarVentana(argc, argv);
 }

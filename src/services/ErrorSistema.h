@@ -38,5 +38,6 @@ constexpr long NoSePuedeCrearObjeto = 429;
 constexpr long ArchivoNoEncontrado = 53;
 constexpr long Desbordamiento = 6;
 constexpr long ErrorDeAplicacion = 5;
+constexpr long TipoIncompatible = 13;
 constexpr long BaseDeDatos = 3146;
 } // namespace NumeroError

@@ -78,12 +78,13 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
 }
 
 QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recorte,
-                       Pantalla* pantalla) {
+                       Pantalla* pantalla, int limite) {
     const QString texto = SustituirApostrofes(linea);
     QString lista;
     int inicio = 1;
+    int campos = 0;
     filas.MoverPrimero();
-    while (!filas.Fin()) {
+    while (!filas.Fin() && (limite <= 0 || campos++ < limite)) {
         const QVariant caracteres = filas.Valor(QStringLiteral("Caracteres"));
         AgregarValor(lista, Recortado(Trozo(texto, inicio, Ancho(caracteres)), inicio, recorte));
         inicio += Ancho(filas.Valor(QStringLiteral("Caracteres")));

@@ -43,11 +43,16 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
                         const AlCortarCampo& alCortar);
 
 // Cuts row by row over a record's catalogue rows: goes back to the first row
-// and walks them, each row's Caracteres the width of the next field. Yields
-// once after each field when a screen is given. Errors of the result set
-// (no rows, a width that is not a whole number) pass on as ErrorSistema.
+// and walks them, each row's Caracteres the width of the next field; with a
+// limite above 0, at most that many rows. Yields once after each field when a
+// screen is given. Errors of the result set (no rows, a width that is not a
+// whole number) pass on as ErrorSistema.
 QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recorte,
-                       Pantalla* pantalla = nullptr);
+                       Pantalla* pantalla = nullptr, int limite = 0);
+
+// The local tables ncm and aux hold [001] to [075]: their inserts take the
+// first this many fields of record 1, which has more for the full load.
+constexpr int CamposLocalesNcm = 75;
 
 // Reads the widths of record 1 from files into AnchosNcm, on the shared session
 // the caller opened; yields after each row. Failures pass on as ErrorSistema.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QSettings>
 
@@ -102,6 +103,42 @@ TEST_F(ConsolaTest, LaUbicacionDelUsuarioLocalizaElArchivoDelBroker) {
         Informe(53, QStringLiteral("No se puede leer la configuración del broker: ") + cfg +
                         QStringLiteral("LinkBrokerSetup.ini"))))
         << mal.errores.toStdString();
+}
+
+TEST_F(ConsolaTest, LaUbicacionConComasSeLeeComoTexto) {
+    // The folder of the broker's file has a comma; a stray file in the working
+    // folder would answer with another tag if the setting were read empty.
+    const QString cfg = MoverBrokerACfg();
+    const QString conComa = cfg + QStringLiteral(",dir");
+    ASSERT_TRUE(QDir().rename(cfg, conComa));
+    carpeta.EscribirArchivo(QStringLiteral("LinkBrokerSetup.ini"),
+                            "[NCM]\r\nTipo=EXTRAVIADO\r\nMotor=sqlite\r\nBase=otra.db\r\n");
+    const QString conf = carpeta.Configuracion() + QStringLiteral("/VORSIK.conf");
+    {
+        // As an operator writes it, unquoted.
+        ASSERT_TRUE(QDir().mkpath(carpeta.Configuracion()));
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[DEFAULT]\nUBICACION=" + conComa.toUtf8() + "/\n");
+    }
+    const auto bien = Correr();
+    EXPECT_EQ(bien.estado, 0) << bien.errores.toStdString();
+    EXPECT_EQ(bien.errores, QStringLiteral("[tariffload] Fin del proceso\n"));
+    EXPECT_TRUE(bien.salida.contains(QStringLiteral("Base de datos: SQLITE\n")))
+        << bien.salida.toStdString();
+
+    // A value of another kind is named, not taken as an empty folder.
+    {
+        QSettings ajustes(conf, QSettings::IniFormat);
+        ajustes.setValue(QStringLiteral("DEFAULT/UBICACION"), QPoint(1, 2));
+    }
+    const auto mal = Correr();
+    EXPECT_EQ(mal.estado, 1);
+    EXPECT_EQ(mal.errores,
+              Informe(13, QStringLiteral("El ajuste UBICACION (VORSIK, DEFAULT) no se puede leer "
+                                         "como texto")) +
+                  QLatin1Char('\n'));
+    EXPECT_FALSE(mal.salida.contains(QStringLiteral("Base de datos")));
 }
 
 TEST_F(ConsolaTest, UnFalloDelArranqueTerminaConUnoYElInforme) {

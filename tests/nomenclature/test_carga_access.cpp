@@ -142,12 +142,9 @@ TEST(CargaNcmAccess, CorreccionesFijasEnLosDatos) {
     EntornoCarga e(Base::Access);
     // The generated file starts with the positions the corrections name.
     QStringList lineas = Generador::LineasNcm(Generador::OpcionesNcm{30});
-    lineas << LineaNcm(
-        Campos(60, {{1, QStringLiteral("8473.30.99")}, {2, QStringLiteral("555")}}));
-    lineas << LineaNcm(
-        Campos(61, {{1, QStringLiteral("9504.50.00")}, {2, QStringLiteral("999")}}));
-    lineas << LineaNcm(
-        Campos(62, {{1, QStringLiteral("8507.80.00")}, {2, QStringLiteral("999")}}));
+    lineas << LineaNcm(Campos(60, {{1, QStringLiteral("8473.30.99")}, {2, QStringLiteral("555")}}));
+    lineas << LineaNcm(Campos(61, {{1, QStringLiteral("9504.50.00")}, {2, QStringLiteral("999")}}));
+    lineas << LineaNcm(Campos(62, {{1, QStringLiteral("8507.80.00")}, {2, QStringLiteral("999")}}));
     e.Cargar(e.Archivo(lineas));
     ASSERT_TRUE(e.pantalla.Mensajes().isEmpty()) << e.pantalla.Mensajes().join('\n').toStdString();
 
@@ -188,13 +185,13 @@ TEST(CargaNcmAccess, CorreccionesFijasEnLosDatos) {
 TEST(CargaNcmAccess, PosicionesEspecialesYAnulacionDeTasas) {
     EntornoCarga e(Base::Access);
     const QString largo = QString(300, QLatin1Char('x'));
-    e.Ejecutar(QStringLiteral(
-                   "INSERT INTO CODIGOS_RANCHO VALUES ('1111.11.11.111R', 'Rancho de a bordo', "
-                   "'01');"
-                   "INSERT INTO CODIGOS_SOLICITUDPARTICULAR VALUES ('2222.22.22.222P', "
-                   "'Solicitud', '02');"
-                   "INSERT INTO CODIGOS_TRAM VALUES ('9027.90.99.200Z', '%1', '07');")
-                   .arg(largo));
+    e.Ejecutar(
+        QStringLiteral("INSERT INTO CODIGOS_RANCHO VALUES ('1111.11.11.111R', 'Rancho de a bordo', "
+                       "'01');"
+                       "INSERT INTO CODIGOS_SOLICITUDPARTICULAR VALUES ('2222.22.22.222P', "
+                       "'Solicitud', '02');"
+                       "INSERT INTO CODIGOS_TRAM VALUES ('9027.90.99.200Z', '%1', '07');")
+            .arg(largo));
     e.Cargar(e.ArchivoGenerado(12));
     ASSERT_TRUE(e.pantalla.Mensajes().isEmpty()) << e.pantalla.Mensajes().join('\n').toStdString();
     EXPECT_EQ(e.Valor(QStringLiteral("select [001],[002],[003],[004],[012] from NCM where "
@@ -291,11 +288,13 @@ TEST(CargaNcmAccess, TablaDeBienesDeCapital) {
 
 TEST(CargaNcmAccess, ImpuestosInternosSinRepetirSINDEC) {
     EntornoCarga e(Base::Access);
-    const QStringList lineas = {
+    QStringList lineas = {
         LineaNcm(Campos(80, {{1, QStringLiteral("8000.00.01")}, {41, QStringLiteral("*")}})),
         LineaNcm(Campos(81, {{1, QStringLiteral("8000.00.02")}, {41, QStringLiteral("*")}})),
         LineaNcm(Campos(82, {{1, QStringLiteral("8000.00.03")}, {41, QString()}})),
     };
+    // A marked position twice in the file: NCM gets no PA and holds it twice.
+    lineas << lineas.at(0);
     const QString p1 = Posicion(Campos(80, {{1, QStringLiteral("8000.00.01")}}));
     e.Ejecutar(QStringLiteral("INSERT INTO impuestos_internos VALUES ('%1', 'OTRO')").arg(p1));
     const QString origen = e.Archivo(lineas);
@@ -385,7 +384,6 @@ TEST(CargaNcmAccess, ModoUnoAbreFilesP) {
         e.Cargar(e.ArchivoGenerado(2));
         EXPECT_EQ(e.pantalla.Mensajes().size(), modo == 1 ? 1 : 0);
         EXPECT_EQ(e.Valor(QStringLiteral("select count(*) from NCM")), QStringLiteral("2"));
-        EXPECT_EQ(e.pantalla.Textos(Tipo::Mensaje1).last(),
-                  QStringLiteral("[NCM] FIN DE PROCESO"));
+        EXPECT_EQ(e.pantalla.Textos(Tipo::Mensaje1).last(), QStringLiteral("[NCM] FIN DE PROCESO"));
     }
 }

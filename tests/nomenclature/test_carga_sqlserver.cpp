@@ -32,14 +32,13 @@ QStringList Preparacion() {
         QStringLiteral("drop index [001002003] on ncm"),
         QStringLiteral("drop index ix_ncm001002003 on ncm"),
         QStringLiteral("drop index [PA] on ncm"),
-        QStringLiteral(
-            "DECLARE @TableName NVARCHAR(128) = 'NCM' DECLARE @SchemaName NVARCHAR(128) "
-            "= 'dbo' DECLARE @sql NVARCHAR(MAX) = '' SELECT @sql += 'DROP INDEX ' + "
-            "QUOTENAME(i.name) + ' ON ' + QUOTENAME(s.name) + '.' + QUOTENAME(t.name) "
-            "+ ';'FROM sys.indexes i JOIN sys.tables t ON i.object_id = t.object_id "
-            "JOIN sys.schemas s ON t.schema_id = s.schema_id WHERE t.name = "
-            "@TableName AND s.name = @SchemaName AND i.type_desc <> 'HEAP' EXEC "
-            "sp_executesql @sql; "),
+        QStringLiteral("DECLARE @TableName NVARCHAR(128) = 'NCM' DECLARE @SchemaName NVARCHAR(128) "
+                       "= 'dbo' DECLARE @sql NVARCHAR(MAX) = '' SELECT @sql += 'DROP INDEX ' + "
+                       "QUOTENAME(i.name) + ' ON ' + QUOTENAME(s.name) + '.' + QUOTENAME(t.name) "
+                       "+ ';'FROM sys.indexes i JOIN sys.tables t ON i.object_id = t.object_id "
+                       "JOIN sys.schemas s ON t.schema_id = s.schema_id WHERE t.name = "
+                       "@TableName AND s.name = @SchemaName AND i.type_desc <> 'HEAP' EXEC "
+                       "sp_executesql @sql; "),
         QStringLiteral("TRUNCATE TABLE NCM"),
         QStringLiteral("DELETE FROM NCM"),
         QStringLiteral("CREATE UNIQUE CLUSTERED INDEX CLUSTERED001002003 ON ncm ([001] asc, "
@@ -119,9 +118,10 @@ TEST(CargaNcmSqlServer, SecuenciaCompletaDeUnArchivoChico) {
                        "RIGHT(CODIGO,1) AS [003],LEFT(TEXTO,250) AS [004],UNIDAD AS [012], CODIGO "
                        "as [POSICION_ARANCELARIA]FROM CODIGOS_TRAM"),
         // CODIGOS_CHAS_CAPE and CODIGOS_BK have no rows: only their queries.
-        QStringLiteral("INSERT INTO impuestos_internos(NCM,DECRETO) SELECT POSICION_ARANCELARIA "
-                       "NCM,'SINDEC' DECRETO FROM ncm WHERE [040] = '*' AND POSICION_ARANCELARIA "
-                       "NOT IN (SELECT NCM FROM impuestos_internos where DECRETO ='SINDEC')"),
+        QStringLiteral("INSERT INTO impuestos_internos(NCM,DECRETO) SELECT DISTINCT "
+                       "POSICION_ARANCELARIA NCM,'SINDEC' DECRETO FROM ncm WHERE [040] = '*' AND "
+                       "POSICION_ARANCELARIA NOT IN (SELECT NCM FROM impuestos_internos where "
+                       "DECRETO ='SINDEC')"),
         QStringLiteral("update ncm set [015] = '00.00', [016] = '00.00', [021] = '00.00', [048] = "
                        "'0' where [001] = '9027.90.99' and [002] = '200'"),
         QStringLiteral("update ncm set [015] = '00.00', [016] = '00.00', [021] = '00.00', [048] = "
@@ -167,9 +167,8 @@ TEST(CargaNcmSqlServer, CaptionsYProgresoEnOrden) {
     const int ocupado = seq.lastIndexOf(QStringLiteral("Puntero:ocupado"));
     ASSERT_GE(ocupado, 0);
     EXPECT_EQ(seq.at(ocupado - 1), QStringLiteral("Progreso:40"));
-    EXPECT_EQ(seq.mid(seq.size() - 2),
-              QStringList({QStringLiteral("Mensaje1:[NCM] FIN DE PROCESO"),
-                           QStringLiteral("Puntero:normal")}));
+    EXPECT_EQ(seq.mid(seq.size() - 2), QStringList({QStringLiteral("Mensaje1:[NCM] FIN DE PROCESO"),
+                                                    QStringLiteral("Puntero:normal")}));
     // The load yields after every field of every line, and more.
     EXPECT_GT(e.pantalla.Cesiones(), 3 * 83);
 }
@@ -218,8 +217,7 @@ TEST(CargaNcmSqlServer, ArchivoVacioOConPrimeraLineaVacia) {
             EXPECT_FALSE(sentencia.startsWith(QStringLiteral("insert into ncm")));
         EXPECT_FALSE(e.pantalla.Textos(Tipo::Mensaje2).join('|').contains("Agregando"));
         EXPECT_EQ(e.pantalla.Textos(Tipo::FechaNcm), QStringList({QStringLiteral("anterior")}));
-        EXPECT_EQ(e.pantalla.Textos(Tipo::Mensaje1).last(),
-                  QStringLiteral("[NCM] FIN DE PROCESO"));
+        EXPECT_EQ(e.pantalla.Textos(Tipo::Mensaje1).last(), QStringLiteral("[NCM] FIN DE PROCESO"));
     }
 }
 
@@ -287,8 +285,9 @@ TEST(CargaNcmSqlServer, SinDatosNcmTxtSeInformaConLinea1960) {
 // Errors of the preparation, of PA and of emptying CONTROL_FECHA are ignored.
 TEST(CargaNcmSqlServer, ErroresIgnoradosNoDetienenLaCarga) {
     EntornoCarga e(Base::SqlServer);
-    for (const char* texto : {"drop index", "DECLARE @TableName", "TRUNCATE TABLE", "DELETE FROM",
-                              "CREATE UNIQUE", "alter table ncm add", "Alter table NCM Add"})
+    for (const char* texto :
+         {"drop index", "DECLARE @TableName", "TRUNCATE TABLE", "DELETE FROM CONTROL_FECHA",
+          "CREATE UNIQUE", "alter table ncm add", "Alter table NCM Add"})
         e.grabadora->FallarSiContiene(QString::fromLatin1(texto));
     e.Cargar(e.ArchivoGenerado(2));
     EXPECT_TRUE(e.pantalla.Mensajes().isEmpty()) << e.pantalla.Mensajes().join('\n').toStdString();
@@ -430,8 +429,7 @@ TEST(CorreccionesYPosicionesSqlServer, CadaOperacionInformaSuPropioError) {
         ASSERT_GE(fallida, 0);
         EXPECT_TRUE(s.at(fallida + 1).startsWith(QString::fromUtf8(caso.siguiente)))
             << s.at(fallida + 1).toStdString();
-        EXPECT_EQ(e.pantalla.Textos(Tipo::Mensaje1).last(),
-                  QStringLiteral("[NCM] FIN DE PROCESO"));
+        EXPECT_EQ(e.pantalla.Textos(Tipo::Mensaje1).last(), QStringLiteral("[NCM] FIN DE PROCESO"));
     }
 }
 

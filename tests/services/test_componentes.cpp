@@ -135,13 +135,14 @@ TEST(Manejo, EscribirAgregaSuTextoEnWindows1252) {
     qunsetenv("ARCAZ_MANEJO_ARCHIVO");
     QFile f(archivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("a\xF1o \xF1" "and\xFA\r\n"));
+    EXPECT_EQ(f.readAll(), QByteArray("a\xF1o \xF1"
+                                      "and\xFA\r\n"));
 }
 
 TEST(Broker, EncuentraSuArchivoEnCualquierCombinacionDeMayusculas) {
-    for (const QString& nombre : {QStringLiteral("LinkBrokerSetup.ini"),
-                                  QStringLiteral("linkbrokersetup.ini"),
-                                  QStringLiteral("LINKBROKERSETUP.INI")}) {
+    for (const QString& nombre :
+         {QStringLiteral("LinkBrokerSetup.ini"), QStringLiteral("linkbrokersetup.ini"),
+          QStringLiteral("LINKBROKERSETUP.INI")}) {
         CarpetaPrueba carpeta;
         carpeta.CrearBasePrincipal();
         carpeta.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("ncm.db"), nombre);
@@ -151,7 +152,8 @@ TEST(Broker, EncuentraSuArchivoEnCualquierCombinacionDeMayusculas) {
             auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
             broker->setParametersPath(carpeta.Kelvane() + QLatin1Char('/') + pedido);
             broker->LoadParameters();
-            EXPECT_EQ(broker->getDataConnectionTag(QStringLiteral("NCM")), QStringLiteral("SQLITE"));
+            EXPECT_EQ(broker->getDataConnectionTag(QStringLiteral("NCM")),
+                      QStringLiteral("SQLITE"));
         }
     }
 }
@@ -242,24 +244,44 @@ TEST(Broker, ArchivoEnAnsiOUtf8ConOSinMarca) {
     }
 }
 
-TEST(Broker, TipoDevueltoTalComoEstaEscrito) {
+TEST(Broker, ValoresLeidosComoUnArchivoDePerfil) {
+    // The whole Tipo line as written, against the tag both programs are given.
     const struct {
-        QString escrito;
-        QString esperado;
+        const char* linea;
+        const char* etiqueta;
     } casos[] = {
-        {QStringLiteral("SQL"), QStringLiteral("SQL")},
-        {QStringLiteral(" SQL "), QStringLiteral(" SQL ")},
-        {QStringLiteral("\" SQL \""), QStringLiteral(" SQL ")},
-        {QStringLiteral("access"), QStringLiteral("access")},
-        {QStringLiteral("SQLITE        ; comentario"), QStringLiteral("SQLITE")},
-        {QStringLiteral(""), QStringLiteral("")},
+        {"Tipo=SQL", "SQL"},
+        {"Tipo = ACCESS", "ACCESS"},
+        {"Tipo=ACCESS ", "ACCESS"},
+        {"Tipo =ACCESS", "ACCESS"},
+        {"\tTipo\t=\tACCESS\t", "ACCESS"},
+        {"tipo=access", "access"},
+        {"Tipo= SQL ", "SQL"},
+        {"Tipo=\" SQL \"", " SQL "},
+        {"Tipo = \" SQL \"  ; con blancos", " SQL "},
+        {"Tipo=\"\"\"SQL\"\"\"", "\"\"SQL\"\""},
+        {"Tipo=\"SQL", "\"SQL"},
+        {"Tipo=SQLITE        ; comentario", "SQLITE"},
+        {"Tipo=SQLITE;sin blanco", "SQLITE;sin blanco"},
+        {"Tipo=\"A ;B\" ; fuera", "A ;B"},
+        {"Tipo=Servidor SQL", "Servidor SQL"},
+        {"Tipo=", ""},
+        {"Tipo= ; nada", ""},
     };
     for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.linea);
         CarpetaPrueba carpeta;
-        carpeta.EscribirBroker(caso.escrito);
+        carpeta.CrearBasePrincipal();
+        QFile f(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[NCM]\r\n") + caso.linea +
+                "\r\n  Motor = sqlite ; embebida\r\nBase = \"ncm.db\"\r\n");
+        f.close();
         auto broker = BrokerCargado(carpeta);
-        EXPECT_EQ(broker->getDataConnectionTag(QStringLiteral("NCM")), caso.esperado)
-            << caso.escrito.toStdString();
+        EXPECT_EQ(broker->getDataConnectionTag(QStringLiteral("NCM")),
+                  QString::fromUtf8(caso.etiqueta));
+        // The other keys are read the same way: the engine and the file are found.
+        EXPECT_NO_THROW(broker->getDataConnectionByEntity(QStringLiteral("NCM")));
     }
 }
 
@@ -350,10 +372,10 @@ TEST_F(MotorSqlite, UnaSentenciaQueFallaDetieneLasSiguientesYInformaElMotor) {
 }
 
 TEST_F(MotorSqlite, FuncionesLeftRightLenYGetdate) {
-    conexion->setSql(QStringLiteral(
-        "select LEFT('9027.90.99.200U',10) a, LEFT(RIGHT('9027.90.99.200U',4),3) b, "
-        "RIGHT('9027.90.99.200U',1) c, LEN('ñandú  ') d, LEFT('ab',5) e, LEN('') f, "
-        "LEFT(NULL,2) g, length(GETDATE()) h"));
+    conexion->setSql(
+        QStringLiteral("select LEFT('9027.90.99.200U',10) a, LEFT(RIGHT('9027.90.99.200U',4),3) b, "
+                       "RIGHT('9027.90.99.200U',1) c, LEN('ñandú  ') d, LEFT('ab',5) e, LEN('') f, "
+                       "LEFT(NULL,2) g, length(GETDATE()) h"));
     std::unique_ptr<IConjuntoRegistros> rs;
     ASSERT_TRUE(conexion->crearrs(rs));
     EXPECT_EQ(rs->Valor(QStringLiteral("a")).toString(), QStringLiteral("9027.90.99"));
@@ -369,8 +391,9 @@ TEST_F(MotorSqlite, FuncionesLeftRightLenYGetdate) {
 TEST_F(MotorSqlite, DropIndexOnTablaYTextosSinSentencias) {
     Enviar(QStringLiteral("CREATE INDEX [PA] ON NCM ([001])"));
     Enviar(QStringLiteral("drop index [PA] on ncm"));
-    EXPECT_TRUE(carpeta.Consultar(QStringLiteral(
-                    "select name from sqlite_master where type='index' and name='PA'"))
+    EXPECT_TRUE(carpeta
+                    .Consultar(QStringLiteral(
+                        "select name from sqlite_master where type='index' and name='PA'"))
                     .isEmpty());
     EXPECT_THROW(Enviar(QStringLiteral("drop index [PA] on ncm")), ErrorSistema);
     Enviar(QStringLiteral("  -- sólo un comentario\r\n  /* y otro */ "));
@@ -381,7 +404,8 @@ TEST_F(MotorSqlite, CrearrsSinFilasResponde_falso) {
     std::unique_ptr<IConjuntoRegistros> rs;
     EXPECT_FALSE(conexion->crearrs(rs));
     EXPECT_FALSE(rs);
-    Enviar(QStringLiteral("insert into CODIGOS_BK values ('84'); insert into CODIGOS_BK values ('85')"));
+    Enviar(QStringLiteral(
+        "insert into CODIGOS_BK values ('84'); insert into CODIGOS_BK values ('85')"));
     conexion->setSql(QStringLiteral("select NCM from CODIGOS_BK order by NCM"));
     ASSERT_TRUE(conexion->crearrs(rs));
     QStringList vistos;
@@ -397,8 +421,9 @@ TEST_F(MotorSqlite, TransaccionRevertidaPorLaConexionAbierta) {
                                          "create table NUEVA (x int);"));
     abierta.RevertirTransaccion();
     EXPECT_TRUE(carpeta.Consultar(QStringLiteral("select * from CODIGOS_BK")).isEmpty());
-    EXPECT_TRUE(carpeta.Consultar(QStringLiteral("select name from sqlite_master where name='NUEVA'"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        carpeta.Consultar(QStringLiteral("select name from sqlite_master where name='NUEVA'"))
+            .isEmpty());
     abierta.IniciarTransaccion();
     abierta.EjecutarTexto(QStringLiteral("insert into CODIGOS_BK values ('2')"));
     abierta.ConfirmarTransaccion();

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "services/Opciones.h"
+
+// What tariffload's command line may hold, and its usage text. A new option is
+// one more row of the table.
+namespace OpcionesTariffload {
+
+QVector<Opciones::Opcion> Tabla();
+QString Uso();
+
+} // namespace OpcionesTariffload

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+
+class ClassBase;
+class ClassFile;
+class Pantalla;
+
+// The structured file tool: loads a fixed-width file into a local table of
+// estruc_files.mdb by one record of the catalogue (1: ncm, any other: sufidos)
+// and writes sufidos back out sorted by SIM and SUFIJO, 14/4/13/135 characters
+// left-aligned, Windows-1252, CR LF. Everything it touches is local; it never
+// yields to the screen while it works.
+class Clfile {
+public:
+    Clfile(Pantalla& pantalla, QString carpetaPrograma);
+    ~Clfile();
+
+    QString Path_Salida() const { return m_pathSalida; }
+    void Path_Salida(const QString& valor) { m_pathSalida = valor; }
+    // Closes the input stream.
+    void Cerrar();
+    // Writes the output file from sufidos, on the session InsertStruc opened.
+    // A null value or one longer than its field stops it with ErrorSistema;
+    // so does an output file that cannot be created or written.
+    void Escrib();
+    // Replaces the content of the record's local table with the lines of the
+    // input file, up to its end or its first empty line; closes the stream.
+    // A refused statement is reported by the session and the next line
+    // follows; without an open input stream it raises ErrorSistema.
+    void InsertStruc();
+    void vEstructura(int vInt) { m_estructura = vInt; }
+    void Path_File(const QString& valor) { m_pathFile = valor; }
+    QString Path_File() const { return m_pathFile; }
+    // Opens Path_File for reading without creating it; a failure is shown
+    // with its description alone and answers false.
+    bool Abrir();
+    // True when the open input holds no record: it ends, or its first line is
+    // empty, before any line.
+    bool SinRegistros();
+
+private:
+    ClassBase& Sesion();
+
+    Pantalla& m_pantalla;
+    QString m_carpetaPrograma;
+    QString m_pathFile;
+    QString m_pathSalida;
+    int m_estructura = 0;
+    std::unique_ptr<ClassBase> m_sesion;
+    std::unique_ptr<ClassFile> m_entrada;
+};
+
+// The sorting run of the hidden "Ordenar Sufijos" frame and of its menu entry.
+namespace OrdenarSufijos {
+
+// The output path: the folder as given, followed directly (no separator
+// added) by the date as ddmmyyyy and ".txt".
+QString RutaSalida(const QString& carpeta, const QDate& fecha);
+
+// Path_File := entrada, Path_Salida := RutaSalida(carpeta, fecha), record 2,
+// then Abrir, InsertStruc and Escrib. A file that cannot be opened, or that
+// holds no record, ends the run before sufidos is touched (its message is
+// shown) and answers false. Errors of the tool pass on.
+bool Ejecutar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada,
+              const QString& carpeta, const QDate& fecha);
+
+} // namespace OrdenarSufijos

@@ -1,0 +1,91 @@
+// tariffload's command line answered before anything starts: --help,
+// --version and a refused option, with no window, no component and no database.
+#include "Arranque.h"
+#include "OpcionesTariffload.h"
+#include "support/CarpetaPrueba.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CasoOrdenes {
+    const char* nombre;
+    QStringList argumentos;
+    int estado;
+    enum { Uso, Version, Rechazo } respuesta;
+    const char* motivo; // the first line on standard error of a refusal
+};
+
+class OrdenesTest : public testing::TestWithParam<CasoOrdenes> {};
+
+TEST_P(OrdenesTest, ContestaSinVentanaNiBase) {
+    const CasoOrdenes& c = GetParam();
+    CarpetaPrueba carpeta(true);
+    ASSERT_TRUE(carpeta.Valida());
+    const QString base = carpeta.CrearBasePrincipal();
+    carpeta.EscribirBroker();
+    const QDateTime antes = QFileInfo(base).lastModified();
+
+    QProcess proceso;
+    QProcessEnvironment entorno = carpeta.Entorno();
+    // A window or any display would abort on a platform that does not exist.
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("ninguna"));
+    proceso.setProcessEnvironment(entorno);
+    proceso.setWorkingDirectory(carpeta.Programa());
+    proceso.start(carpeta.Ruta(QStringLiteral("tariffload")), c.argumentos);
+    ASSERT_TRUE(proceso.waitForFinished(30000));
+    const QString salida = QString::fromLocal8Bit(proceso.readAllStandardOutput());
+    const QString errores = QString::fromLocal8Bit(proceso.readAllStandardError());
+
+    EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proceso.exitCode(), c.estado) << errores.toStdString();
+    switch (c.respuesta) {
+    case CasoOrdenes::Uso:
+        EXPECT_EQ(salida, OpcionesTariffload::Uso());
+        EXPECT_EQ(errores, QString());
+        break;
+    case CasoOrdenes::Version:
+        EXPECT_EQ(salida, Arranque::Titulo() + QLatin1Char('\n'));
+        EXPECT_TRUE(salida.startsWith(QStringLiteral("TARIFFLOAD v.1.3.58 - ")));
+        EXPECT_EQ(errores, QString());
+        break;
+    case CasoOrdenes::Rechazo:
+        EXPECT_EQ(salida, QString());
+        EXPECT_EQ(errores, QStringLiteral("tariffload: ") + QString::fromUtf8(c.motivo) +
+                               QStringLiteral("\n\n") + OpcionesTariffload::Uso());
+        break;
+    }
+    EXPECT_EQ(QFileInfo(base).lastModified(), antes);
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("-wal")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, OrdenesTest,
+    testing::Values(
+        CasoOrdenes{"Ayuda", {"--help"}, 0, CasoOrdenes::Uso, ""},
+        CasoOrdenes{
+            "AyudaEnConsola", {"--consola", "-NcmMode=1", "--help"}, 0, CasoOrdenes::Uso, ""},
+        CasoOrdenes{"Version", {"--version"}, 0, CasoOrdenes::Version, ""},
+        CasoOrdenes{
+            "Desconocida", {"--nada"}, 2, CasoOrdenes::Rechazo, "opción desconocida: --nada"},
+        // Refused before --help is answered, and in the console as in the window.
+        CasoOrdenes{"DesconocidaAntesQueAyuda",
+                    {"--consola", "--help", "--ncmmode=1"},
+                    2,
+                    CasoOrdenes::Rechazo,
+                    "opción desconocida: --ncmmode=1"}),
+    [](const testing::TestParamInfo<CasoOrdenes>& info) { return info.param.nombre; });
+
+} // namespace
+
+TEST(UsoTariffload, NombraLasOpcionesLosEstadosYElArchivoDelBroker) {
+    const QString uso = OpcionesTariffload::Uso();
+    for (const char* parte : {"--consola", "-NcmMode=1", "--help", "--version", "\n  130 ",
+                              "\n  2 ", "Kelvane/LinkBrokerSetup.ini", "UBICACION"})
+        EXPECT_TRUE(uso.contains(QString::fromUtf8(parte))) << parte;
+}

@@ -1,0 +1,53 @@
+#include "services/Opciones.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QVector<Opciones::Opcion> Tabla = {
+    {QStringLiteral("--consola"), {}, QString()},
+    {QStringLiteral("--par"), {QStringLiteral("ARCHIVO"), QStringLiteral("CARPETA")}, QString()},
+    {QStringLiteral("-NcmMode=1"), {}, QString()},
+};
+
+struct CasoLectura {
+    const char* nombre;
+    QStringList argumentos;
+    const char* error; // empty: accepted
+    bool consola;
+    QStringList valoresPar;
+};
+
+class LeerOpciones : public testing::TestWithParam<CasoLectura> {};
+
+TEST_P(LeerOpciones, RechazaLoQueNoConoceYTomaLosValores) {
+    const CasoLectura& c = GetParam();
+    const Opciones::Lectura l = Opciones::Leer(Tabla, c.argumentos);
+    EXPECT_EQ(l.Error(), QString::fromUtf8(c.error));
+    if (!l.Valida())
+        return;
+    EXPECT_EQ(l.Tiene(QStringLiteral("--consola")), c.consola);
+    EXPECT_EQ(l.Valores(QStringLiteral("--par")), c.valoresPar);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LeerOpciones,
+    testing::Values(
+        CasoLectura{"Vacia", {}, "", false, {}},
+        // Words without "--" are the program's own business (-NcmMode=1 anywhere).
+        CasoLectura{
+            "PalabrasAjenas", {"/x-NcmMode=10", "--consola", "-ncmmode=1", "libre"}, "", true, {}},
+        CasoLectura{"Desconocida", {"--nada"}, "opción desconocida: --nada", false, {}},
+        CasoLectura{
+            "OtraLetra", {"--consola", "--Consola"}, "opción desconocida: --Consola", false, {}},
+        CasoLectura{"DosGuiones", {"--"}, "opción desconocida: --", false, {}},
+        CasoLectura{"ConIgual", {"--consola=1"}, "opción desconocida: --consola=1", false, {}},
+        CasoLectura{
+            "FaltanValores", {"--par", "a.txt"}, "--par necesita ARCHIVO CARPETA", false, {}},
+        // Values are taken as they come, even one that looks like an option.
+        CasoLectura{
+            "ValoresTalCual", {"--par", "a.txt", "--consola"}, "", false, {"a.txt", "--consola"}},
+        CasoLectura{"ValoresYMas", {"--par", "a", "b", "--consola"}, "", true, {"a", "b"}}),
+    [](const testing::TestParamInfo<CasoLectura>& info) { return info.param.nombre; });
+
+} // namespace

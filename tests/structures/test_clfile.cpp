@@ -1,0 +1,196 @@
+// The structured file tool and the sorting run of the hidden frame, on the
+// structure database of a temporary program folder.
+#include "support/CarpetaPrueba.h"
+#include "support/PantallaGrabadora.h"
+
+#include "Generador.h"
+#include "services/BaseSqlite.h"
+#include "services/ErrorSistema.h"
+#include "services/Texto.h"
+#include "structures/Clfile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDate kFecha(2025, 12, 17);
+
+// One suffix line: the four fields padded to 14, 4, 13 and 135 characters.
+QString Sufijo(const QString& sim, const QString& sufijo, const QString& norma,
+               const QString& detalle) {
+    return Generador::Alinear({sim, sufijo, norma, detalle}, Generador::AnchosSufijos());
+}
+
+struct Herramienta {
+    CarpetaPrueba carpeta;
+    PantallaGrabadora pantalla;
+    Clfile clfile{pantalla, carpeta.Programa()};
+
+    Herramienta() { QDir().mkpath(carpeta.Ruta(QStringLiteral("salida"))); }
+
+    QString Estructura() const { return carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")); }
+    void EjecutarLocal(const QString& sql) { BaseSqlite::Abrir(Estructura())->EjecutarTexto(sql); }
+    QStringList FilasLocales(const QString& sql) {
+        auto c = BaseSqlite::Abrir(Estructura())->Consultar(sql);
+        QStringList filas;
+        while (c->Paso()) {
+            QStringList v;
+            for (int i = 0; i < c->Columnas(); ++i)
+                v << (c->Valor(i).isValid() ? c->Valor(i).toString() : QStringLiteral("NULL"));
+            filas << v.join(QLatin1Char('|'));
+        }
+        return filas;
+    }
+    QString Entrada(const QByteArray& bytes) {
+        carpeta.EscribirArchivo(QStringLiteral("entrada/sufijos.txt"), bytes);
+        return carpeta.Ruta(QStringLiteral("entrada/sufijos.txt"));
+    }
+    QString CarpetaSalida() const { return carpeta.Ruta(QStringLiteral("salida/")); }
+    QByteArray Salida() {
+        QFile f(OrdenarSufijos::RutaSalida(CarpetaSalida(), kFecha));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(sin salida)");
+    }
+    bool Ordenar(const QString& entrada) {
+        return OrdenarSufijos::Ejecutar(clfile, pantalla, entrada, CarpetaSalida(), kFecha);
+    }
+};
+
+} // namespace
+
+TEST(OrdenarSufijos, LaSalidaLlevaLaFechaPegadaALaCarpeta) {
+    EXPECT_EQ(OrdenarSufijos::RutaSalida(QStringLiteral("C:\\"), kFecha),
+              QStringLiteral("C:\\17122025.txt"));
+    EXPECT_EQ(OrdenarSufijos::RutaSalida(QStringLiteral("/tmp/x"), QDate(2026, 3, 5)),
+              QStringLiteral("/tmp/x05032026.txt"));
+}
+
+TEST(OrdenarSufijos, DevuelveElArchivoOrdenadoPorSimYSufijo) {
+    Herramienta h;
+    // The SIM of 11 characters keeps its trailing spaces; " 7 " is stored
+    // trimmed and written back padded; the apostrophe comes out as "´"; the
+    // empty line ends the input, so the line after it is not loaded.
+    const QStringList lineas = {
+        Sufijo(QStringLiteral("8471.30.12"), QStringLiteral("BB"), QStringLiteral("R 12/99"),
+               QStringLiteral("Portátiles")),
+        Sufijo(QStringLiteral("0101.21.00"), QStringLiteral("ZZ"), QString(),
+               QStringLiteral("Caballos de \"raza\" pura")),
+        Sufijo(QStringLiteral("8471.30.12"), QStringLiteral(" 7 "), QStringLiteral("N"),
+               QStringLiteral("De O'Higgins")),
+        Sufijo(QStringLiteral("0101.21.00.1"), QStringLiteral("AA"), QStringLiteral("X"),
+               QStringLiteral("Otros")),
+        QString(),
+        Sufijo(QStringLiteral("0000.00.00"), QStringLiteral("00"), QString(), QStringLiteral("no")),
+    };
+    const QString entrada = h.Entrada(Generador::Archivo(lineas));
+    h.carpeta.EscribirArchivo(QStringLiteral("salida/17122025.txt"),
+                              QByteArray(4000, 'x')); // replaced, not appended to
+    h.EjecutarLocal(QStringLiteral("insert into sufidos values ('viejo','1','','')"));
+
+    ASSERT_TRUE(h.Ordenar(entrada));
+    EXPECT_TRUE(h.pantalla.Mensajes().isEmpty()) << h.pantalla.Mensajes().join('\n').toStdString();
+    EXPECT_EQ(
+        h.FilasLocales(QStringLiteral("select SIM, SUFIJO from sufidos where SIM like "
+                                      "'8471%' order by SUFIJO")),
+        QStringList({QStringLiteral("8471.30.12    |7"), QStringLiteral("8471.30.12    |BB")}));
+    const QStringList esperadas = {
+        Sufijo(QStringLiteral("0101.21.00"), QStringLiteral("ZZ"), QString(),
+               QStringLiteral("Caballos de \"raza\" pura")),
+        Sufijo(QStringLiteral("0101.21.00.1"), QStringLiteral("AA"), QStringLiteral("X"),
+               QStringLiteral("Otros")),
+        Sufijo(QStringLiteral("8471.30.12"), QStringLiteral("7"), QStringLiteral("N"),
+               QStringLiteral("De O´Higgins")),
+        Sufijo(QStringLiteral("8471.30.12"), QStringLiteral("BB"), QStringLiteral("R 12/99"),
+               QStringLiteral("Portátiles")),
+    };
+    EXPECT_EQ(h.Salida(), Generador::Archivo(esperadas));
+    EXPECT_EQ(esperadas.at(0).size(), 166);
+}
+
+TEST(OrdenarSufijos, UnArchivoQueNoSeAbreOVacioNoTocaSufidos) {
+    const struct {
+        const char* nombre;
+        std::optional<QByteArray> contenido;
+        QString mensaje;
+    } casos[] = {
+        {"no existe", std::nullopt, QStringLiteral("No se encontró el archivo: ")},
+        {"vacio", QByteArray(), QStringLiteral("El archivo de sufijos no tiene registros: ")},
+        {"primera linea vacia", QByteArray("\r\n0101\r\n"),
+         QStringLiteral("El archivo de sufijos no tiene registros: ")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        Herramienta h;
+        h.EjecutarLocal(QStringLiteral("insert into sufidos values ('viejo','1','','')"));
+        const QString entrada = caso.contenido ? h.Entrada(*caso.contenido)
+                                               : h.carpeta.Ruta(QStringLiteral("no/hay.txt"));
+        EXPECT_FALSE(h.Ordenar(entrada));
+        ASSERT_EQ(h.pantalla.Mensajes().size(), 1);
+        EXPECT_TRUE(h.pantalla.Mensajes().at(0).startsWith(caso.mensaje + entrada))
+            << h.pantalla.Mensajes().at(0).toStdString();
+        EXPECT_EQ(h.FilasLocales(QStringLiteral("select SIM from sufidos")),
+                  QStringList(QStringLiteral("viejo")));
+        EXPECT_FALSE(QFile::exists(OrdenarSufijos::RutaSalida(h.CarpetaSalida(), kFecha)));
+        EXPECT_FALSE(caso.contenido.has_value() && !QFile::exists(entrada));
+    }
+}
+
+TEST(Clfile, ElRegistroUnoLlenaNcmConSusPrimerosSetentaYCincoCampos) {
+    Herramienta h;
+    Generador::OpcionesNcm opciones;
+    opciones.lineas = 2;
+    const QStringList lineas = Generador::LineasNcm(opciones);
+    h.clfile.Path_File(h.Entrada(Generador::Archivo(lineas)));
+    h.clfile.Path_Salida(h.CarpetaSalida() + QStringLiteral("sufidos.txt"));
+    h.clfile.vEstructura(1);
+    h.EjecutarLocal(QStringLiteral("insert into sufidos values ('0101.21.00    ','AA','N','D')"));
+    ASSERT_TRUE(h.clfile.Abrir());
+    h.clfile.InsertStruc();
+    h.clfile.Escrib();
+    EXPECT_TRUE(h.pantalla.Mensajes().isEmpty()) << h.pantalla.Mensajes().join('\n').toStdString();
+
+    const QStringList campos = Generador::CamposNcm(0, opciones);
+    const QVector<int> anchos = Generador::AnchosNomenclatura();
+    EXPECT_EQ(h.FilasLocales(QStringLiteral("select count(*) from ncm")), QStringList("2"));
+    // The first field kept as cut (padded), the later ones trimmed.
+    EXPECT_EQ(h.FilasLocales(QStringLiteral("select [001], [002], [075] from ncm limit 1")),
+              QStringList(Generador::Alinear({campos.at(0)}, {anchos.at(0)}) + QLatin1Char('|') +
+                          Texto::Recortar(campos.at(1)) + QLatin1Char('|') +
+                          Texto::Recortar(campos.at(74).left(anchos.at(74)))));
+    // Escrib writes sufidos whatever the record.
+    QFile salida(h.CarpetaSalida() + QStringLiteral("sufidos.txt"));
+    ASSERT_TRUE(salida.open(QIODevice::ReadOnly));
+    EXPECT_EQ(salida.readAll(),
+              Generador::Archivo({Sufijo(QStringLiteral("0101.21.00"), QStringLiteral("AA"),
+                                         QStringLiteral("N"), QStringLiteral("D"))}));
+}
+
+TEST(Clfile, UnValorQueNoCabeONuloDetieneLaEscritura) {
+    const struct {
+        const char* nombre;
+        const char* fila;
+        long numero;
+    } casos[] = {
+        {"nulo", "insert into sufidos values ('0101', 'AA', NULL, 'D')", 94},
+        {"largo", "insert into sufidos values ('0101', 'AAAAA', 'N', 'D')", 5},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        Herramienta h;
+        h.clfile.Path_File(h.Entrada(QByteArray("x\r\n")));
+        h.clfile.Path_Salida(h.CarpetaSalida() + QStringLiteral("s.txt"));
+        h.clfile.vEstructura(2);
+        ASSERT_TRUE(h.clfile.Abrir());
+        h.clfile.InsertStruc();
+        h.EjecutarLocal(QString::fromLatin1(caso.fila));
+        try {
+            h.clfile.Escrib();
+            ADD_FAILURE() << "sin error";
+        } catch (const ErrorSistema& e) {
+            EXPECT_EQ(e.Numero(), caso.numero);
+        }
+    }
+}
