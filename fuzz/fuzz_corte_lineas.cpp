@@ -92,8 +92,10 @@ ClassBase& Sesion() {
 std::unique_ptr<ConjuntoLocal> Filas(const QVector<int>& anchos) {
     QString sql = QStringLiteral("select column2 as Caracteres from (values ");
     for (int k = 1; k < anchos.size(); ++k)
-        sql += QStringLiteral("%1(%2,%3)").arg(k > 1 ? QStringLiteral(",") : QString()).arg(k).arg(
-            anchos.at(k));
+        sql += QStringLiteral("%1(%2,%3)")
+                   .arg(k > 1 ? QStringLiteral(",") : QString())
+                   .arg(k)
+                   .arg(anchos.at(k));
     sql += QStringLiteral(") order by column1");
     std::unique_ptr<ConjuntoLocal> filas;
     Sesion().AbrirRS(filas, sql);

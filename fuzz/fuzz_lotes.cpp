@@ -1,6 +1,6 @@
-// The cutting of dbpatch's scripts: random bytes as a script. The text keeps
-// every line with CR LF, no separator line escapes the normalisation, and the
-// batches are the pieces between separators.
+// The cutting of dbpatch's scripts: random bytes as a script (UTF-8, UTF-16 or
+// Windows-1252). The text keeps every line with CR LF, no separator line escapes the normalisation,
+// and the batches are the pieces between separators.
 #include "Comprobar.h"
 
 #include "Lotes.h"
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
     const QByteArray bytes = Fuzz::Bytes(datos, largo);
 
     const QString texto = Lotes::TextoDelScript(bytes);
-    COMPROBAR(texto.isEmpty() == bytes.isEmpty());
+    COMPROBAR(!bytes.isEmpty() || texto.isEmpty());
     COMPROBAR(texto.isEmpty() || texto.endsWith(kFinDeLinea));
     for (qsizetype i = 0; i < texto.size(); ++i)
         if (texto.at(i) == QLatin1Char('\r'))
@@ -34,5 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
     COMPROBAR(lotes.size() == qMax<qsizetype>(0, piezas.size() - 1));
     for (qsizetype i = 0; i < lotes.size(); ++i)
         COMPROBAR(lotes.at(i) == piezas.at(i) + kFinDeLinea);
+
+    // What is left unrun: the last piece, whose non-blank lines are counted.
+    const Lotes::Script script = Lotes::CortarScript(bytes);
+    COMPROBAR(script.lotes == lotes);
+    COMPROBAR(script.sinSeparador == (piezas.size() == 1));
+    COMPROBAR(script.lineasSinEjecutar >= 0);
+    COMPROBAR(piezas.isEmpty() || script.lineasSinEjecutar <= piezas.last().size());
+    COMPROBAR(piezas.isEmpty() ||
+              (script.lineasSinEjecutar == 0) == piezas.last().trimmed().isEmpty());
     return 0;
 }

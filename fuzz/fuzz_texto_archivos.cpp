@@ -1,6 +1,9 @@
 // The decoding of input files: random bytes through the Windows-1252 and OEM
-// converters and through ClassFile's line reading of a real file. One byte is
-// one character both ways, and the lines read are the file's bytes in order.
+// converters, through the choice between UTF-8, UTF-16 and Windows-1252 of the
+// files whose encoding is not fixed, and through ClassFile's line reading of a
+// real file. One byte is one character both ways in the code pages, valid UTF-8
+// is read as UTF-8 and anything else as Windows-1252, and the lines read are the
+// file's bytes in order.
 #include "Comprobar.h"
 
 #include "services/ClassFile.h"
@@ -9,6 +12,7 @@
 #include "support/PantallaGrabadora.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 namespace {
 
@@ -42,8 +46,7 @@ void LeerPorLineas(const QByteArray& bytes) {
         else
             COMPROBAR(posicion == bytes.size());
     }
-    COMPROBAR(posicion == bytes.size() || bytes.at(posicion) == '\r' ||
-              bytes.at(posicion) == '\n');
+    COMPROBAR(posicion == bytes.size() || bytes.at(posicion) == '\r' || bytes.at(posicion) == '\n');
     if (posicion == bytes.size()) {
         bool fallo = false;
         try {
@@ -55,6 +58,26 @@ void LeerPorLineas(const QByteArray& bytes) {
     }
     archivo.Cerrar_Archivo();
     COMPROBAR(pantalla.Mensajes().isEmpty());
+}
+
+void ElegirCodificacion(const QByteArray& bytes) {
+    const QString texto = Texto::DesdeArchivo(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        COMPROBAR(texto == QString::fromUtf8(bytes.mid(3)));
+        return;
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // Whole, well-formed UTF-16 comes back to its bytes.
+        const bool le = bytes.startsWith("\xFF\xFE");
+        QStringEncoder utf16(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
+        const QByteArray vuelta = utf16.encode(texto);
+        if (!utf16.hasError() && bytes.size() % 2 == 0 &&
+            !texto.contains(QChar::ReplacementCharacter))
+            COMPROBAR(vuelta == bytes.mid(2));
+        return;
+    }
+    const bool utf8Valido = QString::fromUtf8(bytes).toUtf8() == bytes;
+    COMPROBAR(texto == (utf8Valido ? QString::fromUtf8(bytes) : Texto::DesdeAnsi(bytes)));
 }
 
 } // namespace
@@ -70,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
     COMPROBAR(oem.size() == bytes.size());
     COMPROBAR(Texto::HaciaOem(oem) == bytes);
 
+    ElegirCodificacion(bytes);
     LeerPorLineas(bytes);
     return 0;
 }

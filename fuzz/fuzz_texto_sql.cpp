@@ -15,9 +15,7 @@ namespace {
 struct Pieza {
     Clase clase;
     QString texto;
-    bool operator==(const Pieza& otra) const {
-        return clase == otra.clase && texto == otra.texto;
-    }
+    bool operator==(const Pieza& otra) const { return clase == otra.clase && texto == otra.texto; }
 };
 
 QVector<Pieza> Recorrido(const QString& texto) {
