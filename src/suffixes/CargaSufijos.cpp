@@ -126,6 +126,7 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
     while (!archivo.FindeArchivo()) {
         const QString texto = archivo.LeerLinea();
+        p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
         const QString valores = Estructuras::CortarPorFilas(
             texto, *filas, Estructuras::Recorte::PrimerCampoConservado, &p);
         const QString sentencia = TextoInsert + valores + QLatin1Char(')');
