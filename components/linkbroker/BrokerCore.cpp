@@ -42,9 +42,10 @@ QString BrokerCore::Dialecto(const QString& entidad) const {
     if (!explicito.isEmpty())
         return explicito.toLower();
     const QString motor = m_config.Valor(entidad, QStringLiteral("Motor")).trimmed().toLower();
-    if (motor.isEmpty() || motor == QLatin1String("sqlite"))
-        return QStringLiteral("sqlite");
     const QString tipo = m_config.Valor(entidad, QStringLiteral("Tipo")).trimmed().toUpper();
+    // Tipo=SQLITE over ODBC: an SQLite database behind the SQLite ODBC driver.
+    if (motor.isEmpty() || motor == QLatin1String("sqlite") || tipo == QLatin1String("SQLITE"))
+        return QStringLiteral("sqlite");
     return tipo == QLatin1String("ACCESS") ? QStringLiteral("access") : QStringLiteral("sqlserver");
 }
 

@@ -2,7 +2,11 @@
 #include "ConjuntoEnMemoria.h"
 
 #include "services/ErrorSistema.h"
+#include "services/TextoSql.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVector>
 
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include <dlfcn.h>
 #include <langinfo.h>
 
 namespace {
@@ -71,15 +76,67 @@ QStringList ClavesEscritas(const QString& cadena) {
     return claves;
 }
 
+// The SQLite extension with LEFT, RIGHT, LEN and GETDATE, in the program folder
+// above this plugin's components/ folder; empty when it is not there.
+QString ExtensionFunciones() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&ExtensionFunciones), &info) || !info.dli_fname)
+        return QString();
+    const QFileInfo extension(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() +
+                              QStringLiteral("/../funcionessql.so"));
+    return extension.isFile() ? extension.canonicalFilePath() : QString();
+}
+
+// Marks in texto every trace of the passwords: any run of 4 or more of their
+// consecutive characters in any letter case (a shorter password: all of it),
+// and the value after PWD= or Password= up to its end, whatever it is.
+std::vector<bool> Rastros(const QString& texto, const QStringList& claves) {
+    std::vector<bool> marca(size_t(texto.size()), false);
+    auto marcar = [&](int desde, int hasta) {
+        for (int i = desde; i < hasta; ++i)
+            marca[size_t(i)] = true;
+    };
+    for (const QString& clave : claves) {
+        const int largo = qMin<int>(clave.size(), 4);
+        for (int k = 0; largo > 0 && k + largo <= clave.size(); ++k) {
+            const QString trozo = clave.mid(k, largo);
+            for (int i = texto.indexOf(trozo, 0, Qt::CaseInsensitive); i >= 0;
+                 i = texto.indexOf(trozo, i + 1, Qt::CaseInsensitive))
+                marcar(i, i + largo);
+        }
+    }
+    static const QRegularExpression clave(QStringLiteral(R"((?:pwd|password)\s*=\s*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (auto it = clave.globalMatch(texto); it.hasNext();) {
+        const int inicio = int(it.next().capturedEnd(0));
+        int fin = inicio;
+        if (fin < texto.size() && texto.at(fin) == QLatin1Char('{')) {
+            // Up to the closing brace; a doubled one belongs to the value.
+            for (++fin; fin < texto.size(); ++fin) {
+                if (texto.at(fin) != QLatin1Char('}'))
+                    continue;
+                if (fin + 1 < texto.size() && texto.at(fin + 1) == QLatin1Char('}')) {
+                    ++fin;
+                    continue;
+                }
+                ++fin;
+                break;
+            }
+        } else {
+            while (fin < texto.size() && texto.at(fin) != QLatin1Char(';'))
+                ++fin;
+        }
+        marcar(inicio, fin);
+    }
+    return marca;
+}
+
 } // namespace
 
 ConexionOdbc::ConexionOdbc(const QString& cadena, const QString& clave)
     : m_claves(ClavesEscritas(cadena)) {
     if (!clave.isEmpty())
         m_claves << clave << QString(clave).replace(QLatin1Char('}'), QStringLiteral("}}"));
-    // The longest first, so that no part of one is left beside another.
-    std::sort(m_claves.begin(), m_claves.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
     // The destructor does not run for a half-built object: free what was taken.
     try {
         Conectar(cadena, clave);
@@ -110,13 +167,66 @@ void ConexionOdbc::Conectar(const QString& cadena, const QString& clave) {
             completa += QLatin1Char(';');
         completa += QStringLiteral("PWD=") + EntreLlaves(clave);
     }
+    Abrir(completa);
+    ConocerMotor();
+    // SQLite lacks LEFT, RIGHT, LEN and GETDATE: its driver loads them from the
+    // program's extension, named in the connection string, so connect again.
+    static const QRegularExpression cargaPropia(QStringLiteral(R"((^|;)\s*LoadExt\s*=)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QString extension = m_sqlite ? ExtensionFunciones() : QString();
+    if (!extension.isEmpty() && !extension.contains(QLatin1Char(';')) &&
+        !cadena.contains(cargaPropia)) {
+        SQLDisconnect(m_conexion);
+        Abrir(QStringLiteral("LoadExt=") + extension + QLatin1Char(';') + completa);
+    }
+    std::fill(completa.begin(), completa.end(), QChar(0));
+}
+
+void ConexionOdbc::Abrir(const QString& completa) {
     auto ancha = Ancho(completa);
     SQLSMALLINT largo = 0;
-    const SQLRETURN rc = SQLDriverConnectW(conexion, nullptr, ancha.data(), SQL_NTS, nullptr, 0,
+    const SQLRETURN rc = SQLDriverConnectW(m_conexion, nullptr, ancha.data(), SQL_NTS, nullptr, 0,
                                            &largo, SQL_DRIVER_NOPROMPT);
     std::fill(ancha.begin(), ancha.end(), SQLWCHAR(0));
     if (!Bien(rc))
-        Fallar(SQL_HANDLE_DBC, conexion, QStringLiteral("conexión"));
+        Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("conexión"));
+}
+
+QString ConexionOdbc::Informacion(unsigned short tipo) const {
+    SQLWCHAR texto[256] = {};
+    SQLSMALLINT largo = 0;
+    if (!Bien(SQLGetInfoW(m_conexion, tipo, texto, sizeof(texto), &largo)))
+        return QString();
+    return DesdeAncho(texto, qBound<int>(0, largo / int(sizeof(SQLWCHAR)), 255));
+}
+
+void ConexionOdbc::ConocerMotor() {
+    const QString motor = Informacion(SQL_DBMS_NAME);
+    const QString controlador = Informacion(SQL_DRIVER_NAME);
+    m_sqlite = motor.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0;
+    // SQL Server's batches are units of their own (variables, GO-less scripts):
+    // its drivers (FreeTDS, Microsoft's) get them whole.
+    static const QRegularExpression sqlServer(QStringLiteral("tdsodbc|msodbcsql|sqlncli|sqlsrv"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (motor.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive) ||
+        controlador.contains(sqlServer)) {
+        m_lotes = Lotes::Si;
+        return;
+    }
+    // SQLite takes one statement at a time, as the embedded engine runs it.
+    if (m_sqlite) {
+        m_lotes = Lotes::No;
+        return;
+    }
+    SQLUINTEGER lotes = 0;
+    const bool conLotes =
+        Bien(SQLGetInfoW(m_conexion, SQL_BATCH_SUPPORT, &lotes, sizeof(lotes), nullptr));
+    const QString varios = Informacion(SQL_MULT_RESULT_SETS);
+    if ((conLotes && !(lotes & (SQL_BS_ROW_COUNT_EXPLICIT | SQL_BS_SELECT_EXPLICIT))) ||
+        varios == QLatin1String("N"))
+        m_lotes = Lotes::No;
+    else
+        m_lotes = Lotes::PorSaber; // the first text of several statements tells
 }
 
 ConexionOdbc::~ConexionOdbc() {
@@ -136,35 +246,102 @@ void ConexionOdbc::Liberar() {
 }
 
 void ConexionOdbc::Fallar(short tipo, void* manejador, const QString& contexto) const {
-    SQLWCHAR estado[6] = {};
-    SQLINTEGER nativo = 0;
-    SQLWCHAR texto[1024] = {};
-    SQLSMALLINT largo = 0;
-    QString descripcion;
+    struct Registro {
+        QString estado;
+        int inicio; // where its text starts in the texts joined
+    };
+    QVector<Registro> registros;
+    QString textos;
     long numero = NumeroError::BaseDeDatos;
-    for (SQLSMALLINT i = 1;
-         Bien(SQLGetDiagRecW(tipo, manejador, i, estado, &nativo, texto, 1024, &largo)); ++i) {
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR estado[6] = {};
+        SQLINTEGER nativo = 0;
+        std::vector<SQLWCHAR> texto(1024, 0);
+        SQLSMALLINT largo = 0;
+        SQLRETURN rc = SQLGetDiagRecW(tipo, manejador, i, estado, &nativo, texto.data(),
+                                      SQLSMALLINT(texto.size()), &largo);
+        if (rc == SQL_SUCCESS_WITH_INFO && largo >= SQLSMALLINT(texto.size())) {
+            texto.assign(size_t(largo) + 1, 0);
+            rc = SQLGetDiagRecW(tipo, manejador, i, estado, &nativo, texto.data(),
+                                SQLSMALLINT(texto.size()), &largo);
+        }
+        if (!Bien(rc))
+            break;
         if (i == 1 && nativo != 0)
             numero = nativo;
+        registros.push_back({DesdeAncho(estado, 5), int(textos.size())});
+        textos += DesdeAncho(texto.data(), qBound<int>(0, largo, int(texto.size()) - 1));
+    }
+    // A driver may echo the connection string, in another letter case, cut short
+    // or spread over two records: the traces are looked for in all the texts
+    // joined, and each run of them becomes ****.
+    const std::vector<bool> rastro = Rastros(textos, m_claves);
+    QString descripcion;
+    for (int r = 0; r < registros.size(); ++r) {
+        const int fin = r + 1 < registros.size() ? registros.at(r + 1).inicio : textos.size();
         if (!descripcion.isEmpty())
             descripcion += QLatin1Char(' ');
-        descripcion += QStringLiteral("[%1] %2").arg(DesdeAncho(estado, 5),
-                                                     DesdeAncho(texto, qMin<int>(largo, 1023)));
+        descripcion += QStringLiteral("[%1] ").arg(registros.at(r).estado);
+        for (int i = registros.at(r).inicio; i < fin; ++i) {
+            if (!rastro[size_t(i)])
+                descripcion += textos.at(i);
+            else if (i == registros.at(r).inicio || !rastro[size_t(i - 1)])
+                descripcion += QStringLiteral("****");
+        }
     }
+    std::fill(textos.begin(), textos.end(), QChar(0));
     if (descripcion.isEmpty())
         descripcion = QStringLiteral("Error ODBC en %1").arg(contexto);
-    // A driver may echo the connection string: never let a password out.
-    for (const QString& secreto : m_claves)
-        descripcion.replace(secreto, QStringLiteral("****"));
     throw ErrorSistema(numero, descripcion, kOrigen);
 }
 
+QString ConexionOdbc::Adaptar(const QString& texto) const {
+    return m_sqlite ? TextoSql::AdaptarParaSqlite(texto) : texto;
+}
+
 void ConexionOdbc::EjecutarTexto(const QString& texto) {
+    const QString adaptado = Adaptar(texto);
+    if (m_lotes == Lotes::Si) {
+        EjecutarUna(adaptado);
+        return;
+    }
+    // The SQLite driver looks for a second statement without regard to
+    // comments: it gets none.
+    const QStringList sentencias = TextoSql::PartirSentencias(adaptado, m_sqlite);
+    if (m_lotes == Lotes::PorSaber && sentencias.size() > 1) {
+        // Preparing runs nothing: a driver that refuses the whole text there
+        // gets it statement by statement, now and from then on.
+        if (EjecutarUna(adaptado, true)) {
+            m_lotes = Lotes::Si;
+            return;
+        }
+        // The refusal was of the batch when its first statement alone runs.
+        EjecutarUna(sentencias.first());
+        m_lotes = Lotes::No;
+        for (int i = 1; i < sentencias.size(); ++i)
+            EjecutarUna(sentencias.at(i));
+        return;
+    }
+    for (const QString& sentencia : sentencias) {
+        const TextoSql::DropIndexOn forma =
+            m_sqlite ? TextoSql::LeerDropIndexOn(sentencia) : TextoSql::DropIndexOn();
+        EjecutarUna(forma.largo ? QStringLiteral("DROP INDEX ") + forma.indice : sentencia);
+    }
+}
+
+bool ConexionOdbc::EjecutarUna(const QString& texto, bool preparar) {
     Sentencia s;
     if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &s.h)))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("sentencia"));
     auto ancho = Ancho(texto);
-    SQLRETURN rc = SQLExecDirectW(s.h, ancho.data(), SQL_NTS);
+    SQLRETURN rc;
+    if (preparar) {
+        if (!Bien(SQLPrepareW(s.h, ancho.data(), SQL_NTS)))
+            return false;
+        rc = SQLExecute(s.h);
+    } else {
+        rc = SQLExecDirectW(s.h, ancho.data(), SQL_NTS);
+    }
     if (rc != SQL_NO_DATA && !Bien(rc))
         Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("sentencia"));
     // Each statement of a batch has its own result; a later one may fail.
@@ -175,13 +352,14 @@ void ConexionOdbc::EjecutarTexto(const QString& texto) {
         if (!Bien(rc))
             Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("sentencia"));
     }
+    return true;
 }
 
 bool ConexionOdbc::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
     Sentencia s;
     if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &s.h)))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("consulta"));
-    auto ancho = Ancho(m_sql);
+    auto ancho = Ancho(Adaptar(m_sql));
     const SQLRETURN rc = SQLExecDirectW(s.h, ancho.data(), SQL_NTS);
     if (rc == SQL_NO_DATA)
         return false;

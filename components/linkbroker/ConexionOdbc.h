@@ -8,6 +8,11 @@
 // The connection object of an entity over ODBC (SQL Server through FreeTDS or
 // Microsoft's driver; any driver the driver manager knows). Also the open
 // connection that GetAssemblyConnection hands out.
+//
+// A driver that cannot run several statements in one text gets them one by
+// one; SQL Server drivers always get whole batches. With SQLite behind the
+// driver, texts are adapted as the embedded engine adapts them and the
+// functions LEFT, RIGHT, LEN and GETDATE come from the program's extension.
 class ConexionOdbc : public IConexion, public IConexionAbierta {
 public:
     // cadena: the connection string without the password; clave: the password
@@ -30,7 +35,18 @@ public:
     void EjecutarTexto(const QString& texto) override;
 
 private:
+    // Whether a text of several statements may go to the driver as it is.
+    enum class Lotes { Si, No, PorSaber };
+
     void Conectar(const QString& cadena, const QString& clave);
+    void Abrir(const QString& cadena);
+    void ConocerMotor();
+    QString Informacion(unsigned short tipo) const;
+    QString Adaptar(const QString& texto) const;
+    // Runs a text on a statement of its own and drains its results. preparar:
+    // prepare it first, and answer false, with nothing run, when the driver
+    // refuses it there.
+    bool EjecutarUna(const QString& texto, bool preparar = false);
     void Liberar();
     void Terminar(bool confirmar);
     [[noreturn]] void Fallar(short tipo, void* manejador, const QString& contexto) const;
@@ -41,4 +57,6 @@ private:
     // in every error text.
     QStringList m_claves;
     QString m_sql;
+    Lotes m_lotes = Lotes::PorSaber;
+    bool m_sqlite = false;
 };

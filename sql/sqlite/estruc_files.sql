@@ -80,7 +80,10 @@ CREATE TABLE ncm (
     [074] TEXT,
     [075] TEXT
 );
-CREATE TABLE sufidos (SIM TEXT, SUFIJO TEXT, NORMA TEXT, DETALLE TEXT);
+-- The suffix key compares as SQL Server compares texts: trailing
+-- spaces do not count, so a SIM kept with its padding meets the same SIM
+-- stored shorter.
+CREATE TABLE sufidos (SIM TEXT COLLATE RTRIM, SUFIJO TEXT COLLATE RTRIM, NORMA TEXT, DETALLE TEXT);
 CREATE TABLE aux (
     [001] TEXT,
     [002] TEXT,
@@ -161,7 +164,7 @@ CREATE TABLE aux (
 CREATE INDEX [001] ON aux ([001]);
 CREATE INDEX [002] ON aux ([002]);
 CREATE INDEX [003] ON aux ([003]);
-CREATE TABLE sufidos_aux (SIM TEXT, SUFIJO TEXT, NORMA TEXT, DETALLE TEXT);
+CREATE TABLE sufidos_aux (SIM TEXT COLLATE RTRIM, SUFIJO TEXT COLLATE RTRIM, NORMA TEXT, DETALLE TEXT);
 CREATE INDEX sufijos ON sufidos_aux (SIM, SUFIJO);
 
 -- Record 1: the nomenclature line, 83 fields, 587 characters.

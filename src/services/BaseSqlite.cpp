@@ -5,22 +5,12 @@
 #include "services/TextoSql.h"
 
 #include <QByteArray>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
 namespace {
 
 const QString kOrigen = QStringLiteral("SQLite");
-
-// DROP INDEX name ON table: the Access and SQL Server form, which SQLite lacks.
-const QRegularExpression& FormaDropIndexOn() {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*drop\s+index\s+((?:\[[^\]]*\]|"[^"]*"|[\w.]+))\s+on\s+)"
-                       R"((?:\[[^\]]*\]|"[^"]*"|[\w.]+)\s*(?:;|$))"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
 
 } // namespace
 
@@ -143,11 +133,11 @@ long BaseSqlite::EjecutarTexto(const QString& texto) {
         const int rc = sqlite3_prepare_v2(m_base, resto, int(fin - resto), &sentencia, &siguiente);
         if (rc != SQLITE_OK) {
             const QString pendiente = QString::fromUtf8(resto, int(fin - resto));
-            const auto m = FormaDropIndexOn().match(pendiente);
-            if (!m.hasMatch())
+            const TextoSql::DropIndexOn forma = TextoSql::LeerDropIndexOn(pendiente);
+            if (forma.largo == 0)
                 Fallar(rc);
-            cambios += EjecutarTexto(QStringLiteral("DROP INDEX ") + m.captured(1));
-            resto += pendiente.left(m.capturedEnd(0)).toUtf8().size();
+            cambios += EjecutarTexto(QStringLiteral("DROP INDEX ") + forma.indice);
+            resto += pendiente.left(forma.largo).toUtf8().size();
             continue;
         }
         if (siguiente == resto) {
@@ -178,6 +168,11 @@ long BaseSqlite::EjecutarTexto(const QString& texto) {
 }
 
 std::unique_ptr<ConsultaSqlite> BaseSqlite::Consultar(const QString& texto) {
+    return Consultar(texto, QStringList());
+}
+
+std::unique_ptr<ConsultaSqlite> BaseSqlite::Consultar(const QString& texto,
+                                                      const QStringList& parametros) {
     sqlite3_stmt* sentencia = nullptr;
     const QByteArray utf8 = TextoSql::AdaptarParaSqlite(texto).toUtf8();
     const int rc = sqlite3_prepare_v2(m_base, utf8.constData(), utf8.size(), &sentencia, nullptr);
@@ -185,5 +180,13 @@ std::unique_ptr<ConsultaSqlite> BaseSqlite::Consultar(const QString& texto) {
         Fallar(rc);
     if (!sentencia)
         throw ErrorSistema(SQLITE_MISUSE, QStringLiteral("La consulta está vacía"), kOrigen);
-    return std::make_unique<ConsultaSqlite>(m_base, sentencia);
+    auto consulta = std::make_unique<ConsultaSqlite>(m_base, sentencia);
+    for (int i = 0; i < parametros.size(); ++i) {
+        const QByteArray valor = parametros.at(i).toUtf8();
+        const int enlace = sqlite3_bind_text(sentencia, i + 1, valor.constData(), int(valor.size()),
+                                             SQLITE_TRANSIENT);
+        if (enlace != SQLITE_OK)
+            Fallar(enlace);
+    }
+    return consulta;
 }

@@ -57,6 +57,8 @@ public:
     long EjecutarTexto(const QString& texto);
     // Prepares the first statement of the text as a query.
     std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto);
+    // The same with its "?" parameters bound, in order, to the texts given.
+    std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto, const QStringList& parametros);
 
     // True while a transaction is open (the engine may have ended one itself
     // after an error such as a RAISE(ROLLBACK) or a full disk).

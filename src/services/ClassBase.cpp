@@ -265,6 +265,11 @@ void ClassBase::AbrirRS(std::unique_ptr<ConjuntoLocal>& rs, const QString& Sql, 
     // to its first row and stays usable without the connection.
     Q_UNUSED(Modo);
     Q_UNUSED(Desconect);
+    AbrirRS(rs, Sql, QStringList());
+}
+
+void ClassBase::AbrirRS(std::unique_ptr<ConjuntoLocal>& rs, const QString& Sql,
+                        const QStringList& Parametros) {
     m_pantalla.CambiarPuntero(Pantalla::Puntero::Ocupado);
     ErrorSistema error(0, QString());
     const bool ok = Intentar(
@@ -278,7 +283,7 @@ void ClassBase::AbrirRS(std::unique_ptr<ConjuntoLocal>& rs, const QString& Sql, 
                 FallarCerrado();
             QStringList columnas;
             QVector<QVector<QVariant>> filas;
-            m_base->Consultar(Sql)->LeerFilas(columnas, filas);
+            m_base->Consultar(Sql, Parametros)->LeerFilas(columnas, filas);
             // A statement that returns no rows (an action query) leaves the
             // result set closed, as the data-access layer does.
             rs->m_abierto = !columnas.isEmpty();

@@ -23,6 +23,8 @@ public:
     void MoverSiguiente();
     int Posicion() const; // AbsolutePosition: the first row is 1
     int Filas() const { return m_filas.size(); }
+    // The column names in the order of the query.
+    QStringList Columnas() const { return m_columnas; }
     // The current row's value of a column, by name without regard to letter
     // case; null as an invalid QVariant. Raises ErrorSistema without a current
     // row or for an unknown column.
@@ -52,6 +54,10 @@ public:
     void CerrarBase();
     void AbrirRS(std::unique_ptr<ConjuntoLocal>& rs, const QString& Sql, short Modo = 1,
                  short Desconect = 0);
+    // A query whose "?" parameters take the texts given, in order, so no value
+    // can change the statement. Failures are reported as AbrirRS reports them.
+    void AbrirRS(std::unique_ptr<ConjuntoLocal>& rs, const QString& Sql,
+                 const QStringList& Parametros);
     long Ejecutar(const QString& Sql, short INVISIBLE = 0);
     bool IsRecord(ConjuntoLocal* rs);
 

@@ -4,7 +4,15 @@
 #include <QDateTime>
 #include <QString>
 
+// The same source is built into the core and, with FUNCIONES_SQL_EXTENSION, as
+// the loadable extension that the SQLite ODBC driver loads (LoadExt): there
+// every sqlite3_ call goes through the table the loading engine hands over.
+#ifdef FUNCIONES_SQL_EXTENSION
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT1
+#else
 #include <sqlite3.h>
+#endif
 
 namespace {
 
@@ -69,3 +77,12 @@ void RegistrarFuncionesSql(sqlite3* base) {
                             nullptr, nullptr);
     sqlite3_create_function(base, "GETDATE", 0, flags, nullptr, FuncionGetdate, nullptr, nullptr);
 }
+
+#ifdef FUNCIONES_SQL_EXTENSION
+extern "C" __attribute__((visibility("default"))) int
+sqlite3_extension_init(sqlite3* base, char**, const sqlite3_api_routines* api) {
+    SQLITE_EXTENSION_INIT2(api);
+    RegistrarFuncionesSql(base);
+    return SQLITE_OK;
+}
+#endif

@@ -1,5 +1,7 @@
 #include "services/TextoSql.h"
 
+#include <QRegularExpression>
+
 namespace TextoSql {
 
 namespace {
@@ -109,6 +111,95 @@ QString AdaptarParaSqlite(const QString& texto) {
         }
     });
     return r;
+}
+
+namespace {
+
+bool Es(QStringView palabra, const char* clave) {
+    return palabra.compare(QLatin1String(clave), Qt::CaseInsensitive) == 0;
+}
+
+// CREATE [TEMP|TEMPORARY] TRIGGER: its body holds semicolons of its own.
+bool EsDisparador(const QStringList& primeras) {
+    if (primeras.size() < 2 || !Es(primeras.at(0), "create"))
+        return false;
+    if (Es(primeras.at(1), "trigger"))
+        return true;
+    return primeras.size() > 2 && (Es(primeras.at(1), "temp") || Es(primeras.at(1), "temporary")) &&
+           Es(primeras.at(2), "trigger");
+}
+
+} // namespace
+
+QStringList PartirSentencias(const QString& texto, bool sinComentarios) {
+    const QStringView t(texto);
+    QStringList sentencias;
+    QString actual;         // the current statement so far
+    bool conCodigo = false; // it holds more than blanks and comments
+    QStringList primeras;   // its first three words
+    QStringView ultima;     // the word just before, when nothing else came since
+    auto cerrar = [&] {
+        if (conCodigo)
+            sentencias << actual.trimmed();
+        actual.clear();
+        conCodigo = false;
+        primeras.clear();
+        ultima = QStringView();
+    };
+    Recorrer(t, [&](Clase clase, int desde, int hasta) {
+        if (clase == Clase::Comentario) {
+            // A comment is a blank to the engine.
+            actual += sinComentarios ? QStringView(u" ") : t.mid(desde, hasta - desde);
+            return;
+        }
+        if (clase != Clase::Codigo) {
+            actual += t.mid(desde, hasta - desde);
+            conCodigo = true;
+            ultima = QStringView();
+            return;
+        }
+        int i = desde;
+        while (i < hasta) {
+            const QChar c = t.at(i);
+            if (EsLetra(c)) {
+                int j = i;
+                while (j < hasta && EsLetra(t.at(j)))
+                    ++j;
+                ultima = t.mid(i, j - i);
+                actual += ultima;
+                if (primeras.size() < 3)
+                    primeras << ultima.toString();
+                conCodigo = true;
+                i = j;
+                continue;
+            }
+            ++i;
+            if (c == QLatin1Char(';')) {
+                if (!EsDisparador(primeras) || Es(ultima, "end")) {
+                    cerrar();
+                    continue;
+                }
+                ultima = QStringView();
+            } else if (!c.isSpace()) {
+                conCodigo = true;
+                ultima = QStringView();
+            }
+            actual += c;
+        }
+    });
+    cerrar();
+    return sentencias;
+}
+
+DropIndexOn LeerDropIndexOn(const QString& texto) {
+    static const QRegularExpression forma(
+        QStringLiteral(R"(^\s*drop\s+index\s+((?:\[[^\]]*\]|"[^"]*"|[\w.]+))\s+on\s+)"
+                       R"((?:\[[^\]]*\]|"[^"]*"|[\w.]+)\s*(?:;|$))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = forma.match(texto);
+    if (!m.hasMatch())
+        return {};
+    return {int(m.capturedEnd(0)), m.captured(1)};
 }
 
 } // namespace TextoSql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -22,5 +23,21 @@ void Recorrer(QStringView texto, const std::function<void(Clase, int, int)>& vis
 // RIGHT are keywords of SQLite's grammar). Returns the text itself when there
 // is nothing to rename.
 QString AdaptarParaSqlite(const QString& texto);
+
+// The statements of a text, for an engine that takes one at a time: cut at the
+// semicolons of its code (not those inside literals, quoted names or comments;
+// in CREATE TRIGGER only at END;), each without its semicolon and surrounding
+// blanks. Pieces of only blanks and comments are left out; sinComentarios
+// turns every comment into a blank, for drivers that misread them.
+QStringList PartirSentencias(const QString& texto, bool sinComentarios = false);
+
+// DROP INDEX name ON table at the start of a text, the Access and SQL Server
+// form that SQLite lacks: largo is what it takes (with its semicolon), 0 when
+// the text does not begin so; indice is the name to drop.
+struct DropIndexOn {
+    int largo = 0;
+    QString indice;
+};
+DropIndexOn LeerDropIndexOn(const QString& texto);
 
 } // namespace TextoSql

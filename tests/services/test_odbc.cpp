@@ -1,48 +1,50 @@
 // The broker's ODBC engine, run for real through unixODBC against the SQLite
-// ODBC driver (the statements a SQL Server would receive travel the same way).
+// ODBC driver (the statements a SQL Server would receive travel the same way),
+// registered in the tests' own odbcinst.ini; and against a fake driver of the
+// tests' own that echoes the connection string in its messages.
 #include "support/CarpetaPrueba.h"
+#include "support/EntornoOdbc.h"
 
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
 
+#include "Generador.h"
+
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Debian's libsqliteodbc, in the library folder of whatever architecture; the
-// project's dependencies install it, so its absence is a failure, not a skip.
-QString Controlador() {
-    for (const QString& carpeta : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs)) {
-        const QString ruta = QStringLiteral("/usr/lib/%1/odbc/libsqlite3odbc.so").arg(carpeta);
-        if (QFile::exists(ruta))
-            return ruta;
-    }
-    return QStringLiteral("/usr/lib/odbc/libsqlite3odbc.so");
-}
+// The project's dependencies install the SQLite ODBC driver, so its absence is
+// a failure, not a skip.
+const QString kDriver = EntornoOdbc::ControladorSqlite();
 
-const QString kDriver = Controlador();
+// Writes the broker's file of a folder for an ODBC connection.
+void EscribirBrokerOdbc(const CarpetaPrueba& carpeta, const QString& tipo, const QString& conexion,
+                        const QString& extra = QString()) {
+    QFile f(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[NCM]\r\nTipo=%1\r\nMotor=odbc\r\nConexion=%2\r\n%3")
+                .arg(tipo, conexion, extra)
+                .toUtf8());
+}
 
 class MotorOdbc : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QFile::exists(kDriver))
-            << "falta el controlador ODBC de SQLite (libsqliteodbc)";
+        QString falta;
+        ASSERT_TRUE(EntornoOdbc::Preparar(&falta)) << falta.toStdString();
         base = carpeta.CrearBasePrincipal();
     }
     std::shared_ptr<IBrokerCore> Broker(const QString& conexion, const QString& extra = QString()) {
-        QFile f(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("[NCM]\r\nTipo=SQL\r\nMotor=odbc\r\nConexion=%1\r\n%2")
-                    .arg(conexion, extra)
-                    .toUtf8());
-        f.close();
-        FabricaPlugins fabrica(
-            FabricaPlugins::CarpetaComponentes(QStringLiteral(CARPETA_PROGRAMA_COMPILADA)));
+        EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"), conexion, extra);
+        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
         auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-        broker->setParametersPath(f.fileName());
+        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
         broker->LoadParameters();
         return broker;
     }
@@ -133,4 +135,49 @@ TEST_F(MotorOdbc, LaClaveVieneDelEntornoYNuncaSeMuestra) {
     } catch (const ErrorSistema& e) {
         EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("PRUEBA_CLAVE_NCM"))) << e.what();
     }
+}
+
+TEST_F(MotorOdbc, ElControladorQueNoAceptaLotesRecibeUnaSentenciaPorVez) {
+    // The SQLite driver refuses a text of several statements: it gets them cut
+    // at the semicolons of the code only, adapted as the embedded engine adapts
+    // them, with LEFT, RIGHT, LEN and GETDATE from the program's extension.
+    auto conexion =
+        Broker(
+            QStringLiteral("Driver=%1;Database=%2").arg(QLatin1String(EntornoOdbc::kSqlite), base))
+            ->getDataConnectionByEntity(QStringLiteral("NCM"));
+    IConexionAbierta& abierta = conexion->GetAssemblyConnection();
+    abierta.EjecutarTexto(QStringLiteral(
+        "create table P (ID integer primary key, TEXTO text, CORTO text, LARGO integer);\r\n"
+        "create index IX_P on P (TEXTO);\r\n"
+        "insert into P (TEXTO) values ('uno; dos'); -- un comentario; con punto y coma\r\n"
+        "insert into [P] (\"TEXTO\") values ('it''s; /* no */');\r\n"
+        "/* inicial; */ update P set CORTO = LEFT(TEXTO, 3) || Right (TEXTO, 2), "
+        "LARGO = LEN(TEXTO || '  ') where GETDATE() > '2000';\r\n"
+        "drop index IX_P on P;\r\n"
+        "create trigger TR_P after insert on P begin update P set LARGO = -1 where ID = NEW.ID; "
+        "update P set CORTO = 'x;' where ID = NEW.ID; end;\r\n"
+        "insert into P (TEXTO) values ('tres')\r\n"));
+    EXPECT_EQ(carpeta.Consultar(QStringLiteral("select ID, TEXTO, CORTO, LARGO from P")),
+              (QStringList{"1|uno; dos|unoos|8", "2|it's; /* no */|it'*/|14", "3|tres|x;|-1"}));
+    EXPECT_TRUE(
+        carpeta.Consultar(QStringLiteral("select name from sqlite_master where type = 'index'"))
+            .filter(QStringLiteral("IX_P"))
+            .isEmpty());
+    conexion->setSql(QStringLiteral("select left(TEXTO, 2) as T from P where ID = 1"));
+    std::unique_ptr<IConjuntoRegistros> rs;
+    ASSERT_TRUE(conexion->crearrs(rs));
+    EXPECT_EQ(rs->Valor(QStringLiteral("T")).toString(), QStringLiteral("un"));
+    // A failing statement stops the text there: what came before it stays for
+    // the transaction to keep or undo.
+    abierta.IniciarTransaccion();
+    try {
+        abierta.EjecutarTexto(QStringLiteral("insert into P (TEXTO) values ('cuatro');\r\n"
+                                             "insert into NO_EXISTE values (1);\r\n"
+                                             "insert into P (TEXTO) values ('cinco');"));
+        ADD_FAILURE();
+    } catch (const ErrorSistema& e) {
+        EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("NO_EXISTE"))) << e.what();
+    }
+    abierta.RevertirTransaccion();
+    EXPECT_EQ(carpeta.Consultar(QStringLiteral("select count(*) from P")), QStringList{"3"});
 }

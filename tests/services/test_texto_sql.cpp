@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct CasoAdaptar {
@@ -44,5 +46,45 @@ TEST(RecorrerSql, CubreElTextoEnPiezasSeguidasDeSuClase) {
     EXPECT_EQ(siguiente, texto.size());
     EXPECT_EQ(clases, QStringLiteral("CLCNCNCKCKC"));
 }
+
+struct CasoPartir {
+    const char* texto;
+    bool sinComentarios;
+    std::vector<const char*> sentencias;
+};
+
+class PartirSentencias : public testing::TestWithParam<CasoPartir> {};
+
+TEST_P(PartirSentencias, CortaEnLosPuntoYComaDelCodigo) {
+    const CasoPartir& c = GetParam();
+    QStringList esperadas;
+    for (const char* s : c.sentencias)
+        esperadas << QString::fromUtf8(s);
+    EXPECT_EQ(TextoSql::PartirSentencias(QString::fromUtf8(c.texto), c.sinComentarios), esperadas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PartirSentencias,
+    testing::Values(
+        CasoPartir{"insert into t values (1);\r\n  insert into t values (2)\r\n",
+                   false,
+                   {"insert into t values (1)", "insert into t values (2)"}},
+        CasoPartir{"select 'a;b', [c;d], \"e;f\" from t; select 2;",
+                   false,
+                   {"select 'a;b', [c;d], \"e;f\" from t", "select 2"}},
+        CasoPartir{"select 1 -- x; y\n; /* z; */ select 2",
+                   false,
+                   {"select 1 -- x; y", "/* z; */ select 2"}},
+        CasoPartir{"select 1 -- x; y\n; /* z; */ select 2", true, {"select 1", "select 2"}},
+        CasoPartir{" ; -- solo\n ;;/* nada */", false, {}},
+        CasoPartir{"select 'sin cerrar; x", false, {"select 'sin cerrar; x"}},
+        CasoPartir{"create temp trigger tr after insert on t begin update t set a = 1; "
+                   "delete from u; end; select 3",
+                   false,
+                   {"create temp trigger tr after insert on t begin update t set a = 1; "
+                    "delete from u; end",
+                    "select 3"}},
+        CasoPartir{
+            "update t set a = 'end'; select 4", false, {"update t set a = 'end'", "select 4"}}));
 
 } // namespace

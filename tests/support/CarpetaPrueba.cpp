@@ -37,6 +37,9 @@ CarpetaPrueba::CarpetaPrueba(bool copiarProgramas) {
     raiz.mkpath(QStringLiteral("ProgramFiles/Kelvane"));
     CopiarCarpeta(compilada + QStringLiteral("/components"), Ruta(QStringLiteral("components")));
     CopiarCarpeta(compilada + QStringLiteral("/db"), Ruta(QStringLiteral("db")));
+    // The broker's SQLite extension, which the SQLite ODBC driver loads.
+    QFile::copy(compilada + QStringLiteral("/funcionessql.so"),
+                Ruta(QStringLiteral("funcionessql.so")));
     if (copiarProgramas)
         for (const char* p : {"tariffload", "dbpatch"}) {
             const QString destino = Ruta(QLatin1String(p));

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+class ClassFile;
+class Pantalla;
+struct Global;
+
+// The change files: a new nomenclature or suffix file is loaded into a local
+// work table of estruc_files.mdb (aux, sufidos_aux), compared with the copy
+// the structured file tool keeps there (ncm, sufidos), and the new, deleted
+// and modified records are written to "c"/"s" + ddmmyyyy + ".snt" in the
+// output folder, with their entry in vorsik_actual.ini there. Everything is
+// local: the main database is never used.
+class ArchivoCambios {
+public:
+    using Reloj = std::function<QDate()>;
+
+    // archivo: the window's shared text-file object, used for the input and
+    // then for the change file. reloj gives the date of the run and of each
+    // record.
+    ArchivoCambios(Global& global, Pantalla& pantalla, ClassFile& archivo,
+                   Reloj reloj = &QDate::currentDate);
+
+    // Nomenclature (record 1, its first 75 fields, all trimmed).
+    void GenerarActualizacion(const QString& Origen, const QString& Salida);
+    // Suffixes (record 2, the first field kept as cut).
+    void GenerarSufijos(const QString& Origen, const QString& Salida);
+
+    // The change file's name for a run date: prefix + ddmmyyyy + ".snt".
+    static QString NombreArchivo(const QString& prefijo, const QDate& fecha);
+
+private:
+    struct Variante;
+    void Generar(const Variante& v, const QString& Origen, const QString& Salida);
+
+    Global& m_global;
+    Pantalla& m_pantalla;
+    ClassFile& m_archivo;
+    Reloj m_reloj;
+};

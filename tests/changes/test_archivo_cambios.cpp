@@ -1,0 +1,223 @@
+// The nomenclature and suffix change files, on the structure database of a
+// temporary program folder: the exact bytes of the change file and of the INI
+// record, the refusals before the work table is touched.
+#include "support/CarpetaPrueba.h"
+#include "support/PantallaGrabadora.h"
+
+#include "Generador.h"
+#include "changes/ArchivoCambios.h"
+#include "services/BaseSqlite.h"
+#include "services/ClassFile.h"
+#include "services/Global.h"
+#include "services/Texto.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Tipo = PantallaGrabadora::Tipo;
+
+const QDate kFecha(2025, 12, 17);
+const QString kFechaRegistro = QStringLiteral("17-12-2025");
+
+// A nomenclature record by its fields (1-based); the others empty.
+using Campos = QMap<int, QString>;
+
+QString LineaNcm(const Campos& campos) {
+    QStringList todos;
+    for (int k = 1; k <= 83; ++k)
+        todos << campos.value(k);
+    return Generador::Alinear(todos, Generador::AnchosNomenclatura());
+}
+
+// The 75 values the record leaves in aux (the fields are short: no trimming).
+QStringList ValoresNcm(const Campos& campos) {
+    QStringList v;
+    for (int k = 1; k <= 75; ++k)
+        v << campos.value(k);
+    return v;
+}
+
+Campos Posicion(const QString& codigo, const QString& sufijo, const QString& descripcion) {
+    return {{1, codigo},
+            {2, sufijo},
+            {3, QStringLiteral("K")},
+            {4, descripcion},
+            {10, QStringLiteral("10.00")},
+            {40, QStringLiteral("N")}};
+}
+
+// One change record: every value in apostrophes and a comma, the marker, the date.
+QString Registro(const QStringList& valores, int marca) {
+    QString r;
+    for (const QString& v : valores)
+        r += QLatin1Char('\'') + v + QStringLiteral("',");
+    return r + QStringLiteral("'%1','%2'").arg(marca).arg(kFechaRegistro);
+}
+
+struct Cambios {
+    CarpetaPrueba carpeta;
+    PantallaGrabadora pantalla;
+    Global global;
+    ClassFile archivo{pantalla};
+    ArchivoCambios cambios{global, pantalla, archivo, [] { return kFecha; }};
+
+    Cambios() {
+        global.CarpetaPrograma = carpeta.Programa();
+        QDir().mkpath(Salida());
+    }
+    QString Salida() const { return carpeta.Ruta(QStringLiteral("salida")); }
+    QString Estructura() const { return carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")); }
+    void EjecutarLocal(const QString& sql) { BaseSqlite::Abrir(Estructura())->EjecutarTexto(sql); }
+    void InsertarNcm(const QStringList& valores) {
+        QStringList literales;
+        for (const QString& v : valores)
+            literales << QLatin1Char('\'') + v + QLatin1Char('\'');
+        EjecutarLocal(QStringLiteral("insert into ncm values (%1)").arg(literales.join(',')));
+    }
+    int Cuenta(const QString& tabla) {
+        auto c = BaseSqlite::Abrir(Estructura())
+                     ->Consultar(QStringLiteral("select count(*) from ") + tabla);
+        c->Paso();
+        return c->Valor(0).toInt();
+    }
+    QString Entrada(const QStringList& lineas) {
+        carpeta.EscribirArchivo(QStringLiteral("entrada/nuevo.txt"), Generador::Archivo(lineas));
+        return carpeta.Ruta(QStringLiteral("entrada/nuevo.txt"));
+    }
+    QByteArray Leer(const QString& nombre) {
+        QFile f(QDir(Salida()).filePath(nombre));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no existe)");
+    }
+    QString Mensajes() const { return pantalla.Mensajes().join(QLatin1Char('\n')); }
+};
+
+QByteArray Bytes(const QString& texto) {
+    return Texto::HaciaAnsi(texto);
+}
+
+} // namespace
+
+TEST(CambiosNcm, NuevosEliminadosYModificados) {
+    Cambios c;
+    const Campos igual = Posicion("0101.21.00", "100", "Caballos");
+    const Campos eliminado = Posicion("0101.29.00", "900", "Los demás");
+    Campos modificado = Posicion("8471.30.12", "100", "Portátiles");
+    Campos soloDespues = Posicion("8471.30.19", "900", "Otras");
+    const Campos nuevo = Posicion("9027.90.99", "200", "Partes de O'Neil");
+
+    c.InsertarNcm(ValoresNcm(igual));
+    c.InsertarNcm(ValoresNcm(eliminado));
+    c.InsertarNcm(ValoresNcm(modificado));
+    c.InsertarNcm(ValoresNcm(soloDespues));
+    c.EjecutarLocal(QStringLiteral("insert into aux ([001]) values ('resto de otra corrida')"));
+    modificado[31] = QStringLiteral("X");  // the last column compared
+    soloDespues[32] = QStringLiteral("Y"); // after [031]: not a modification
+
+    c.cambios.GenerarActualizacion(
+        c.Entrada({LineaNcm(igual), LineaNcm(modificado), LineaNcm(soloDespues), LineaNcm(nuevo)}),
+        c.Salida());
+    ASSERT_EQ(c.Mensajes(), QString()) << c.Mensajes().toStdString();
+
+    Campos nuevoCortado = nuevo;
+    nuevoCortado[4] = QStringLiteral("Partes de O´Neil");
+    QStringList claveEliminada = ValoresNcm(eliminado).mid(0, 3);
+    for (int k = 4; k <= 75; ++k)
+        claveEliminada << QString();
+    EXPECT_EQ(c.Leer(QStringLiteral("c17122025.snt")),
+              Bytes(Registro(ValoresNcm(nuevoCortado), 1) + QStringLiteral("\r\n") +
+                    Registro(claveEliminada, 2) + QStringLiteral("\r\n") +
+                    Registro(ValoresNcm(modificado), 3)));
+    EXPECT_EQ(c.Leer(QStringLiteral("vorsik_actual.ini")),
+              QByteArray("[GENERAL]\r\nNCM=c17122025.snt\r\n[INFO]\r\nFECHA=17-12-2025\r\n"
+                         "PROCESO=2\r\n"));
+    EXPECT_EQ(c.Cuenta(QStringLiteral("aux")), 4);
+    EXPECT_EQ(c.pantalla.Textos(Tipo::Progreso), QStringList({"10", "20", "30", "35", "40", "50"}));
+    EXPECT_EQ(c.pantalla.Textos(Tipo::Registros), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(c.pantalla.Textos(Tipo::Mensaje1).last(), QStringLiteral("Fin de Proceso"));
+    EXPECT_EQ(c.pantalla.PunteroActual(), Pantalla::Puntero::Normal);
+}
+
+TEST(CambiosNcm, SinCambiosQuedanDosSaltos) {
+    Cambios c;
+    const Campos uno = Posicion("0101.21.00", "100", "Caballos");
+    c.InsertarNcm(ValoresNcm(uno));
+    c.cambios.GenerarActualizacion(c.Entrada({LineaNcm(uno)}), c.Salida() + QLatin1Char('/'));
+    EXPECT_EQ(c.Mensajes(), QString());
+    EXPECT_EQ(c.Leer(QStringLiteral("c17122025.snt")), QByteArray("\r\n\r\n"));
+}
+
+TEST(CambiosNcm, UnOrigenQueFaltaOVacioNoTocaAux) {
+    const struct {
+        const char* nombre;
+        QString origen; // relative to the program folder; blank: as given
+        std::optional<QByteArray> contenido;
+        QString mensaje;
+    } casos[] = {
+        {"en blanco", QStringLiteral("   "), std::nullopt,
+         QStringLiteral("Falta seleccionar el archivo origen")},
+        {"no existe", QStringLiteral("entrada/no.txt"), std::nullopt,
+         QStringLiteral("No se encuentra el archivo origen: ")},
+        {"vacio", QStringLiteral("entrada/vacio.txt"), QByteArray(),
+         QStringLiteral("El archivo origen no tiene registros: ")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        Cambios c;
+        c.EjecutarLocal(QStringLiteral("insert into aux ([001]) values ('queda')"));
+        const bool enBlanco = caso.origen.trimmed().isEmpty();
+        const QString origen = enBlanco ? caso.origen : c.carpeta.Ruta(caso.origen);
+        if (caso.contenido)
+            c.carpeta.EscribirArchivo(caso.origen, *caso.contenido);
+        c.cambios.GenerarActualizacion(origen, c.Salida());
+        ASSERT_EQ(c.pantalla.Mensajes().size(), 1);
+        EXPECT_TRUE(c.pantalla.Mensajes().at(0).startsWith(caso.mensaje + (enBlanco ? "" : origen)))
+            << c.Mensajes().toStdString();
+        EXPECT_EQ(c.Cuenta(QStringLiteral("aux")), 1);
+        EXPECT_EQ(QDir(c.Salida()).entryList(QDir::Files), QStringList());
+        EXPECT_EQ(QFile::exists(origen), caso.contenido.has_value());
+    }
+}
+
+TEST(CambiosSufijos, NuevosEliminadosModificadosYLaClaveDeOnceCaracteres) {
+    Cambios c;
+    const auto linea = [](const char* sim, const char* sufijo, const char* norma,
+                          const char* detalle) {
+        return Generador::Alinear({QString::fromUtf8(sim), QString::fromUtf8(sufijo),
+                                   QString::fromUtf8(norma), QString::fromUtf8(detalle)},
+                                  Generador::AnchosSufijos());
+    };
+    const QString sim = QStringLiteral("0101.21.00    "); // as the file's first field is cut
+    // Kept in sufidos as the structured file tool leaves it: SIM with its
+    // padding, the rest trimmed. "AB'C" reaches the lookup of a deleted record.
+    c.EjecutarLocal(
+        QStringLiteral("insert into sufidos values ('0101.21.00    ', 'AA', 'R1', 'Igual');"
+                       "insert into sufidos values ('0101.21.00    ', 'BB', 'R1', 'Viejo');"
+                       "insert into sufidos values ('AB''C', 'ZZ', 'R9', 'Se va');"
+                       "insert into sufidos values ('8471.30.12 ', 'CC', 'R1', 'Clave corta');"));
+    c.cambios.GenerarSufijos(c.Entrada({linea("0101.21.00", "AA", "R1", "Igual"),
+                                        linea("0101.21.00", "BB", "R2", "Nuevo"),
+                                        linea("8471.30.12", "CC", "R3", "Clave corta"),
+                                        linea("9999.99.99", "DD", "", "Agregado")}),
+                             c.Salida());
+    ASSERT_EQ(c.Mensajes(), QString()) << c.Mensajes().toStdString();
+
+    EXPECT_EQ(c.Leer(QStringLiteral("s17122025.snt")),
+              Bytes(Registro({QStringLiteral("9999.99.99    "), "DD", "", "Agregado"}, 1) +
+                    QStringLiteral("\r\n") + Registro({QStringLiteral("AB'C"), "ZZ", "", ""}, 2) +
+                    QStringLiteral("\r\n") + Registro({sim, "BB", "R2", "Nuevo"}, 3) +
+                    QStringLiteral("\r\n") +
+                    Registro({QStringLiteral("8471.30.12    "), "CC", "R3", "Clave corta"}, 3)));
+    EXPECT_EQ(c.Leer(QStringLiteral("vorsik_actual.ini")),
+              QByteArray("[GENERAL]\r\nSUF=s17122025.snt\r\n"));
+    EXPECT_EQ(c.pantalla.Textos(Tipo::Progreso),
+              QStringList({"60", "70", "80", "85", "90", "100"}));
+    EXPECT_EQ(c.pantalla.Textos(Tipo::Mensaje1).last(), QStringLiteral("Fin de Proceso"));
+}
