@@ -433,6 +433,16 @@ void ConexionOdbc::Terminar(bool confirmar) {
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
 }
 
+// The driver's own state: autocommit off means the transaction begun by
+// IniciarTransaccion has not been ended through this connection.
+bool ConexionOdbc::EnTransaccion() const {
+    SQLULEN modo = SQL_AUTOCOMMIT_ON;
+    if (!m_conexion ||
+        !Bien(SQLGetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT, &modo, 0, nullptr)))
+        return false;
+    return modo == SQL_AUTOCOMMIT_OFF;
+}
+
 void ConexionOdbc::ConfirmarTransaccion() {
     Terminar(true);
 }

@@ -32,6 +32,7 @@ public:
     void IniciarTransaccion() override;
     void ConfirmarTransaccion() override;
     void RevertirTransaccion() override;
+    bool EnTransaccion() const override;
     void EjecutarTexto(const QString& texto) override;
 
 private:

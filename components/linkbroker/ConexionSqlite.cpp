@@ -18,8 +18,11 @@ bool ConexionSqlite::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
     return true;
 }
 
+// The write lock is taken at once: a writer that holds it past the busy
+// timeout fails the start, before anything is changed, instead of each later
+// statement waiting and failing.
 void ConexionSqlite::IniciarTransaccion() {
-    m_base->EjecutarTexto(QStringLiteral("BEGIN"));
+    m_base->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
 }
 void ConexionSqlite::ConfirmarTransaccion() {
     m_base->EjecutarTexto(QStringLiteral("COMMIT"));

@@ -20,6 +20,7 @@ public:
     void IniciarTransaccion() override;
     void ConfirmarTransaccion() override;
     void RevertirTransaccion() override;
+    bool EnTransaccion() const override { return m_base->EnTransaccion(); }
     void EjecutarTexto(const QString& texto) override;
 
 private:

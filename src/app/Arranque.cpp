@@ -81,6 +81,11 @@ int NcmModeDe(const QString& lineaComandos) {
     return lineaComandos.contains(QLatin1String("-NcmMode=1"), Qt::CaseSensitive) ? 1 : 0;
 }
 
+bool PorSentenciaDe(const QString& lineaComandos) {
+    return lineaComandos.split(QLatin1Char(' '), Qt::SkipEmptyParts)
+        .contains(QLatin1String("--por-sentencia"));
+}
+
 QString CarpetaEjecutable() {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
@@ -97,6 +102,7 @@ QString Titulo() {
 Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComandos,
                const QString& carpetaPrograma) {
     global.NcmMode = NcmModeDe(lineaComandos);
+    global.PorSentencia = PorSentenciaDe(lineaComandos);
 
     global.oSistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
     global.oManejo = fabrica.Crear<IManejo>(QStringLiteral("Arcaz.clManejo"));

@@ -25,6 +25,8 @@ struct Campos {
 QString LineaComandos(const QStringList& argumentos);
 // 1 when the command line holds "-NcmMode=1" anywhere (exact letter case).
 int NcmModeDe(const QString& lineaComandos);
+// True when the command line holds the word "--por-sentencia".
+bool PorSentenciaDe(const QString& lineaComandos);
 // The folder of the running executable, native separators.
 QString CarpetaEjecutable();
 // "TARIFFLOAD v.1.3.58 - " and the build note.

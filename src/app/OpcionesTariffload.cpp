@@ -10,6 +10,10 @@ QVector<Opciones::Opcion> Tabla() {
          {},
          QStringLiteral("sin ventana: pasos y avance en la salida estándar, mensajes en la de "
                         "errores")},
+        {QStringLiteral("--por-sentencia"),
+         {},
+         QStringLiteral("cada sentencia de las cargas se confirma sola, sin una transacción por "
+                        "carga (quien lea NCM o SUFIDOS durante la carga las ve a medio llenar)")},
         // Found anywhere in the command line text, not as an option word.
         {QStringLiteral("-NcmMode=1"),
          {},

@@ -7,6 +7,7 @@
 #include "services/Global.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
+#include "services/TransaccionCarga.h"
 #include "structures/Estructuras.h"
 
 #include <QDateTime>
@@ -65,6 +66,8 @@ CargaNomenclatura::CargaNomenclatura(Global& global, Pantalla& pantalla)
     : m_global(global), m_pantalla(pantalla) {}
 
 IConexion& CargaNomenclatura::Conexion() const {
+    if (m_transaccion)
+        return *m_transaccion;
     if (!m_global.ConexionNCM)
         throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
     return *m_global.ConexionNCM;
@@ -132,35 +135,61 @@ QString CargaNomenclatura::obtieneFechaNcm() {
 
 void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString& Salida) {
     Q_UNUSED(Salida);
+    // Declared first, so it is released last: whatever ends the load before
+    // its commit rolls the transaction back.
+    std::unique_ptr<TransaccionCarga> transaccion;
     // Both belong to this call and are released however it ends.
     std::unique_ptr<ClassFile> archivo;
     std::unique_ptr<ConjuntoLocal> registro;
     const bool sqlServer = m_global.EsSqlServer();
     // The number of the statement running, shown when it fails.
     int linea = 0;
+    struct Soltar {
+        TransaccionCarga*& actual;
+        ~Soltar() { actual = nullptr; }
+    } soltar{m_transaccion};
 
+    // A reported error ends the load: undone first, so no lock is held while
+    // the message waits for the operator.
+    auto informar = [&](const ErrorSistema& e) {
+        if (transaccion)
+            transaccion->Revertir();
+        InformarError(e, kProcedimiento, QStringLiteral(". Linea: %1").arg(linea));
+    };
     try {
-        if (!Preparar(Origen, sqlServer, archivo, registro, linea))
+        try {
+            if (!Preparar(Origen, sqlServer, archivo, registro, linea, transaccion))
+                return;
+        } catch (const ErrorSistema& e) {
+            informar(e);
             return;
-    } catch (const ErrorSistema& e) {
-        InformarError(e, kProcedimiento, QStringLiteral(". Linea: %1").arg(linea));
-        return;
-    }
+        }
 
-    // Not caught: an error of the row loop ends the load and goes to the caller.
-    CargarLineas(*archivo, sqlServer);
+        // Not caught: an error of the row loop ends the load and goes to the
+        // caller, the transaction undone on the way.
+        try {
+            CargarLineas(*archivo, sqlServer);
+        } catch (const CargaInterrumpida& c) {
+            throw c.Causa();
+        }
 
-    try {
-        Completar(sqlServer, *archivo, registro.get(), linea);
-    } catch (const ErrorSistema& e) {
-        InformarError(e, kProcedimiento, QStringLiteral(". Linea: %1").arg(linea));
+        try {
+            Completar(sqlServer, *archivo, registro.get(), linea);
+        } catch (const ErrorSistema& e) {
+            informar(e);
+            return;
+        }
+        transaccion->Confirmar();
+    } catch (const CargaInterrumpida& c) {
+        m_pantalla.Mensaje(c.Texto(), Pantalla::Icono::Critico);
     }
 }
 
 // Steps up to the row loop. False when the load ends quietly (file not opened).
 bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
                                  std::unique_ptr<ClassFile>& archivo,
-                                 std::unique_ptr<ConjuntoLocal>& registro, int& linea) {
+                                 std::unique_ptr<ConjuntoLocal>& registro, int& linea,
+                                 std::unique_ptr<TransaccionCarga>& transaccion) {
     // Errors reported from here: message with the statement number, the load ends.
     linea = 40;
     m_pantalla.Mensaje1(QStringLiteral("[NCM] Abriendo Archivo de Origen..."));
@@ -226,6 +255,16 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
     m_pantalla.Mensaje1(QStringLiteral("[NCM] Borrando Indices y registros..."));
     m_pantalla.Ceder();
 
+    // From the first change on, every statement goes through the load's
+    // transaction (statement by statement with --por-sentencia).
+    transaccion = std::make_unique<TransaccionCarga>(Conexion(),
+                                                     m_global.PorSentencia
+                                                         ? TransaccionCarga::Modo::PorSentencia
+                                                         : TransaccionCarga::Modo::Transaccion,
+                                                     QStringLiteral("NCM"));
+    m_transaccion = transaccion.get();
+    transaccion->Iniciar();
+
     // Errors ignored from here: an index or a table state that is not there.
     for (const char* sql : kBorrarIndices)
         EnviarIgnorando(QString::fromLatin1(sql));
@@ -233,12 +272,13 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
         EnviarIgnorando(ScriptBorrarIndices());
         // Truncation may be refused; the delete then empties the table.
         EnviarIgnorando(QStringLiteral("TRUNCATE TABLE NCM"));
-        EnviarIgnorando(QStringLiteral("DELETE FROM NCM"));
+        // The rows must be gone before new ones arrive: a failure ends the load.
+        transaccion->Vaciar(QStringLiteral("DELETE FROM NCM"));
         EnviarIgnorando(QStringLiteral("CREATE UNIQUE CLUSTERED INDEX CLUSTERED001002003 ON ncm "
                                        "([001] asc, [002] asc , [003] asc)"));
         // Errors reported again from here.
     } else {
-        EnviarIgnorando(QStringLiteral("delete from ncm"));
+        transaccion->Vaciar(QStringLiteral("delete from ncm"));
         // Errors stay ignored on Access.
     }
 

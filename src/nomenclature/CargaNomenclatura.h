@@ -12,6 +12,7 @@ class ErrorSistema;
 class IBrokerCore;
 class IConexion;
 class Pantalla;
+class TransaccionCarga;
 
 // The full nomenclature load with its corrections and special positions:
 // operations of the main window that are logic, run on any screen.
@@ -51,12 +52,15 @@ public:
 private:
     // Steps of the load, one per error regime (see the .cpp).
     bool Preparar(const QString& Origen, bool sqlServer, std::unique_ptr<ClassFile>& archivo,
-                  std::unique_ptr<ConjuntoLocal>& registro, int& linea);
+                  std::unique_ptr<ConjuntoLocal>& registro, int& linea,
+                  std::unique_ptr<TransaccionCarga>& transaccion);
     void CargarLineas(ClassFile& archivo, bool sqlServer);
     QString ValoresDeLinea(const QString& linea, bool& fechaMostrada);
     void Completar(bool sqlServer, ClassFile& archivo, ConjuntoLocal* registro, int& linea);
     void RehacerBienDeCapital();
 
+    // The connection of the load's statements: the load's transaction while a
+    // load runs, the entity's connection otherwise.
     IConexion& Conexion() const;
     IBrokerCore& Broker() const;
     // Sets Sql and runs it; a failure raises ErrorSistema.
@@ -76,4 +80,5 @@ private:
 
     Global& m_global;
     Pantalla& m_pantalla;
+    TransaccionCarga* m_transaccion = nullptr;
 };

@@ -32,6 +32,10 @@ public:
     virtual void IniciarTransaccion() = 0;
     virtual void ConfirmarTransaccion() = 0;
     virtual void RevertirTransaccion() = 0;
+    // True while a transaction begun by IniciarTransaccion is still open: the
+    // engine may have ended it by itself after a failure (full disk, I/O
+    // error, lock, out of memory).
+    virtual bool EnTransaccion() const = 0;
     // Runs a statement text (every statement in it); raises ErrorSistema.
     virtual void EjecutarTexto(const QString& texto) = 0;
 };

@@ -13,6 +13,9 @@ class Pantalla;
 // Program-wide state of tariffload, set once by start-up and read by the loads.
 struct Global {
     int NcmMode = 0;
+    // --por-sentencia: the full loads send their statements one by one, each
+    // committed on its own, instead of in one transaction per load.
+    bool PorSentencia = false;
     std::shared_ptr<ISistema> oSistema;
     std::shared_ptr<IManejo> oManejo;
     std::shared_ptr<IBrokerCore> oBroker;

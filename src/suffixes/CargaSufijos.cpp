@@ -6,6 +6,7 @@
 #include "services/Global.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
+#include "services/TransaccionCarga.h"
 #include "structures/Estructuras.h"
 
 #include <QFileInfo>
@@ -27,15 +28,17 @@ CargaSufijos::CargaSufijos(Global& global, Pantalla& pantalla)
     : m_global(global), m_pantalla(pantalla) {}
 
 void CargaSufijos::Enviar(const QString& sentencia) {
-    m_global.ConexionNCM->setSql(sentencia);
-    m_global.ConexionNCM->Ejecutar();
+    m_transaccion->setSql(sentencia);
+    m_transaccion->Ejecutar();
 }
 
-void CargaSufijos::EnviarIgnorandoError(const QString& sentencia) {
+bool CargaSufijos::EnviarIgnorandoError(const QString& sentencia) {
     try {
         Enviar(sentencia);
+        return true;
     } catch (const ErrorSistema&) {
         // This statement's failure does not stop the load.
+        return false;
     }
 }
 
@@ -105,49 +108,89 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
     p.Progreso(85);
     p.Ceder();
 
+    // Declared here, released when the load ends: whatever ends it before its
+    // commit (an error passed on, the end of the program) rolls it back.
+    TransaccionCarga transaccion(*m_global.ConexionNCM,
+                                 m_global.PorSentencia ? TransaccionCarga::Modo::PorSentencia
+                                                       : TransaccionCarga::Modo::Transaccion,
+                                 QStringLiteral("SUFIDOS"));
+    struct Soltar {
+        TransaccionCarga*& actual;
+        ~Soltar() { actual = nullptr; }
+    } soltar{m_transaccion};
+    m_transaccion = &transaccion;
+    try {
+        Reemplazar(archivo, *filas, sesion);
+    } catch (const CargaInterrumpida& c) {
+        // Undone already; the message waits with no lock held.
+        p.Mensaje(c.Texto(), Pantalla::Icono::Critico);
+        archivo.Cerrar_Archivo();
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        if (sesion.IsAbierto())
+            sesion.CerrarBase();
+    }
+}
+
+void CargaSufijos::Reemplazar(ClassFile& archivo, ConjuntoLocal& filas, ClassBase& sesion) {
+    Pantalla& p = m_pantalla;
+    TransaccionCarga& transaccion = *m_transaccion;
+    transaccion.Iniciar();
+
     // Errors ignored: index removal and emptying.
     p.Mensaje2(QStringLiteral("[SUFIJOS] Borrando Indices y tablas..."));
     EnviarIgnorandoError(QStringLiteral("DROP INDEX SIM ON SUFIDOS"));
     EnviarIgnorandoError(QStringLiteral("DROP INDEX ix_sufidos_sim ON SUFIDOS"));
     const bool sqlServer = m_global.EsSqlServer();
+    // The rows must be gone before new ones arrive: a failing emptying ends
+    // the load.
     if (sqlServer) {
         EnviarIgnorandoError(QStringLiteral("TRUNCATE TABLE SUFIDOS"));
-        EnviarIgnorandoError(QStringLiteral("DELETE FROM SUFIDOS"));
+        transaccion.Vaciar(QStringLiteral("DELETE FROM SUFIDOS"));
         EnviarIgnorandoError(QStringLiteral("ALTER TABLE dbo.sufidos add SUFI2 varchar(2) NULL"));
         EnviarIgnorandoError(CrearIndiceSim);
     } else {
-        EnviarIgnorandoError(QStringLiteral("delete from SUFIDOS"));
+        transaccion.Vaciar(QStringLiteral("delete from SUFIDOS"));
     }
 
     // Rows. SQL Server: a failing batch passes on to the caller. Access: a
-    // failing insert loses only its line.
+    // failing insert loses only its line, and is counted.
     qint32 linea = 1;
     QString lote;
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
-    while (!archivo.FindeArchivo()) {
-        const QString texto = archivo.LeerLinea();
-        p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
-        const QString valores = Estructuras::CortarPorFilas(
-            texto, *filas, Estructuras::Recorte::PrimerCampoConservado, &p);
-        const QString sentencia = TextoInsert + valores + QLatin1Char(')');
-        if (sqlServer) {
-            lote += sentencia;
-            if (linea % LineasPorLote == 0) {
-                Enviar(lote);
-                lote.clear();
+    try {
+        while (!archivo.FindeArchivo()) {
+            const QString texto = archivo.LeerLinea();
+            p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
+            const QString valores = Estructuras::CortarPorFilas(
+                texto, filas, Estructuras::Recorte::PrimerCampoConservado, &p);
+            const QString sentencia = TextoInsert + valores + QLatin1Char(')');
+            if (sqlServer) {
+                lote += sentencia;
+                if (linea % LineasPorLote == 0) {
+                    Enviar(lote);
+                    lote.clear();
+                    p.Mensaje2(QString::number(linea));
+                }
+            } else {
+                try {
+                    Enviar(sentencia);
+                } catch (const ErrorSistema& e) {
+                    transaccion.RegistrarRechazo(linea, e);
+                }
                 p.Mensaje2(QString::number(linea));
+                p.Ceder();
             }
-        } else {
-            EnviarIgnorandoError(sentencia);
-            p.Mensaje2(QString::number(linea));
+            ++linea;
+        }
+        if (sqlServer && !lote.isEmpty()) {
+            Enviar(lote);
+            p.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(linea - 1));
             p.Ceder();
         }
-        ++linea;
-    }
-    if (sqlServer && !lote.isEmpty()) {
-        Enviar(lote);
-        p.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(linea - 1));
-        p.Ceder();
+    } catch (const CargaInterrumpida& c) {
+        if (sqlServer)
+            throw c.Causa(); // the batches' regime: passed on
+        throw;
     }
 
     // Errors ignored: the index (already there on SQL Server) and SUFI2.
@@ -161,6 +204,12 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
     p.Mensaje1(QStringLiteral("[SUFIJOS] FIN DE PROCESO"));
     p.Progreso(100);
     p.CambiarPuntero(Pantalla::Puntero::Normal);
+    transaccion.Confirmar();
+
+    // The rest is in the table; the refused lines are not, and that is no
+    // success.
+    if (transaccion.Rechazadas() > 0)
+        p.Mensaje(transaccion.InformeRechazos(linea - 1), Pantalla::Icono::Critico);
 
     // Closes the shared session also when it was open before this load.
     if (sesion.IsAbierto())

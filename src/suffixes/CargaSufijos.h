@@ -3,7 +3,11 @@
 #include <QString>
 
 struct Global;
+class ClassBase;
+class ClassFile;
+class ConjuntoLocal;
 class Pantalla;
+class TransaccionCarga;
 
 // The full suffix load: an operation of the main window that is logic.
 class CargaSufijos {
@@ -17,11 +21,15 @@ public:
     void GenerarSUFCompleto(const QString& Origen, const QString& Salida);
 
 private:
+    // From the first change to the commit, inside the load's transaction.
+    void Reemplazar(ClassFile& archivo, ConjuntoLocal& filas, ClassBase& sesion);
     void Enviar(const QString& sentencia);
-    void EnviarIgnorandoError(const QString& sentencia);
+    // False when the statement failed (its error ignored).
+    bool EnviarIgnorandoError(const QString& sentencia);
     // db/estruc_files.mdb below the program folder.
     QString RutaEstructuras() const;
 
     Global& m_global;
     Pantalla& m_pantalla;
+    TransaccionCarga* m_transaccion = nullptr;
 };

@@ -285,8 +285,9 @@ TEST(CargaNcmSqlServer, SinDatosNcmTxtSeInformaConLinea1960) {
 // Errors of the preparation, of PA and of emptying CONTROL_FECHA are ignored.
 TEST(CargaNcmSqlServer, ErroresIgnoradosNoDetienenLaCarga) {
     EntornoCarga e(Base::SqlServer);
-    for (const char* texto : {"drop index", "DECLARE @TableName", "TRUNCATE TABLE", "DELETE FROM",
-                              "CREATE UNIQUE", "alter table ncm add", "Alter table NCM Add"})
+    for (const char* texto :
+         {"drop index", "DECLARE @TableName", "TRUNCATE TABLE", "DELETE FROM CONTROL_FECHA",
+          "CREATE UNIQUE", "alter table ncm add", "Alter table NCM Add"})
         e.grabadora->FallarSiContiene(QString::fromLatin1(texto));
     e.Cargar(e.ArchivoGenerado(2));
     EXPECT_TRUE(e.pantalla.Mensajes().isEmpty()) << e.pantalla.Mensajes().join('\n').toStdString();

@@ -198,17 +198,24 @@ TEST(CargaSufijos, LosErroresDePreparacionYDelFinalSeIgnoran) {
     for (const QString& tipo : {QStringLiteral("SQL"), QStringLiteral("ACCESS")}) {
         SCOPED_TRACE(tipo.toStdString());
         CargaGrabada c(tipo);
-        for (const char* t : {"DROP INDEX", "TRUNCATE", "DELETE FROM", "delete from", "ALTER",
-                              "CREATE CLUSTERED", "Update SUFIDOS"})
+        for (const char* t :
+             {"DROP INDEX", "TRUNCATE", "ALTER", "CREATE CLUSTERED", "Update SUFIDOS"})
             c.conexion->FallarSiContiene(QLatin1String(t));
-        if (tipo == QLatin1String("ACCESS"))
+        const bool access = tipo == QLatin1String("ACCESS");
+        if (access)
             c.conexion->FallarSiContiene(QStringLiteral("insert into"));
         c.Cargar(c.Archivo(Generador::Archivo(Generador::LineasSufijos(3, 1))));
         EXPECT_TRUE(c.conexion->Sentencias().last().startsWith(QStringLiteral("Update SUFIDOS")));
         EXPECT_EQ(c.pantalla.Textos(Tipo::Mensaje1).last(),
                   QStringLiteral("[SUFIJOS] FIN DE PROCESO"));
         EXPECT_EQ(c.pantalla.PunteroActual(), Pantalla::Puntero::Normal);
-        EXPECT_TRUE(c.pantalla.Mensajes().isEmpty());
+        // Refused rows are no success: counted, reported after the commit.
+        EXPECT_EQ(c.pantalla.Mensajes(),
+                  access ? QStringList(QStringLiteral("3 de 3 líneas no se cargaron en la tabla "
+                                                      "SUFIDOS. La primera es la línea 1: "
+                                                      "Invalid object name"))
+                         : QStringList());
+        EXPECT_EQ(c.conexion->Registro().last(), QStringLiteral("COMMIT"));
         EXPECT_FALSE(c.SesionAbierta());
     }
 }
@@ -316,6 +323,8 @@ TEST(CargaSufijosSqlite, CargaLasFilasYPierdeSoloLaLineaQueFalla) {
     EXPECT_EQ(pantalla.Textos(Tipo::Mensaje2),
               QStringList({Borrando, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                            QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), Fin}));
-    EXPECT_TRUE(pantalla.Mensajes().isEmpty());
+    EXPECT_EQ(pantalla.Mensajes(),
+              QStringList(QStringLiteral("1 de 6 líneas no se cargaron en la tabla SUFIDOS. La "
+                                         "primera es la línea 5: sufijo rechazado")));
     EXPECT_FALSE(sesion.IsAbierto());
 }

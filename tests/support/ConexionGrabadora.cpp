@@ -29,19 +29,57 @@ void ConexionGrabadora::Enviar(const QString& texto) {
     const int n = m_sentencias.size();
     for (const Regla& r : m_reglas)
         if ((r.enSentencia > 0 && r.enSentencia == n) ||
-            (!r.contiene.isEmpty() && texto.contains(r.contiene)))
-            throw ErrorSistema(r.numero, r.descripcion, QStringLiteral("Microsoft OLE DB Provider"));
+            (!r.contiene.isEmpty() && texto.contains(r.contiene))) {
+            if (r.revierte && m_enTransaccion) {
+                m_enTransaccion = false;
+                m_registro << QStringLiteral("ROLLBACK (motor)");
+            }
+            throw ErrorSistema(r.numero, r.descripcion,
+                               QStringLiteral("Microsoft OLE DB Provider"));
+        }
 }
 
-void ConexionGrabadora::Ejecutar() { Enviar(m_sql); }
-void ConexionGrabadora::EjecutarTexto(const QString& texto) { Enviar(texto); }
+void ConexionGrabadora::IniciarTransaccion() {
+    m_registro << QStringLiteral("BEGIN");
+    if (m_fallarAlIniciar)
+        throw ErrorSistema(m_falloInicio.numero, m_falloInicio.descripcion,
+                           QStringLiteral("Microsoft OLE DB Provider"));
+    m_enTransaccion = true;
+}
+
+void ConexionGrabadora::ConfirmarTransaccion() {
+    m_registro << QStringLiteral("COMMIT");
+    m_enTransaccion = false;
+}
+
+void ConexionGrabadora::RevertirTransaccion() {
+    m_registro << QStringLiteral("ROLLBACK");
+    m_enTransaccion = false;
+}
+
+void ConexionGrabadora::RevertirSiContiene(const QString& texto, long numero, QString descripcion) {
+    m_reglas.push_back({0, texto, numero, std::move(descripcion), true});
+}
+
+void ConexionGrabadora::FallarAlIniciar(long numero, QString descripcion) {
+    m_fallarAlIniciar = true;
+    m_falloInicio = {0, QString(), numero, std::move(descripcion)};
+}
+
+void ConexionGrabadora::Ejecutar() {
+    Enviar(m_sql);
+}
+void ConexionGrabadora::EjecutarTexto(const QString& texto) {
+    Enviar(texto);
+}
 
 bool ConexionGrabadora::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
     m_consultas << m_sql;
     m_registro << QStringLiteral("?") + m_sql;
     for (const Regla& r : m_fallosConsulta)
         if (m_sql.contains(r.contiene))
-            throw ErrorSistema(r.numero, r.descripcion, QStringLiteral("Microsoft OLE DB Provider"));
+            throw ErrorSistema(r.numero, r.descripcion,
+                               QStringLiteral("Microsoft OLE DB Provider"));
     for (const auto& respuesta : m_respuestas)
         if (m_sql.contains(respuesta.first)) {
             if (respuesta.second.filas.isEmpty())
@@ -53,11 +91,11 @@ bool ConexionGrabadora::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
 }
 
 void ConexionGrabadora::FallarEnSentencia(int n, long numero, QString descripcion) {
-    m_reglas.push_back({n, QString(), numero, std::move(descripcion)});
+    m_reglas.push_back({n, QString(), numero, std::move(descripcion), false});
 }
 
 void ConexionGrabadora::FallarSiContiene(const QString& texto, long numero, QString descripcion) {
-    m_reglas.push_back({0, texto, numero, std::move(descripcion)});
+    m_reglas.push_back({0, texto, numero, std::move(descripcion), false});
 }
 
 void ConexionGrabadora::ResponderConsulta(const QString& contiene, Filas filas) {
@@ -65,7 +103,7 @@ void ConexionGrabadora::ResponderConsulta(const QString& contiene, Filas filas) 
 }
 
 void ConexionGrabadora::FallarConsulta(const QString& contiene, long numero, QString descripcion) {
-    m_fallosConsulta.push_back({0, contiene, numero, std::move(descripcion)});
+    m_fallosConsulta.push_back({0, contiene, numero, std::move(descripcion), false});
 }
 
 void ConexionGrabadora::Limpiar() {

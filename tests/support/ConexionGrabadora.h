@@ -27,16 +27,18 @@ public:
     bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) override;
     IConexionAbierta& GetAssemblyConnection() override { return *this; }
 
-    void IniciarTransaccion() override { m_registro << QStringLiteral("BEGIN"); }
-    void ConfirmarTransaccion() override { m_registro << QStringLiteral("COMMIT"); }
-    void RevertirTransaccion() override { m_registro << QStringLiteral("ROLLBACK"); }
+    void IniciarTransaccion() override;
+    void ConfirmarTransaccion() override;
+    void RevertirTransaccion() override;
+    bool EnTransaccion() const override { return m_enTransaccion; }
     void EjecutarTexto(const QString& texto) override;
 
     // Every statement passed to Ejecutar / EjecutarTexto, failed ones included.
     const QStringList& Sentencias() const { return m_sentencias; }
     // Queries of crearrs, in order.
     const QStringList& Consultas() const { return m_consultas; }
-    // Statements, queries ("?" + text) and transaction calls, in order.
+    // Statements, queries ("?" + text) and transaction calls (BEGIN, COMMIT,
+    // ROLLBACK; "ROLLBACK (motor)" when the engine ended it), in order.
     const QStringList& Registro() const { return m_registro; }
 
     // The n-th statement (1-based, counting every Ejecutar) raises the error.
@@ -45,6 +47,14 @@ public:
     // Every statement containing the text (case-sensitive) raises the error.
     void FallarSiContiene(const QString& texto, long numero = 208,
                           QString descripcion = QStringLiteral("Invalid object name"));
+    // Every statement containing the text fails and the engine rolls the open
+    // transaction back by itself, as SQL Server does after a deadlock.
+    void RevertirSiContiene(const QString& texto, long numero = 1205,
+                            QString descripcion = QStringLiteral("Transaction was deadlocked"));
+    // IniciarTransaccion raises the error (a lock held by another session).
+    void FallarAlIniciar(long numero = 1222,
+                         QString descripcion = QStringLiteral("Lock request time out period "
+                                                              "exceeded."));
     // A query containing the text answers these rows (none: crearrs false).
     void ResponderConsulta(const QString& contiene, Filas filas);
     // A query containing the text raises an error.
@@ -56,8 +66,9 @@ private:
     struct Regla {
         int enSentencia = 0;
         QString contiene;
-        long numero;
+        long numero = 0;
         QString descripcion;
+        bool revierte = false;
     };
     void Enviar(const QString& texto);
 
@@ -68,4 +79,7 @@ private:
     QVector<Regla> m_reglas;
     QVector<QPair<QString, Filas>> m_respuestas;
     QVector<Regla> m_fallosConsulta;
+    bool m_enTransaccion = false;
+    bool m_fallarAlIniciar = false;
+    Regla m_falloInicio;
 };

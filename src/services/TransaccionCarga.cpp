@@ -1,0 +1,203 @@
+#include "services/TransaccionCarga.h"
+
+namespace {
+
+// What a failure of the database itself says about it; empty for a failure of
+// the statement (a constraint, a missing object, a syntax error).
+QString CausaDelMotor(const ErrorSistema& error) {
+    if (error.Origen() == QLatin1String("SQLite")) {
+        switch (error.Numero()) {
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return QStringLiteral("la base de datos está bloqueada por otro proceso");
+        case 7: // SQLITE_NOMEM
+            return QStringLiteral("memoria agotada");
+        case 8: // SQLITE_READONLY
+            return QStringLiteral("la base de datos es de solo lectura");
+        case 10: // SQLITE_IOERR
+        case 14: // SQLITE_CANTOPEN
+            return QStringLiteral("error de entrada y salida");
+        case 11: // SQLITE_CORRUPT
+        case 26: // SQLITE_NOTADB
+            return QStringLiteral("la base de datos está dañada");
+        case 13: // SQLITE_FULL
+            return QStringLiteral("el disco o la base de datos están llenos");
+        default:
+            return QString();
+        }
+    }
+    // SQL Server's own numbers.
+    switch (error.Numero()) {
+    case 1105:
+    case 1101:
+    case 9002:
+        return QStringLiteral("el disco o la base de datos están llenos");
+    case 1205:
+    case 1222:
+        return QStringLiteral("la base de datos está bloqueada por otro proceso");
+    case 701:
+        return QStringLiteral("memoria agotada");
+    case 823:
+    case 824:
+    case 825:
+        return QStringLiteral("error de entrada y salida");
+    default:
+        return QString();
+    }
+}
+
+bool EsBloqueo(const ErrorSistema& error) {
+    if (error.Origen() == QLatin1String("SQLite"))
+        return error.Numero() == 5 || error.Numero() == 6;
+    return error.Numero() == 1222;
+}
+
+QString Detalle(const ErrorSistema& error) {
+    return QStringLiteral("(Error %1: %2)").arg(error.Numero()).arg(error.Descripcion());
+}
+
+} // namespace
+
+TransaccionCarga::TransaccionCarga(IConexion& conexion, Modo modo, QString tabla)
+    : m_conexion(conexion), m_modo(modo), m_tabla(std::move(tabla)) {}
+
+TransaccionCarga::~TransaccionCarga() {
+    Revertir();
+}
+
+QString TransaccionCarga::SinCambios(const QString& tabla) {
+    return QStringLiteral("La tabla %1 no se modificó.").arg(tabla);
+}
+
+QString TransaccionCarga::Desenlace() const {
+    if (m_modo == Modo::PorSentencia)
+        return QStringLiteral("La tabla %1 queda como la dejaron las sentencias anteriores.")
+            .arg(m_tabla);
+    return SinCambios(m_tabla);
+}
+
+void TransaccionCarga::Iniciar() {
+    if (m_modo == Modo::PorSentencia || m_abierta)
+        return;
+    try {
+        m_conexion.GetAssemblyConnection().IniciarTransaccion();
+    } catch (const ErrorSistema& e) {
+        Revertir();
+        const QString causa =
+            EsBloqueo(e) ? QStringLiteral("La base de datos principal está bloqueada por otro "
+                                          "proceso: la carga de la tabla %1 no empezó.")
+                               .arg(m_tabla)
+                         : QStringLiteral("No se pudo iniciar la transacción de la carga de la "
+                                          "tabla %1.")
+                               .arg(m_tabla);
+        throw CargaInterrumpida(causa + QStringLiteral("\r\n\r\n") + Detalle(e) +
+                                    QStringLiteral("\r\n\r\n") + SinCambios(m_tabla),
+                                e);
+    }
+    m_abierta = true;
+}
+
+void TransaccionCarga::Confirmar() {
+    if (!m_abierta)
+        return;
+    try {
+        m_conexion.GetAssemblyConnection().ConfirmarTransaccion();
+        m_abierta = false;
+    } catch (const ErrorSistema& e) {
+        Revertir();
+        throw CargaInterrumpida(
+            QStringLiteral("No se pudo confirmar la carga de la tabla %1.\r\n\r\n").arg(m_tabla) +
+                Detalle(e) + QStringLiteral("\r\n\r\n") + SinCambios(m_tabla),
+            e);
+    }
+}
+
+void TransaccionCarga::Revertir() noexcept {
+    if (!m_abierta)
+        return;
+    m_abierta = false;
+    try {
+        IConexionAbierta& abierta = m_conexion.GetAssemblyConnection();
+        if (abierta.EnTransaccion())
+            abierta.RevertirTransaccion();
+    } catch (...) {
+        // The engine keeps nothing of a transaction it cannot finish: a
+        // connection that fails here has lost it already.
+    }
+}
+
+void TransaccionCarga::TrasFallo(const ErrorSistema& error) {
+    if (!m_abierta)
+        return;
+    bool sigueAbierta = true;
+    try {
+        sigueAbierta = m_conexion.GetAssemblyConnection().EnTransaccion();
+    } catch (const ErrorSistema&) {
+        sigueAbierta = false;
+    }
+    const QString causa = CausaDelMotor(error);
+    if (sigueAbierta && causa.isEmpty())
+        return; // the statement alone failed; the step's regime decides
+    Revertir();
+    QString texto =
+        sigueAbierta
+            ? QStringLiteral("La carga de la tabla %1 se canceló: %2.").arg(m_tabla, causa)
+            : QStringLiteral("La carga de la tabla %1 se canceló: el motor de la base de datos "
+                             "deshizo la transacción por sí mismo%2.")
+                  .arg(m_tabla, causa.isEmpty() ? QString()
+                                                : QStringLiteral(" (") + causa + QLatin1Char(')'));
+    throw CargaInterrumpida(texto + QStringLiteral("\r\n\r\n") + Detalle(error) +
+                                QStringLiteral("\r\n\r\n") + SinCambios(m_tabla),
+                            error);
+}
+
+void TransaccionCarga::Ejecutar() {
+    try {
+        m_conexion.Ejecutar();
+    } catch (const ErrorSistema& e) {
+        TrasFallo(e);
+        throw;
+    }
+}
+
+bool TransaccionCarga::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
+    try {
+        return m_conexion.crearrs(rs);
+    } catch (const ErrorSistema& e) {
+        TrasFallo(e);
+        throw;
+    }
+}
+
+void TransaccionCarga::Vaciar(const QString& sql) {
+    setSql(sql);
+    try {
+        Ejecutar();
+    } catch (const ErrorSistema& e) {
+        const QString desenlace = Desenlace();
+        Revertir();
+        throw CargaInterrumpida(
+            QStringLiteral("No se pudo vaciar la tabla %1: la carga se canceló para no agregar "
+                           "las líneas nuevas a las anteriores.\r\n\r\n")
+                    .arg(m_tabla) +
+                Detalle(e) + QStringLiteral("\r\n\r\n") + desenlace,
+            e);
+    }
+}
+
+void TransaccionCarga::RegistrarRechazo(int linea, const ErrorSistema& error) {
+    if (m_rechazadas++ == 0) {
+        m_primeraRechazada = linea;
+        m_textoPrimerRechazo = error.Descripcion();
+    }
+}
+
+QString TransaccionCarga::InformeRechazos(int lineas) const {
+    return QStringLiteral("%1 de %2 líneas no se cargaron en la tabla %3. La primera es la "
+                          "línea %4: %5")
+        .arg(m_rechazadas)
+        .arg(lineas)
+        .arg(m_tabla)
+        .arg(m_primeraRechazada)
+        .arg(m_textoPrimerRechazo);
+}

@@ -1,0 +1,281 @@
+// Each full load replaces its table in one transaction: SQL Server statement
+// sequences on the recording connection, the embedded engine for real, with a
+// second connection looking at the database while the load runs.
+#include "support/CarpetaPrueba.h"
+#include "support/ConexionGrabadora.h"
+#include "support/ImpresionQt.h"
+#include "support/PantallaGrabadora.h"
+
+#include "Generador.h"
+#include "nomenclature/CargaNomenclatura.h"
+#include "services/BaseSqlite.h"
+#include "services/ErrorSistema.h"
+#include "services/Global.h"
+#include "suffixes/CargaSufijos.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+enum class Carga { Ncm, Suf };
+
+// Notes, at every message, whether the load's connection still held its
+// transaction; lets a test act when a detail caption shows.
+class PantallaVigia : public PantallaGrabadora {
+public:
+    std::function<bool()> enTransaccion;
+    std::function<void(const QString&)> alMensaje2;
+    QVector<bool> abiertaAlAvisar;
+
+    void Mensaje(const QString& texto, Icono icono, const QString& titulo) override {
+        if (enTransaccion)
+            abiertaAlAvisar << enTransaccion();
+        PantallaGrabadora::Mensaje(texto, icono, titulo);
+    }
+    void Mensaje2(const QString& texto) override {
+        PantallaGrabadora::Mensaje2(texto);
+        if (alMensaje2)
+            alMensaje2(texto);
+    }
+};
+
+struct Cargas {
+    CarpetaPrueba carpeta;
+    PantallaVigia pantalla;
+    Global global;
+    std::shared_ptr<ConexionGrabadora> grabadora;
+
+    // sqlServer: the recording connection behind the tag SQL; otherwise the
+    // embedded main database behind the broker's own connection.
+    explicit Cargas(bool sqlServer) {
+        carpeta.CrearBasePrincipal();
+        if (sqlServer)
+            carpeta.EscribirBroker(QStringLiteral("SQL"), QStringLiteral("ncm.db"),
+                                   QStringLiteral("LinkBrokerSetup.ini"),
+                                   QStringLiteral("Dialecto=sqlserver\r\n"));
+        else
+            carpeta.EscribirBroker(QStringLiteral("SQLITE"));
+        carpeta.Conectar(global, !sqlServer);
+        if (sqlServer) {
+            grabadora = std::make_shared<ConexionGrabadora>();
+            global.ConexionNCM = grabadora;
+        }
+        IConexionAbierta* abierta = &global.ConexionNCM->GetAssemblyConnection();
+        pantalla.enTransaccion = [abierta] { return abierta->EnTransaccion(); };
+        Archivos(120, 1);
+    }
+    void Archivos(int lineas, quint32 semilla) {
+        Generador::OpcionesNcm ncm;
+        ncm.lineas = lineas;
+        ncm.semilla = semilla;
+        carpeta.EscribirArchivo(QStringLiteral("datos/ncm.txt"),
+                                Generador::Archivo(Generador::LineasNcm(ncm)));
+        carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"),
+                                Generador::Archivo(Generador::LineasSufijos(lineas, semilla)));
+    }
+    void Cargar(Carga carga) {
+        if (carga == Carga::Ncm)
+            CargaNomenclatura(global, pantalla)
+                .GenerarNCMCompleto(carpeta.Ruta(QStringLiteral("datos/ncm.txt")),
+                                    QStringLiteral("C:\\"));
+        else
+            CargaSufijos(global, pantalla)
+                .GenerarSUFCompleto(carpeta.Ruta(QStringLiteral("datos/sufijos.txt")),
+                                    QStringLiteral("C:\\"));
+    }
+    // Every row of the table, for "exactly as before" comparisons.
+    QStringList Tabla(Carga carga) {
+        return carpeta.Consultar(carga == Carga::Ncm
+                                     ? QStringLiteral("select * from NCM order by rowid")
+                                     : QStringLiteral("select * from SUFIDOS order by rowid"));
+    }
+    std::unique_ptr<BaseSqlite> SegundaConexion() const {
+        BaseSqlite::Opciones opciones;
+        opciones.esperaMs = 0;
+        return BaseSqlite::Abrir(QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")),
+                                 opciones);
+    }
+};
+
+const char* Nombre(Carga carga) {
+    return carga == Carga::Ncm ? "NCM" : "SUFIDOS";
+}
+
+enum class Fin { Confirma, Revierte, PasaElError };
+
+} // namespace
+
+TEST(TransaccionCargaSqlServer, ComoTerminaCadaCarga) {
+    const struct {
+        const char* nombre;
+        Carga carga;
+        std::function<void(ConexionGrabadora&)> preparar;
+        Fin fin;
+        QString mensaje; // the start of the message shown; empty for none
+        bool porSentencia = false;
+    } casos[] = {
+        {"ncm completa", Carga::Ncm, [](ConexionGrabadora&) {}, Fin::Confirma, {}},
+        {"sufijos completa", Carga::Suf, [](ConexionGrabadora&) {}, Fin::Confirma, {}},
+        {"ncm: el motor revierte en un paso que ignora sus errores", Carga::Ncm,
+         [](ConexionGrabadora& g) { g.RevertirSiContiene(QStringLiteral("add [070]")); },
+         Fin::Revierte,
+         QStringLiteral("La carga de la tabla NCM se canceló: el motor de la base de datos "
+                        "deshizo la transacción por sí mismo (la base de datos está bloqueada "
+                        "por otro proceso).")},
+        {"sufijos: el motor revierte en un paso que ignora sus errores", Carga::Suf,
+         [](ConexionGrabadora& g) { g.RevertirSiContiene(QStringLiteral("ALTER TABLE dbo")); },
+         Fin::Revierte,
+         QStringLiteral("La carga de la tabla SUFIDOS se canceló: el motor de la base de datos "
+                        "deshizo la transacción por sí mismo")},
+        {"ncm: otra sesión tiene el bloqueo", Carga::Ncm,
+         [](ConexionGrabadora& g) { g.FallarAlIniciar(); }, Fin::Revierte,
+         QStringLiteral("La base de datos principal está bloqueada por otro proceso: la carga de "
+                        "la tabla NCM no empezó.")},
+        {"sufijos: otra sesión tiene el bloqueo", Carga::Suf,
+         [](ConexionGrabadora& g) { g.FallarAlIniciar(); }, Fin::Revierte,
+         QStringLiteral("La base de datos principal está bloqueada por otro proceso: la carga de "
+                        "la tabla SUFIDOS no empezó.")},
+        {"ncm: el vaciado falla", Carga::Ncm,
+         [](ConexionGrabadora& g) { g.FallarSiContiene(QStringLiteral("DELETE FROM NCM")); },
+         Fin::Revierte, QStringLiteral("No se pudo vaciar la tabla NCM")},
+        {"sufijos: el vaciado falla", Carga::Suf,
+         [](ConexionGrabadora& g) { g.FallarSiContiene(QStringLiteral("DELETE FROM SUFIDOS")); },
+         Fin::Revierte, QStringLiteral("No se pudo vaciar la tabla SUFIDOS")},
+        {"ncm: disco lleno en un paso que ignora sus errores", Carga::Ncm,
+         [](ConexionGrabadora& g) {
+             g.FallarSiContiene(QStringLiteral("CREATE UNIQUE INDEX [PA]"), 1105,
+                                QStringLiteral("Could not allocate space"));
+         },
+         Fin::Revierte,
+         QStringLiteral("La carga de la tabla NCM se canceló: el disco o la base de datos están "
+                        "llenos.")},
+        {"ncm: error informado de la carga (Linea 640)", Carga::Ncm,
+         [](ConexionGrabadora& g) { g.FallarSiContiene(QStringLiteral("alter column [068]")); },
+         Fin::Revierte,
+         QStringLiteral("Error 208 (Invalid object name) in procedure "
+                        "GenerarNCMCompleto of Formulario FrmPrincipal. Linea: 640")},
+        {"ncm: un paso que informa su error y vuelve no impide confirmar", Carga::Ncm,
+         [](ConexionGrabadora& g) { g.FallarSiContiene(QStringLiteral("CODIGOS_RANCHO")); },
+         Fin::Confirma,
+         QStringLiteral("Error 208 (Invalid object name) in procedure "
+                        "agregaPosicionesRANCHOS")},
+        {"ncm: un lote que falla pasa al llamador",
+         Carga::Ncm,
+         [](ConexionGrabadora& g) { g.FallarSiContiene(QStringLiteral("insert into ncm")); },
+         Fin::PasaElError,
+         {}},
+        {"sufijos: un lote que falla pasa al llamador",
+         Carga::Suf,
+         [](ConexionGrabadora& g) { g.FallarSiContiene(QStringLiteral("insert into SUFIDOS")); },
+         Fin::PasaElError,
+         {}},
+        {"por sentencia: sin transacción",
+         Carga::Ncm,
+         [](ConexionGrabadora&) {},
+         Fin::Confirma,
+         {},
+         true},
+        {"por sentencia: el vaciado que falla también termina", Carga::Suf,
+         [](ConexionGrabadora& g) { g.FallarSiContiene(QStringLiteral("DELETE FROM SUFIDOS")); },
+         Fin::Revierte, QStringLiteral("No se pudo vaciar la tabla SUFIDOS"), true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        Cargas c(true);
+        c.global.PorSentencia = caso.porSentencia;
+        caso.preparar(*c.grabadora);
+        bool pasado = false;
+        try {
+            c.Cargar(caso.carga);
+        } catch (const ErrorSistema&) {
+            pasado = true;
+            // Undone before the error reaches the caller that reports it.
+            EXPECT_FALSE(c.grabadora->EnTransaccion());
+        }
+        EXPECT_EQ(pasado, caso.fin == Fin::PasaElError);
+
+        const QStringList& r = c.grabadora->Registro();
+        const QStringList mensajes = c.pantalla.Mensajes();
+        if (caso.mensaje.isEmpty()) {
+            EXPECT_TRUE(mensajes.isEmpty()) << mensajes.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(mensajes.size(), 1) << mensajes.join('\n').toStdString();
+            EXPECT_TRUE(mensajes.first().startsWith(caso.mensaje))
+                << mensajes.first().toStdString();
+        }
+        if (caso.porSentencia) {
+            EXPECT_FALSE(r.contains(QStringLiteral("BEGIN")));
+            EXPECT_FALSE(r.contains(QStringLiteral("COMMIT")));
+            continue;
+        }
+        ASSERT_FALSE(r.isEmpty());
+        // Nothing reaches the database before the transaction begins.
+        EXPECT_EQ(r.first(), QStringLiteral("BEGIN"));
+        EXPECT_EQ(r.count(QStringLiteral("BEGIN")), 1);
+        if (caso.fin == Fin::Confirma) {
+            EXPECT_EQ(r.last(), QStringLiteral("COMMIT"));
+            continue;
+        }
+        EXPECT_FALSE(r.contains(QStringLiteral("COMMIT")));
+        EXPECT_FALSE(c.grabadora->EnTransaccion());
+        // Nothing is sent once the transaction is gone: no autocommit.
+        const int motor = r.indexOf(QStringLiteral("ROLLBACK (motor)"));
+        if (motor >= 0)
+            EXPECT_EQ(motor, r.size() - 1);
+        else if (r.size() > 1)
+            EXPECT_EQ(r.last(), QStringLiteral("ROLLBACK"));
+        // An ending message waits with the transaction already undone.
+        for (bool abierta : c.pantalla.abiertaAlAvisar)
+            EXPECT_FALSE(abierta);
+        // Nothing is inserted on top of rows that could not be removed.
+        if (caso.mensaje.startsWith(QStringLiteral("No se pudo vaciar")))
+            EXPECT_TRUE(c.grabadora->Sentencias().filter(QStringLiteral("insert into")).isEmpty());
+    }
+}
+
+// The embedded engine: while the load runs another connection still reads the
+// previous content and cannot take the write lock; afterwards the new content
+// is there. An end at a yield (Escape) leaves the previous content and no lock.
+TEST(TransaccionCargaSqlite, OtraConexionVeLoAnteriorHastaElFin) {
+    for (Carga carga : {Carga::Ncm, Carga::Suf}) {
+        SCOPED_TRACE(Nombre(carga));
+        Cargas c(false);
+        c.Archivos(150, 1);
+        c.Cargar(carga);
+        const QStringList anterior = c.Tabla(carga);
+        ASSERT_FALSE(anterior.isEmpty());
+
+        c.Archivos(120, 2);
+        auto otra = c.SegundaConexion();
+        bool visto = false;
+        c.pantalla.alMensaje2 = [&](const QString& texto) {
+            if (texto != QLatin1String("100"))
+                return;
+            visto = true;
+            EXPECT_TRUE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
+            EXPECT_EQ(c.Tabla(carga), anterior);
+            EXPECT_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE")), ErrorSistema);
+        };
+        c.Cargar(carga);
+        c.pantalla.alMensaje2 = nullptr;
+        EXPECT_TRUE(visto);
+        EXPECT_TRUE(c.pantalla.Mensajes().isEmpty())
+            << c.pantalla.Mensajes().join('\n').toStdString();
+        const QStringList nueva = c.Tabla(carga);
+        EXPECT_NE(nueva, anterior);
+        EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
+
+        // Escape in the middle of the rows.
+        c.Archivos(150, 3);
+        c.pantalla.Limpiar();
+        c.pantalla.FinEnCesion(carga == Carga::Ncm ? 4000 : 300);
+        EXPECT_THROW(c.Cargar(carga), FinPrograma);
+        EXPECT_EQ(c.Tabla(carga), nueva);
+        EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
+        EXPECT_NO_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK")));
+    }
+}
