@@ -164,6 +164,7 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, ConjuntoLocal& filas, ClassBas
     try {
         while (!archivo.FindeArchivo()) {
             const QString texto = archivo.LeerLinea();
+            p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
             if (anchos.isEmpty())
                 anchos = Estructuras::AnchosDeFilas(filas);
             const QString valores = Estructuras::CortarPorAnchos(
