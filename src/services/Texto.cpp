@@ -38,6 +38,22 @@ QByteArray HaciaOem(const QString& texto) {
     return Codificar("IBM850", texto);
 }
 
+QString DesdeArchivo(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const auto orden =
+            bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE;
+        QStringDecoder utf16(orden, QStringDecoder::Flag::Stateless);
+        return utf16.decode(QByteArrayView(bytes).sliced(2));
+    }
+    // Windows-1252 text with accents is almost never valid UTF-8; plain ASCII
+    // reads the same either way.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8.decode(bytes);
+    return utf8.hasError() ? DesdeAnsi(bytes) : texto;
+}
+
 bool HayConversor(const char* nombre) {
     return QStringDecoder(nombre).isValid() && QStringEncoder(nombre).isValid();
 }

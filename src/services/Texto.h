@@ -10,6 +10,10 @@ QString DesdeAnsi(const QByteArray& bytes);
 QByteArray HaciaAnsi(const QString& texto);
 QString DesdeOem(const QByteArray& bytes);
 QByteArray HaciaOem(const QString& texto);
+// The text of a file whose encoding is not fixed: UTF-8 after a UTF-8
+// byte-order mark or when the bytes are valid UTF-8, UTF-16 after its mark,
+// otherwise Windows-1252. The mark is not part of the text.
+QString DesdeArchivo(const QByteArray& bytes);
 // True when Qt has a converter for the name (the tests pin it).
 bool HayConversor(const char* nombre);
 // Removes the spaces (only spaces) at both ends, as the system's Trim does.

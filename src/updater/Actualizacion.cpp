@@ -25,11 +25,15 @@ bool Actualizacion::Arrancar(const QString& lineaComandos) {
     m_DAM->setParametersPath(RutaConfiguracion(qEnvironmentVariable("ProgramFiles")));
     m_DAM->LoadParameters();
     // Exactly "ACCESS": no trimming, same letter case.
-    if (m_DAM->getDataConnectionTag(kEntidad) == QLatin1String("ACCESS")) {
+    const QString tipoBase = m_DAM->getDataConnectionTag(kEntidad);
+    if (tipoBase == QLatin1String("ACCESS")) {
         m_pantalla.Mensaje(QStringLiteral("No es necesario aplicar esta actualización."),
                            Pantalla::Icono::Informacion);
         return false;
     }
+    m_dialecto = Texto::Recortar(tipoBase) == QLatin1String("SQL")
+                     ? EjecucionScripts::Dialecto::SqlServer
+                     : EjecucionScripts::Dialecto::Sqlite;
     m_vista.ActivarTemporizador();
     m_conexionNCM = m_DAM->getDataConnectionByEntity(kEntidad);
     if (!m_conexionNCM)
@@ -38,7 +42,7 @@ bool Actualizacion::Arrancar(const QString& lineaComandos) {
     oCON = &m_conexionNCM->GetAssemblyConnection();
     m_pendientes = ListarScriptsPendientes(m_carpeta);
     for (const QString& nombre : qAsConst(m_pendientes))
-        m_vista.AgregarScript(nombre);
+        m_vista.AgregarScript(NombreVisible(nombre));
     m_vista.MostrarLineaDeComandos(lineaComandos);
     return true;
 }
@@ -47,7 +51,8 @@ bool Actualizacion::Ejecutar() {
     if (!oCON)
         throw ErrorSistema(NumeroError::ErrorDeAplicacion,
                            QStringLiteral("La actualización no tiene conexión abierta"));
-    m_ejecucion = std::make_unique<EjecucionScripts>(*oCON, m_pantalla, m_vista, m_carpeta);
+    m_ejecucion =
+        std::make_unique<EjecucionScripts>(*oCON, m_pantalla, m_vista, m_carpeta, m_dialecto);
     return m_ejecucion->Ejecutar(m_pendientes);
 }
 

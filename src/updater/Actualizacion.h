@@ -44,6 +44,8 @@ private:
     std::shared_ptr<IBrokerCore> m_DAM;
     std::shared_ptr<IConexion> m_conexionNCM; // keeps oCON alive
     IConexionAbierta* oCON = nullptr;
+    // The tag's kind of database, as the loads read it: SQL is SQL Server.
+    EjecucionScripts::Dialecto m_dialecto = EjecucionScripts::Dialecto::Sqlite;
     QStringList m_pendientes;
     std::unique_ptr<EjecucionScripts> m_ejecucion;
 };

@@ -161,3 +161,7 @@ void Actualizador::LoteEnCurso(int, const QString& lote) {
 void Actualizador::CopiarAlPortapapeles(const QString& texto) {
     PonerEnPortapapeles(texto);
 }
+
+void Actualizador::MensajeDeFallo(const QString& encabezado, const QString& lote) {
+    Mensaje(encabezado + lote, Icono::Critico, QStringLiteral("¡Atencion!"));
+}

@@ -1,19 +1,27 @@
 #include "EjecucionScripts.h"
 
 #include "Lotes.h"
+#include "ScriptsPendientes.h"
 
-#include "services/ErrorSistema.h"
 #include "services/Texto.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr long kErrorDeAcceso = 75;
 constexpr long kErrorDeLectura = 57;
+// Refusal lines shown at most; the rest are counted.
+constexpr int kRechazosMostrados = 20;
+
+// The transaction ended inside a batch that did not fail.
+struct TransaccionTerminada {};
 
 // The positions of the run are 16-bit: going past 32767 is an overflow.
 void Incrementar(qint16& valor) {
@@ -22,12 +30,20 @@ void Incrementar(qint16& valor) {
     ++valor;
 }
 
-QByteArray LeerScript(const QString& ruta) {
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(ruta))
+QByteArray LeerScript(const QByteArray& ruta) {
+    // By the path's bytes: the name may not be valid in the file system's
+    // encoding.
+    const int descriptor = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT)
             throw ErrorSistema(NumeroError::ArchivoNoEncontrado,
                                QStringLiteral("No se encontró el archivo"));
+        throw ErrorSistema(kErrorDeAcceso,
+                           QStringLiteral("Error de acceso a la ruta o el archivo"));
+    }
+    QFile archivo;
+    if (!archivo.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         throw ErrorSistema(kErrorDeAcceso,
                            QStringLiteral("Error de acceso a la ruta o el archivo"));
     }
@@ -40,26 +56,86 @@ QByteArray LeerScript(const QString& ruta) {
 } // namespace
 
 EjecucionScripts::EjecucionScripts(IConexionAbierta& oCON, Pantalla& pantalla,
-                                   VistaActualizador& vista, QString carpetaPrograma)
-    : m_conexion(oCON), m_pantalla(pantalla), m_vista(vista),
-      m_carpeta(std::move(carpetaPrograma)) {}
+                                   VistaActualizador& vista, QString carpetaPrograma,
+                                   Dialecto dialecto)
+    : m_conexion(oCON), m_pantalla(pantalla), m_vista(vista), m_carpeta(std::move(carpetaPrograma)),
+      m_dialecto(dialecto) {}
+
+QString EjecucionScripts::EncabezadoFallo(const QString& descripcion, const QString& script,
+                                          int indice) {
+    return descripcion + QStringLiteral(" Actualización Cancelada. Script: ") + script +
+           QStringLiteral(" - Linea: ") + QString::number(indice);
+}
 
 QString EjecucionScripts::TextoFallo(const QString& descripcion, const QString& script, int indice,
                                      const QString& lote) {
-    return descripcion + QStringLiteral(" Actualización Cancelada. Script: ") + script +
-           QStringLiteral(" - Linea: ") + QString::number(indice) + lote;
+    return EncabezadoFallo(descripcion, script, indice) + lote;
 }
 
-bool EjecucionScripts::Ejecutar(const QStringList& scripts) {
+QVector<EjecucionScripts::Script> EjecucionScripts::Leer(const QStringList& nombres) const {
+    QVector<Script> scripts;
+    scripts.reserve(nombres.size());
+    for (const QString& nombre : nombres) {
+        Script script;
+        script.nombre = nombre;
+        try {
+            Lotes::Script cortado =
+                Lotes::CortarScript(LeerScript(RutaDeScript(m_carpeta, nombre)));
+            script.lotes = std::move(cortado.lotes);
+            script.lineasSinEjecutar = cortado.lineasSinEjecutar;
+            script.sinSeparador = cortado.sinSeparador;
+        } catch (const ErrorSistema& e) {
+            script.error = e;
+        }
+        scripts.push_back(std::move(script));
+    }
+    return scripts;
+}
+
+QString EjecucionScripts::Rehusar(const QVector<Script>& scripts) const {
+    QStringList lineas;
+    int cuantos = 0;
+    for (const Script& script : scripts)
+        for (qsizetype i = 0; i < script.lotes.size(); ++i) {
+            const auto hallazgo = SentenciasDeTransaccion::Buscar(script.lotes.at(i), m_dialecto);
+            if (!hallazgo)
+                continue;
+            if (++cuantos <= kRechazosMostrados)
+                lineas << QStringLiteral("Script: %1 - Lote: %2 - Línea del lote: %3 - %4")
+                              .arg(NombreVisible(script.nombre))
+                              .arg(i)
+                              .arg(hallazgo->linea)
+                              .arg(hallazgo->sentencia);
+        }
+    if (cuantos == 0)
+        return QString();
+    if (cuantos > kRechazosMostrados)
+        lineas << QStringLiteral("… y %1 lotes más.").arg(cuantos - kRechazosMostrados);
+    return QStringLiteral("Actualización rehusada: estos lotes terminan o inician una "
+                          "transacción, lo que confirmaría o revertiría por su cuenta parte de "
+                          "la actualización. No se ejecutó ningún script; la base de datos no "
+                          "se modificó.\n") +
+           lineas.join(QLatin1Char('\n'));
+}
+
+bool EjecucionScripts::Ejecutar(const QStringList& nombres) {
     m_vista.DesactivarBoton();
+    const QVector<Script> scripts = Leer(nombres);
+    const QString rechazo = Rehusar(scripts);
+    if (!rechazo.isEmpty()) {
+        m_pantalla.Mensaje(rechazo, Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
+        return false;
+    }
     m_conexion.IniciarTransaccion();
     // From here on every error leaves through the failure path.
+    qint16 posicion = 0;
     try {
         const qsizetype cuantos = scripts.size();
-        for (qint16 posicion = 0; posicion < cuantos; Incrementar(posicion)) {
-            m_nombreScript = scripts.at(posicion);
+        for (; posicion < cuantos; Incrementar(posicion)) {
+            const Script& script = scripts.at(posicion);
+            m_nombreScript = NombreVisible(script.nombre);
             m_vista.ScriptEnCurso(posicion, m_nombreScript);
-            EjecutarScript(m_nombreScript);
+            EjecutarScript(script);
         }
         m_conexion.ConfirmarTransaccion();
         return true;
@@ -67,6 +143,8 @@ bool EjecucionScripts::Ejecutar(const QStringList& scripts) {
         // The operator ended the program between two batches.
         m_conexion.RevertirTransaccion();
         throw;
+    } catch (const TransaccionTerminada&) {
+        TransaccionCerrada(scripts, posicion);
     } catch (const ErrorSistema& e) {
         Fallar(e.Descripcion());
     } catch (const std::exception& e) {
@@ -75,23 +153,46 @@ bool EjecucionScripts::Ejecutar(const QStringList& scripts) {
     return false;
 }
 
-void EjecucionScripts::EjecutarScript(const QString& nombre) {
-    const QStringList lotes = Lotes::Cortar(LeerScript(Rutas::Unir(m_carpeta, nombre)));
-    for (qsizetype i = 0; i < lotes.size(); ++i) {
-        m_textoLote = lotes.at(i);
+void EjecucionScripts::EjecutarScript(const Script& script) {
+    if (script.error)
+        throw *script.error;
+    for (const QString& lote : script.lotes) {
+        m_textoLote = lote;
         m_vista.LoteEnCurso(m_indiceLote, m_textoLote);
         m_pantalla.Ceder();
         m_conexion.EjecutarTexto(m_textoLote);
+        if (!m_conexion.EnTransaccion())
+            throw TransaccionTerminada();
         Incrementar(m_indiceLote);
     }
+    if (script.lineasSinEjecutar > 0)
+        m_vista.TextoSinEjecutar(m_nombreScript, script.lineasSinEjecutar, script.sinSeparador);
     m_indiceLote = 0;
 }
 
 void EjecucionScripts::Fallar(const QString& descripcion) {
+    // Before the message: no lock may be held while it waits for the operator.
     m_conexion.RevertirTransaccion();
-    // Before the message: on X11 the clipboard is served by its owner, so the
-    // batch can be pasted while the message is open.
+    // Before the message too: on X11 the clipboard is served by its owner, so
+    // the batch can be pasted while the message is open.
     m_vista.CopiarAlPortapapeles(m_textoLote);
-    m_pantalla.Mensaje(TextoFallo(descripcion, m_nombreScript, m_indiceLote, m_textoLote),
-                       Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
+    m_vista.MensajeDeFallo(EncabezadoFallo(descripcion, m_nombreScript, m_indiceLote), m_textoLote);
+}
+
+void EjecucionScripts::TransaccionCerrada(const QVector<Script>& scripts, int posicion) {
+    QStringList aplicados;
+    for (int i = 0; i < posicion; ++i)
+        aplicados << NombreVisible(scripts.at(i).nombre);
+    aplicados << QStringLiteral("%1 (lotes 0 a %2)").arg(m_nombreScript).arg(m_indiceLote);
+    // Nothing is left to undo; this only puts the connection back as it was.
+    m_conexion.RevertirTransaccion();
+    m_vista.CopiarAlPortapapeles(m_textoLote);
+    m_pantalla.Mensaje(
+        QStringLiteral("La transacción de la actualización terminó dentro del lote %1 del "
+                       "script %2 sin que dbpatch la confirmara ni la revirtiera. Lo que "
+                       "ejecutaron %3 puede haber quedado confirmado en la base de datos y ya "
+                       "no se puede revertir: revise la base de datos. No se ejecutó nada más.")
+            .arg(m_indiceLote)
+            .arg(m_nombreScript, aplicados.join(QStringLiteral(", "))),
+        Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
 }

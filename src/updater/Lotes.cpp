@@ -10,7 +10,7 @@ const QString kSeparador = QStringLiteral("\r\nGO");
 namespace Lotes {
 
 QString TextoDelScript(const QByteArray& bytes) {
-    const QString contenido = Texto::DesdeAnsi(bytes);
+    const QString contenido = Texto::DesdeArchivo(bytes);
     QString texto;
     texto.reserve(contenido.size() + contenido.size() / 16 + 2);
     qsizetype inicio = 0;
@@ -47,13 +47,25 @@ QStringList Piezas(const QString& texto) {
     return texto.split(kSeparador, Qt::KeepEmptyParts, Qt::CaseSensitive);
 }
 
-QStringList Cortar(const QByteArray& bytes) {
-    QStringList piezas = Piezas(NormalizarSeparadores(TextoDelScript(bytes)));
-    if (!piezas.isEmpty())
-        piezas.removeLast(); // whatever follows the last separator is never run
-    for (QString& pieza : piezas)
+Script CortarScript(const QByteArray& bytes) {
+    Script script;
+    script.lotes = Piezas(NormalizarSeparadores(TextoDelScript(bytes)));
+    if (!script.lotes.isEmpty()) {
+        // Whatever follows the last separator is never run.
+        script.sinSeparador = script.lotes.size() == 1;
+        const QString ultima = script.lotes.takeLast();
+        for (const QStringView linea : QStringView(ultima).split(QLatin1Char('\n')))
+            for (const QStringView parte : linea.split(QLatin1Char('\r')))
+                if (!parte.trimmed().isEmpty())
+                    ++script.lineasSinEjecutar;
+    }
+    for (QString& pieza : script.lotes)
         pieza += kFinDeLinea;
-    return piezas;
+    return script;
+}
+
+QStringList Cortar(const QByteArray& bytes) {
+    return CortarScript(bytes).lotes;
 }
 
 } // namespace Lotes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -8,4 +9,16 @@
 // order without regard to letter case; names that differ only in case keep a
 // fixed order (upper case first). Raises ErrorSistema when the folder cannot be
 // listed.
+//
+// A name whose bytes are not valid in the file system's encoding is listed too:
+// each byte that cannot be decoded is kept as the lone surrogate U+DC00 + byte,
+// so the name still leads back to its file (RutaDeScript) and shows as \xNN
+// (NombreVisible).
 QStringList ListarScriptsPendientes(const QString& carpeta);
+
+// The file system's path of a listed script, in the file system's bytes.
+QByteArray RutaDeScript(const QString& carpeta, const QString& nombre);
+
+// The name as it may be printed: control characters and undecodable bytes
+// escaped (\n, \r, \t, \xNN), everything else as it is.
+QString NombreVisible(const QString& nombre);

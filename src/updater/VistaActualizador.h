@@ -19,4 +19,10 @@ public:
     virtual void LoteEnCurso(int indice, const QString& lote) = 0;
     // Clears the system clipboard and puts the text on it as plain text.
     virtual void CopiarAlPortapapeles(const QString& texto) = 0;
+    // The failure message "¡Atencion!" (critical): its heading followed by the
+    // failed batch, which may be megabytes long.
+    virtual void MensajeDeFallo(const QString& encabezado, const QString& lote) = 0;
+    // A script whose last lines (after its last separator, or all of them when
+    // it has none) were not run: how many non-blank ones.
+    virtual void TextoSinEjecutar(const QString& nombre, int lineas, bool sinSeparador) = 0;
 };

@@ -17,6 +17,8 @@ public:
     void ScriptEnCurso(int posicion, const QString& nombre) override;
     void LoteEnCurso(int indice, const QString& lote) override;
     void CopiarAlPortapapeles(const QString& texto) override;
+    void MensajeDeFallo(const QString& encabezado, const QString& lote) override;
+    void TextoSinEjecutar(const QString& nombre, int lineas, bool sinSeparador) override;
 
 private:
     PantallaConsola& m_pantalla;

@@ -62,13 +62,7 @@ int EnConsola(int& argc, char** argv) {
     Eventos::Proteger(pantalla, [&] {
         if (!actualizacion.Arrancar(LineaDeComandos(QCoreApplication::arguments())))
             return;
-        if (actualizacion.Ejecutar()) {
-            estado = pantalla.EstadoSalida();
-            return;
-        }
-        // In place of the clipboard a console may not have.
-        pantalla.EscribirError(actualizacion.TextoLote());
-        estado = 1;
+        estado = actualizacion.Ejecutar() ? pantalla.EstadoSalida() : 1;
     });
     return EstadoFinal(estado);
 }

@@ -27,6 +27,9 @@ void ConexionGrabadora::Enviar(const QString& texto) {
     m_sentencias << texto;
     m_registro << texto;
     const int n = m_sentencias.size();
+    for (const QString& t : qAsConst(m_terminaTransaccion))
+        if (texto.contains(t))
+            m_enTransaccion = false;
     for (const Regla& r : m_reglas)
         if ((r.enSentencia > 0 && r.enSentencia == n) ||
             (!r.contiene.isEmpty() && texto.contains(r.contiene))) {

@@ -60,6 +60,9 @@ public:
     // A query containing the text raises an error.
     void FallarConsulta(const QString& contiene, long numero = 208,
                         QString descripcion = QStringLiteral("Invalid object name"));
+    // A statement containing the text ends the transaction without failing, as
+    // a COMMIT sent by the server itself (dynamic SQL) would.
+    void TerminarTransaccionSiContiene(const QString& texto) { m_terminaTransaccion << texto; }
     void Limpiar();
 
 private:
@@ -80,6 +83,7 @@ private:
     QVector<QPair<QString, Filas>> m_respuestas;
     QVector<Regla> m_fallosConsulta;
     bool m_enTransaccion = false;
+    QStringList m_terminaTransaccion;
     bool m_fallarAlIniciar = false;
     Regla m_falloInicio;
 };

@@ -10,7 +10,7 @@
 // messages the screen had seen by then.
 class VistaGrabadora : public VistaActualizador {
 public:
-    explicit VistaGrabadora(const PantallaGrabadora& pantalla) : m_pantalla(pantalla) {}
+    explicit VistaGrabadora(PantallaGrabadora& pantalla) : m_pantalla(pantalla) {}
 
     void ActivarTemporizador() override { Anotar(QStringLiteral("temporizador")); }
     void AgregarScript(const QString& nombre) override {
@@ -35,11 +35,23 @@ public:
                    .arg(texto));
     }
 
+    // The message as the window shows it, through the screen.
+    void MensajeDeFallo(const QString& encabezado, const QString& lote) override {
+        m_pantalla.Mensaje(encabezado + lote, Pantalla::Icono::Critico,
+                           QStringLiteral("¡Atencion!"));
+    }
+    void TextoSinEjecutar(const QString& nombre, int lineas, bool sinSeparador) override {
+        Anotar(QStringLiteral("sin ejecutar %1:%2%3")
+                   .arg(nombre)
+                   .arg(lineas)
+                   .arg(sinSeparador ? QStringLiteral(" sin separador") : QString()));
+    }
+
     const QStringList& Registro() const { return m_registro; }
     void Limpiar() { m_registro.clear(); }
 
 private:
     void Anotar(const QString& texto) { m_registro << texto; }
-    const PantallaGrabadora& m_pantalla;
+    PantallaGrabadora& m_pantalla;
     QStringList m_registro;
 };

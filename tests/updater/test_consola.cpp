@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 TEST(Consola, ScriptsPendientesEnOrdenDeNombre) {
     ProgramaInstalado p;
     auto& c = p.carpeta;
@@ -62,11 +64,10 @@ TEST(Consola, UnFalloRevierteTodoYMuestraScriptYLote) {
 
     const auto r = p.Consola();
     EXPECT_EQ(r.estado, 1);
-    // The message, then the failed batch in place of the clipboard.
+    // The message, then the failed batch on lines of its own.
     EXPECT_TRUE(r.errores.endsWith(
         QStringLiteral("[¡Atencion!] no such table: NoExiste Actualización Cancelada. "
-                       "Script: 2.sql - Linea: 2\nINSERT INTO NoExiste VALUES (1);\n\n"
-                       "\nINSERT INTO NoExiste VALUES (1);\n")))
+                       "Script: 2.sql - Linea: 2\n\nINSERT INTO NoExiste VALUES (1);\n")))
         << r.errores.toStdString();
     EXPECT_TRUE(p.Filas().isEmpty());
     EXPECT_FALSE(r.salida.contains(QStringLiteral("3.sql")));
@@ -179,4 +180,51 @@ TEST(Consola, MatadoAMitadDeUnScriptLargoDejaLaBaseComoEstaba) {
     EXPECT_EQ(p.Filas(), (QStringList{"antes|1", "antes|2"}));
     EXPECT_EQ(c.Consultar(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")),
               tablasAntes);
+}
+
+TEST(Consola, UnScriptConCommitSeRehusaYNadaSeAplica) {
+    ProgramaInstalado p;
+    p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+    p.carpeta.EscribirArchivo(QStringLiteral("b.sql"),
+                              Insertar(QStringLiteral("b"), 1) + "COMMIT;\r\nGO\r\n");
+    const auto r = p.Consola();
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_TRUE(r.errores.contains(QStringLiteral("\nScript: b.sql - Lote: 1 - Línea del lote: 2 "
+                                                  "- COMMIT\n")))
+        << r.errores.toStdString();
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("Script:"))) << r.salida.toStdString();
+    EXPECT_TRUE(p.Filas().isEmpty());
+}
+
+TEST(Consola, NombresConBytesNoValidosOControlesSeEjecutanYSeMuestranEscapados) {
+    ProgramaInstalado p;
+    const QByteArray carpeta = QFile::encodeName(p.carpeta.Programa()) + '/';
+    for (const QByteArray& crudo : {QByteArray("a\xff.sql"), QByteArray("b\x1b[2Jc.sql")}) {
+        FILE* archivo = std::fopen((carpeta + crudo).constData(), "w");
+        ASSERT_TRUE(archivo);
+        std::fputs(Insertar(QString::number(crudo.size()), 1).constData(), archivo);
+        std::fclose(archivo);
+    }
+    const auto r = p.Consola();
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Script: a\\xFF.sql"))) << r.salida.toStdString();
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Script: b\\x1B[2Jc.sql")))
+        << r.salida.toStdString();
+    EXPECT_FALSE(r.salida.contains(QLatin1Char('\x1b')));
+    EXPECT_EQ(p.Filas(), (QStringList{"6|1", "10|1"}));
+}
+
+TEST(Consola, UnaNotaNombraLasLineasQueNoSeEjecutaron) {
+    ProgramaInstalado p;
+    p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), "INSERT INTO T VALUES ('a', 1);\r\n");
+    p.carpeta.EscribirArchivo(QStringLiteral("b.sql"),
+                              Insertar(QStringLiteral("b"), 1) +
+                                  "INSERT INTO T VALUES ('b', 2);\r\n\r\nSELECT 1;\r\n");
+    const auto r = p.Consola();
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.errores, QStringLiteral("Nota: el script a.sql no tiene ninguna línea GO; 1 línea "
+                                        "no vacía no se ejecutó.\n"
+                                        "Nota: el script b.sql tiene texto después de su última "
+                                        "línea GO; 2 líneas no vacías no se ejecutaron.\n"));
+    EXPECT_EQ(p.Filas(), QStringList{"b|1"});
 }

@@ -1,20 +1,38 @@
 // Start-up and the run of dbpatch on the embedded main database, without a window.
 #include "Actualizacion.h"
+#include "EjecucionScripts.h"
 #include "ProgramaInstalado.h"
 #include "VistaGrabadora.h"
 
+#include "services/BaseSqlite.h"
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
 
+#include "support/ConexionGrabadora.h"
+#include "support/ImpresionQt.h"
 #include "support/PantallaGrabadora.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// A recording screen that lets a test look at the database while a message is
+// shown, as an operator would find it.
+class PantallaSondeada : public PantallaGrabadora {
+public:
+    using PantallaGrabadora::PantallaGrabadora;
+    void Mensaje(const QString& texto, Icono icono, const QString& titulo) override {
+        if (alMostrar)
+            alMostrar();
+        PantallaGrabadora::Mensaje(texto, icono, titulo);
+    }
+    std::function<void()> alMostrar;
+};
 
 // Start-up and the run on a program folder of their own.
 struct Updater {
@@ -27,7 +45,7 @@ struct Updater {
     ProgramaInstalado programa;
     CarpetaPrueba& carpeta = programa.carpeta;
     FabricaPlugins fabrica{FabricaPlugins::CarpetaComponentes(carpeta.Programa())};
-    PantallaGrabadora pantalla{QStringLiteral("dbpatch")};
+    PantallaSondeada pantalla{QStringLiteral("dbpatch")};
     VistaGrabadora vista{pantalla};
     Actualizacion actualizacion{fabrica, pantalla, vista, carpeta.Programa()};
 };
@@ -168,4 +186,212 @@ TEST(Actualizacion, ElFinPedidoEnUnaCesionRevierte) {
     // The connection is usable again: nothing was left open.
     u.carpeta.EjecutarEnBase(QStringLiteral("INSERT INTO T VALUES ('fuera', 0);"));
     EXPECT_EQ(u.Filas(), QStringList{"fuera|0"});
+}
+
+TEST(Actualizacion, LosLotesQueTerminanOInicianUnaTransaccionRehusanLaEjecucion) {
+    const struct {
+        QByteArray lote;
+        QString rechazo; // what the message names, after "Script: b.sql - "
+    } casos[] = {
+        {"INSERT INTO T VALUES ('b', 2);\r\nCOMMIT;\r\n", "Lote: 1 - Línea del lote: 3 - COMMIT"},
+        {"commit transaction\r\n", "Lote: 1 - Línea del lote: 2 - commit"},
+        {"END\r\n", "Lote: 1 - Línea del lote: 2 - END"},
+        {"BEGIN TRANSACTION;\r\n", "Lote: 1 - Línea del lote: 2 - BEGIN"},
+        {"ROLLBACK TO a;\r\n", "Lote: 1 - Línea del lote: 2 - ROLLBACK"},
+    };
+    for (const auto& caso : casos) {
+        Updater u;
+        u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+        u.carpeta.EscribirArchivo(QStringLiteral("b.sql"),
+                                  Insertar(QStringLiteral("b"), 1) + caso.lote + "GO\r\n");
+        ASSERT_TRUE(u.Arrancar());
+        u.vista.Limpiar();
+        EXPECT_FALSE(u.actualizacion.Ejecutar()) << caso.rechazo.toStdString();
+        ASSERT_EQ(u.pantalla.Mensajes().size(), 1) << caso.rechazo.toStdString();
+        EXPECT_EQ(u.pantalla.Mensajes().front(),
+                  QStringLiteral("Actualización rehusada: estos lotes terminan o inician una "
+                                 "transacción, lo que confirmaría o revertiría por su cuenta "
+                                 "parte de la actualización. No se ejecutó ningún script; la base "
+                                 "de datos no se modificó.\nScript: b.sql - ") +
+                      caso.rechazo);
+        EXPECT_EQ(u.pantalla.Llamadas().back().titulo, QStringLiteral("¡Atencion!"));
+        // Nothing ran: no script shown, no batch sent.
+        EXPECT_EQ(u.vista.Registro(), QStringList{"boton inactivo"});
+        EXPECT_TRUE(u.Filas().isEmpty());
+    }
+}
+
+TEST(Actualizacion, TransaccionEnLiteralesComentariosDisparadoresYCaseSeEjecuta) {
+    Updater u;
+    u.carpeta.EscribirArchivo(
+        QStringLiteral("a.sql"),
+        "INSERT INTO T VALUES ('commit; END', 1); -- COMMIT\r\nGO\r\n"
+        "/* ROLLBACK; */ CREATE TRIGGER tr AFTER INSERT ON T WHEN new.n = 2 BEGIN\r\n"
+        "  INSERT INTO T VALUES ('disparador', 20);\r\nEND;\r\nGO\r\n"
+        "INSERT INTO T SELECT CASE WHEN 1 THEN 'case' END, 2;\r\nGO\r\n");
+    ASSERT_TRUE(u.Arrancar());
+    EXPECT_TRUE(u.actualizacion.Ejecutar())
+        << u.pantalla.Mensajes().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(u.Filas(), (QStringList{"commit; END|1", "case|2", "disparador|20"}));
+}
+
+TEST(Actualizacion, LaReversionOcurreAntesDelMensaje) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("a.sql"),
+                              Insertar(QStringLiteral("a"), 1) +
+                                  "INSERT INTO NoExiste VALUES (1);\r\nGO\r\n");
+    ASSERT_TRUE(u.Arrancar());
+    // While the message waits, another program can write: no lock is held.
+    QString sondeo = QStringLiteral("sin mensaje");
+    u.pantalla.alMostrar = [&] {
+        BaseSqlite::Opciones opciones;
+        opciones.esperaMs = 0;
+        try {
+            auto otra =
+                BaseSqlite::Abrir(u.carpeta.Kelvane() + QStringLiteral("/ncm.db"), opciones);
+            otra->EjecutarTexto(
+                QStringLiteral("BEGIN IMMEDIATE; SELECT count(*) FROM T; ROLLBACK;"));
+            auto filas = otra->Consultar(QStringLiteral("SELECT count(*) FROM T"));
+            filas->Paso();
+            sondeo = filas->Valor(0).toString();
+        } catch (const ErrorSistema& e) {
+            sondeo = e.Descripcion();
+        }
+    };
+    EXPECT_FALSE(u.actualizacion.Ejecutar());
+    EXPECT_EQ(sondeo, QStringLiteral("0")); // free, and the row of batch 0 already undone
+    EXPECT_EQ(u.carpeta.Consultar(QStringLiteral("SELECT count(*) FROM T")), QStringList{"0"});
+}
+
+TEST(Actualizacion, LaMismaFilaDesdeCadaCodificacion) {
+    const QString texto = QStringLiteral("ñandú € ü");
+    const QByteArray sentencia =
+        QStringLiteral("INSERT INTO T VALUES ('%1', 1);\r\nGO\r\n").arg(texto).toUtf8();
+    QByteArray utf16le("\xFF\xFE"), utf16be("\xFE\xFF");
+    for (const QChar c : QString::fromUtf8(sentencia)) {
+        const char16_t u = c.unicode();
+        utf16le += char(u & 0xFF);
+        utf16le += char(u >> 8);
+        utf16be += char(u >> 8);
+        utf16be += char(u & 0xFF);
+    }
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+    } casos[] = {
+        {"UTF-8", sentencia},
+        {"UTF-8 con marca", "\xEF\xBB\xBF" + sentencia},
+        {"UTF-16LE con marca", utf16le},
+        {"UTF-16BE con marca", utf16be},
+        {"Windows-1252", "INSERT INTO T VALUES ('\xF1"
+                         "and\xFA \x80 \xFC', 1);\r\nGO\r\n"},
+    };
+    for (const auto& caso : casos) {
+        Updater u;
+        u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), caso.bytes);
+        ASSERT_TRUE(u.Arrancar());
+        EXPECT_TRUE(u.actualizacion.Ejecutar()) << caso.caso;
+        EXPECT_EQ(u.Filas(), QStringList{texto + QStringLiteral("|1")}) << caso.caso;
+    }
+}
+
+TEST(Actualizacion, UnScriptQueNoEjecutaSusUltimasLineasLoDice) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), "INSERT INTO T VALUES ('a', 1);\r\n\r\n"
+                                                       "INSERT INTO T VALUES ('a', 2);\r\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("b.sql"),
+                              Insertar(QStringLiteral("b"), 1) +
+                                  "INSERT INTO T VALUES ('b', 2);\r\n  \r\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("c.sql"), Insertar(QStringLiteral("c"), 1) + "\r\n");
+    ASSERT_TRUE(u.Arrancar());
+    u.vista.Limpiar();
+    EXPECT_TRUE(u.actualizacion.Ejecutar());
+    EXPECT_TRUE(u.vista.Registro().contains(QStringLiteral("sin ejecutar a.sql:2 sin separador")));
+    EXPECT_TRUE(u.vista.Registro().contains(QStringLiteral("sin ejecutar b.sql:1")));
+    EXPECT_FALSE(u.vista.Registro().filter(QStringLiteral("sin ejecutar c.sql")).size());
+    EXPECT_EQ(u.Filas(), (QStringList{"b|1", "c|1"}));
+}
+
+namespace {
+
+// The run on SQL Server, against the recording connection.
+struct EnSqlServer {
+    explicit EnSqlServer(const QStringList& scripts) : nombres(scripts) {
+        pantalla.alMostrar = [this] { registroAlMostrar = conexion.Registro(); };
+    }
+    void Escribir(const QString& nombre, const QByteArray& bytes) {
+        QFile f(dir.filePath(nombre));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    bool Ejecutar() {
+        EjecucionScripts ejecucion(conexion, pantalla, vista, dir.path(),
+                                   EjecucionScripts::Dialecto::SqlServer);
+        return ejecucion.Ejecutar(nombres);
+    }
+    QTemporaryDir dir;
+    QStringList nombres;
+    ConexionGrabadora conexion;
+    PantallaSondeada pantalla{QStringLiteral("dbpatch")};
+    VistaGrabadora vista{pantalla};
+    QStringList registroAlMostrar;
+};
+
+} // namespace
+
+TEST(EjecucionSqlServer, BloquesPermitidosYTransaccionesRehusadas) {
+    const QByteArray bloque = "IF NOT EXISTS (SELECT 1 FROM T)\r\nBEGIN\r\n  INSERT INTO T "
+                              "VALUES ('a', 1)\r\nEND\r\nGO\r\n";
+    {
+        EnSqlServer s({QStringLiteral("a.sql")});
+        s.Escribir(QStringLiteral("a.sql"), bloque);
+        EXPECT_TRUE(s.Ejecutar());
+        EXPECT_EQ(s.conexion.Registro(),
+                  (QStringList{"BEGIN", QString::fromLatin1(bloque.chopped(4)), "COMMIT"}));
+    }
+    {
+        EnSqlServer s({QStringLiteral("a.sql"), QStringLiteral("b.sql")});
+        s.Escribir(QStringLiteral("a.sql"), bloque);
+        s.Escribir(QStringLiteral("b.sql"), "UPDATE T SET n = 2\r\nGO\r\nBEGIN TRAN\r\nGO\r\n");
+        EXPECT_FALSE(s.Ejecutar());
+        // Refused before the transaction: nothing sent at all.
+        EXPECT_TRUE(s.conexion.Registro().isEmpty())
+            << s.conexion.Registro().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(s.pantalla.Mensajes().size(), 1);
+        EXPECT_TRUE(s.pantalla.Mensajes().front().endsWith(
+            QStringLiteral("\nScript: b.sql - Lote: 1 - Línea del lote: 2 - BEGIN TRAN")))
+            << s.pantalla.Mensajes().front().toStdString();
+    }
+}
+
+TEST(EjecucionSqlServer, UnFalloRevierteAntesDelMensaje) {
+    EnSqlServer s({QStringLiteral("a.sql")});
+    s.Escribir(QStringLiteral("a.sql"),
+               "INSERT INTO T VALUES (1)\r\nGO\r\nINSERT INTO X VALUES (2)\r\nGO\r\n");
+    s.conexion.FallarSiContiene(QStringLiteral("INTO X"));
+    EXPECT_FALSE(s.Ejecutar());
+    EXPECT_EQ(s.registroAlMostrar, (QStringList{"BEGIN", "INSERT INTO T VALUES (1)\r\n",
+                                                "\r\nINSERT INTO X VALUES (2)\r\n", "ROLLBACK"}));
+    EXPECT_EQ(s.conexion.Registro(), s.registroAlMostrar);
+}
+
+TEST(EjecucionSqlServer, UnaTransaccionTerminadaDentroDeUnLoteDetieneLaEjecucion) {
+    EnSqlServer s({QStringLiteral("a.sql"), QStringLiteral("b.sql"), QStringLiteral("c.sql")});
+    s.Escribir(QStringLiteral("a.sql"), "INSERT INTO T VALUES (1)\r\nGO\r\n");
+    s.Escribir(QStringLiteral("b.sql"), "INSERT INTO T VALUES (2)\r\nGO\r\nEXEC('COMMIT')\r\nGO\r\n"
+                                        "INSERT INTO T VALUES (3)\r\nGO\r\n");
+    s.Escribir(QStringLiteral("c.sql"), "INSERT INTO T VALUES (4)\r\nGO\r\n");
+    s.conexion.TerminarTransaccionSiContiene(QStringLiteral("EXEC('COMMIT')"));
+    EXPECT_FALSE(s.Ejecutar());
+    // Nothing more is sent, and no commit or failure message claims otherwise.
+    EXPECT_EQ(s.conexion.Sentencias(),
+              (QStringList{"INSERT INTO T VALUES (1)\r\n", "INSERT INTO T VALUES (2)\r\n",
+                           "\r\nEXEC('COMMIT')\r\n"}));
+    EXPECT_FALSE(s.conexion.Registro().contains(QStringLiteral("COMMIT")));
+    EXPECT_EQ(s.pantalla.Mensajes(),
+              QStringList{QStringLiteral(
+                  "La transacción de la actualización terminó dentro del lote 1 del script "
+                  "b.sql sin que dbpatch la confirmara ni la revirtiera. Lo que ejecutaron a.sql, "
+                  "b.sql (lotes 0 a 1) puede haber quedado confirmado en la base de datos y ya no "
+                  "se puede revertir: revise la base de datos. No se ejecutó nada más.")});
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 namespace {
@@ -57,4 +59,24 @@ TEST(ScriptsPendientes, CarpetaVaciaOSinListar) {
         EXPECT_EQ(e.Numero(), 76);
         EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("no-existe"))) << e.what();
     }
+}
+
+TEST(ScriptsPendientes, NombresNoValidosEnLaCodificacionSeListanYLlevanASuArchivo) {
+    QTemporaryDir dir;
+    const QByteArray carpeta = QFile::encodeName(dir.path()) + '/';
+    // In name order; the first is not valid UTF-8, the second holds controls.
+    const QByteArray crudos[] = {"a\xff.sql", "b\nc\x1b.sql", "d\xc3\xb1.sql"};
+    for (const QByteArray& crudo : crudos) {
+        FILE* archivo = std::fopen((carpeta + crudo).constData(), "w");
+        ASSERT_TRUE(archivo) << crudo.toStdString();
+        std::fclose(archivo);
+    }
+    const QStringList nombres = ListarScriptsPendientes(dir.path());
+    ASSERT_EQ(nombres.size(), 3);
+    QStringList visibles;
+    for (qsizetype i = 0; i < nombres.size(); ++i) {
+        visibles << NombreVisible(nombres.at(i));
+        EXPECT_EQ(RutaDeScript(dir.path(), nombres.at(i)), carpeta + crudos[i]);
+    }
+    EXPECT_EQ(visibles, (QStringList{"a\\xFF.sql", "b\\nc\\x1B.sql", "dñ.sql"}));
 }

@@ -1,0 +1,86 @@
+// The search for statements that would end or start the run's transaction.
+#include "SentenciasDeTransaccion.h"
+
+#include <gtest/gtest.h>
+
+using SentenciasDeTransaccion::Buscar;
+using SentenciasDeTransaccion::Dialecto;
+
+namespace {
+
+struct Caso {
+    const char* lote;
+    const char* sentencia; // the words found; nullptr: allowed
+    int linea;
+};
+
+template <size_t N> void Comprobar(const Caso (&casos)[N], Dialecto dialecto) {
+    for (const Caso& caso : casos) {
+        const auto hallazgo = Buscar(QString::fromUtf8(caso.lote), dialecto);
+        if (!caso.sentencia) {
+            EXPECT_FALSE(hallazgo) << caso.lote << " -> " << hallazgo->sentencia.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(hallazgo) << caso.lote;
+        EXPECT_EQ(hallazgo->sentencia, QString::fromUtf8(caso.sentencia)) << caso.lote;
+        EXPECT_EQ(hallazgo->linea, caso.linea) << caso.lote;
+    }
+}
+
+} // namespace
+
+TEST(SentenciasDeTransaccion, EnSqlite) {
+    const Caso casos[] = {
+        {"INSERT INTO T VALUES (1);\r\nCOMMIT;\r\n", "COMMIT", 2},
+        {"\r\ncommit transaction\r\n", "commit", 2},
+        {"END", "END", 1},
+        {"UPDATE T SET n = 1; end transaction;", "end", 1},
+        {"BEGIN TRANSACTION;\r\nINSERT INTO T VALUES (1);\r\n", "BEGIN", 1},
+        {"begin immediate", "begin", 1},
+        {"ROLLBACK", "ROLLBACK", 1},
+        {"SAVEPOINT a;\nINSERT INTO T VALUES (1);\nRELEASE a;", "SAVEPOINT", 1},
+        {"INSERT INTO T VALUES (1);\rrelease a;", "release", 2},
+        {"/* inicio */ -- comentario\r\n  COMMIT", "COMMIT", 2},
+        {"INSERT INTO T VALUES ('a;b');COMMIT", "COMMIT", 1},
+        // Allowed: inside literals, names, comments; not at a statement start.
+        {"INSERT INTO T VALUES ('commit');\r\n", nullptr, 0},
+        {"INSERT INTO T VALUES ('x'';COMMIT;');\r\n", nullptr, 0},
+        {"SELECT \"commit\", [end] FROM T;\r\n", nullptr, 0},
+        {"-- COMMIT\r\n/* ROLLBACK; END; */\r\nSELECT 1;\r\n", nullptr, 0},
+        {"SELECT CASE WHEN n > 1 THEN 'a' ELSE 'b' END FROM T;\r\n", nullptr, 0},
+        {"CREATE TRIGGER tr AFTER INSERT ON T BEGIN\r\n  UPDATE T SET n = 0;\r\n"
+         "  INSERT INTO T VALUES ('t', 1);\r\nEND;\r\nINSERT INTO T VALUES ('x', 2);\r\n",
+         nullptr, 0},
+        {"CREATE TEMP TRIGGER tr BEFORE DELETE ON T BEGIN SELECT RAISE(ABORT, 'no'); END;", nullptr,
+         0},
+        // After a trigger has ended, the next statement is looked at again.
+        {"CREATE TRIGGER tr AFTER INSERT ON T BEGIN UPDATE T SET n = 0; END;\r\nCOMMIT;", "COMMIT",
+         2},
+        {"SELECT 1 AS begin_x, savepoint_n FROM T", nullptr, 0},
+        {"", nullptr, 0},
+    };
+    Comprobar(casos, Dialecto::Sqlite);
+}
+
+TEST(SentenciasDeTransaccion, EnSqlServer) {
+    const Caso casos[] = {
+        {"INSERT INTO T VALUES (1)\r\nCOMMIT\r\n", "COMMIT", 2},
+        {"commit transaction", "commit", 1},
+        {"BEGIN TRAN", "BEGIN TRAN", 1},
+        {"\r\nbegin  /* x */ transaction t1", "begin transaction", 2},
+        {"BEGIN DISTRIBUTED TRANSACTION", "BEGIN DISTRIBUTED", 1},
+        {"SAVE TRAN p", "SAVE TRAN", 1},
+        {"IF @@ERROR <> 0\r\nBEGIN\r\n  ROLLBACK\r\nEND", "ROLLBACK", 3},
+        {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH ROLLBACK TRAN END CATCH", "ROLLBACK", 1},
+        // Allowed: blocks, END alone, words in literals, names and comments.
+        {"IF NOT EXISTS (SELECT 1 FROM T)\r\nBEGIN\r\n  INSERT INTO T VALUES (1)\r\nEND\r\n",
+         nullptr, 0},
+        {"SELECT CASE WHEN n > 1 THEN 1 END FROM T", nullptr, 0},
+        {"EXEC('COMMIT')", nullptr, 0},
+        {"SELECT [commit], \"rollback\" FROM T -- COMMIT", nullptr, 0},
+        {"DECLARE @commit INT; SELECT #rollback.a FROM #rollback", nullptr, 0},
+        {"END", nullptr, 0},
+        {"CREATE TRIGGER tr ON T AFTER INSERT AS BEGIN SET NOCOUNT ON END", nullptr, 0},
+    };
+    Comprobar(casos, Dialecto::SqlServer);
+}
