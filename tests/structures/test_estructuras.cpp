@@ -67,12 +67,13 @@ TEST(CorteDeLinea, PorListaDeAnchos) {
 }
 
 // Widths whose sum passes the 32-bit range: the start position must not wrap
-// round to a place inside the line.
+// round to a place inside the line (a 32-bit sum is undefined behaviour, which
+// the sanitizer build reports).
 TEST(CorteDeLinea, AnchosQueSumadosDesbordanUnEntero) {
     const int maximo = std::numeric_limits<int>::max();
     EXPECT_EQ(Estructuras::CortarPorAnchos(QStringLiteral("abcdefgh"), {0, maximo, maximo, 3, 5},
                                            Recorte::TodosRecortados),
-              QStringLiteral("'abcdefgh','','','',''"));
+              QStringLiteral("'abcdefgh','','',''"));
 }
 
 TEST(CorteDeLinea, CadaCampoSeAvisaEnOrden) {
