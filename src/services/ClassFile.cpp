@@ -84,6 +84,7 @@ ClassFile::~ClassFile() = default;
 void ClassFile::Abrir_Archivo(int Modo) {
     m_archivo.reset();
     m_modo = 0;
+    m_tamano = 0;
     try {
         if (Modo != 1 && Modo != 2 && Modo != 8)
             throw ErrorSistema(kArgumentoNoValido,
@@ -103,6 +104,7 @@ void ClassFile::Abrir_Archivo(int Modo) {
         }
         if (!abierto)
             throw ErrorDeApertura(m_ubicacion, *archivo);
+        m_tamano = archivo->size();
         m_archivo = std::move(archivo);
         m_modo = Modo;
         m_estado = true;
@@ -182,6 +184,10 @@ QString ClassFile::Decodificar(const QByteArray& bytes) {
     if (!m_decodificador)
         return Texto::DesdeAnsi(bytes);
     return m_decodificador->decode(bytes);
+}
+
+qint64 ClassFile::BytesLeidos() const {
+    return m_archivo && m_archivo->isOpen() ? m_archivo->pos() : 0;
 }
 
 QString ClassFile::LeerTodo() {

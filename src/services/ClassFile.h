@@ -27,6 +27,10 @@ public:
     void Cerrar_Archivo();
     bool FindeArchivo();
     QString LeerLinea();
+    // How far reading has gone, and the size the file had when it was opened:
+    // the progress of a row loop. 0 when no file is open.
+    qint64 BytesLeidos() const;
+    qint64 Tamano() const { return m_tamano; }
     QString LeerTodo();
     void EscribirLinea(const QString& Valor);
     void EscribirCR(const QString& Valor);
@@ -47,6 +51,7 @@ private:
     int m_modo = 0;
     bool m_utf8 = false;
     std::unique_ptr<QStringDecoder> m_decodificador;
+    qint64 m_tamano = 0;
 };
 
 // Module ArchivosINI: the private-profile write of one key.

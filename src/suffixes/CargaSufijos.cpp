@@ -1,7 +1,7 @@
 #include "suffixes/CargaSufijos.h"
 
-#include "services/ClassBase.h"
 #include "services/ArchivoEntrada.h"
+#include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
 #include "services/Global.h"
@@ -201,9 +201,10 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     try {
         while (!archivo.FindeArchivo()) {
             const QString texto = archivo.LeerLinea();
-            const QString valores =
-                Estructuras::CortarPorAnchos(texto, anchos, Estructuras::Recorte::PrimerCampoConservado,
-                                             [&p](int, const QString&) { p.Ceder(); });
+            p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
+            const QString valores = Estructuras::CortarPorAnchos(
+                texto, anchos, Estructuras::Recorte::PrimerCampoConservado,
+                [&p](int, const QString&) { p.Ceder(); });
             const QString sentencia = TextoInsert + valores + QLatin1Char(')');
             if (sqlServer) {
                 lote += sentencia;
