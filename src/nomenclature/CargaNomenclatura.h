@@ -49,6 +49,14 @@ public:
     void agregaPosicionesBK();
     void agregaPosicionesImpuestosInternos();
 
+    // Kept ready beside the load's sequence; nothing runs them yet. Both
+    // report their own failure and return.
+    void agrega076DjcpPosteriormente();
+    void agregaPosicionesImpuestoPais();
+    // Hands the text and then a line end to the file-utility component.
+    // Errors pass on.
+    void escribirLinea(const QString& texto);
+
 private:
     // Steps of the load, one per error regime (see the .cpp).
     bool Preparar(const QString& Origen, bool sqlServer, std::unique_ptr<ClassFile>& archivo,
@@ -57,7 +65,10 @@ private:
     void CargarLineas(ClassFile& archivo, bool sqlServer);
     QString ValoresDeLinea(const QString& linea, bool& fechaMostrada);
     void Completar(bool sqlServer, ClassFile& archivo, ConjuntoLocal* registro, int& linea);
-    void RehacerBienDeCapital();
+    // Drops, recreates (SQL Server forms, else the plain ones) and empties a
+    // code table keyed by its column NCM; errors ignored.
+    void RehacerTabla(const QString& tabla, const QString& columnas, const QString& indice,
+                      bool indiceUnico);
 
     // The connection of the load's statements: the load's transaction while a
     // load runs, the entity's connection otherwise.

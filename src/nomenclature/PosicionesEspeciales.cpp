@@ -66,29 +66,6 @@ void CargaNomenclatura::agregaPosicionesCHAS_CAPE() {
     }
 }
 
-// Errors ignored: afterwards NCM_BienDeCapital is to exist, new and empty, on
-// whatever server refuses some of these forms.
-void CargaNomenclatura::RehacerBienDeCapital() {
-    EnviarIgnorando(QStringLiteral("DROP TABLE NCM_BienDeCapital"));
-    const bool creada = EnviarIgnorando(
-        QStringLiteral("CREATE TABLE [dbo].[NCM_BienDeCapital](NCM varchar(15) NOT NULL)"));
-    EnviarIgnorando(QStringLiteral("CREATE UNIQUE CLUSTERED INDEX [IX_NCMBIENDECAPITAL] on "
-                                   "[dbo].[NCM_BienDeCapital] (NCM ASC)"));
-    const bool vaciada = EnviarIgnorando(QStringLiteral("TRUNCATE TABLE NCM_BienDeCapital"));
-    // No schema dbo here (Access, the embedded engine): the plain forms.
-    bool creadaSinEsquema = false;
-    if (!creada) {
-        creadaSinEsquema = EnviarIgnorando(
-            QStringLiteral("CREATE TABLE NCM_BienDeCapital (NCM varchar(15) NOT NULL)"));
-        if (creadaSinEsquema)
-            EnviarIgnorando(QStringLiteral("CREATE UNIQUE INDEX IX_NCMBIENDECAPITAL ON "
-                                           "NCM_BienDeCapital (NCM ASC)"));
-    }
-    // The table survived its drop and could not be truncated.
-    if (!creada && !creadaSinEsquema && !vaciada)
-        EnviarIgnorando(QStringLiteral("DELETE FROM NCM_BienDeCapital"));
-}
-
 // An empty code table leaves NCM_BienDeCapital as it was. A position that
 // matches several prefixes is entered once, by the first.
 void CargaNomenclatura::agregaPosicionesBK() {
@@ -98,7 +75,9 @@ void CargaNomenclatura::agregaPosicionesBK() {
         Conexion().setSql(QStringLiteral("Select NCM From CODIGOS_BK"));
         if (!Conexion().crearrs(rs))
             return;
-        RehacerBienDeCapital();
+        RehacerTabla(QStringLiteral("NCM_BienDeCapital"),
+                     QStringLiteral("NCM varchar(15) NOT NULL"),
+                     QStringLiteral("IX_NCMBIENDECAPITAL"), true);
         while (!rs->Fin()) {
             const QVariant prefijo = rs->Valor(QStringLiteral("NCM"));
             // A missing prefix begins no position. DISTINCT: a position may stand

@@ -181,3 +181,229 @@ TEST_F(MotorOdbc, ElControladorQueNoAceptaLotesRecibeUnaSentenciaPorVez) {
     abierta.RevertirTransaccion();
     EXPECT_EQ(carpeta.Consultar(QStringLiteral("select count(*) from P")), QStringList{"3"});
 }
+
+namespace {
+
+// Two program folders fed alike, one on the embedded engine and one over the
+// SQLite ODBC driver, whose main databases must end up the same.
+class MismaCorrida : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString falta;
+        ASSERT_TRUE(EntornoOdbc::Preparar(&falta)) << falta.toStdString();
+        QFile codigos(RutaFuente(QStringLiteral("sql/sqlite/demo-codigos.sql")));
+        ASSERT_TRUE(codigos.open(QIODevice::ReadOnly));
+        const QString datos = QString::fromUtf8(codigos.readAll());
+        for (CarpetaPrueba* c : {&embebida, &odbc}) {
+            c->CrearBasePrincipal();
+            c->EjecutarEnBase(datos);
+        }
+        embebida.EscribirBroker();
+        EscribirBrokerOdbc(odbc, QStringLiteral("SQLITE"),
+                           QStringLiteral("Driver=%1;Database=%2")
+                               .arg(QLatin1String(EntornoOdbc::kSqlite),
+                                    odbc.Kelvane() + QStringLiteral("/ncm.db")));
+    }
+    // The same bytes in both program folders, with the same modification time.
+    void Escribir(const QString& relativa, const QByteArray& bytes) {
+        const QDateTime hora = QDateTime::currentDateTime().addDays(-3);
+        for (CarpetaPrueba* c : {&embebida, &odbc}) {
+            c->EscribirArchivo(relativa, bytes);
+            QFile f(c->Ruta(relativa));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.setFileTime(hora, QFileDevice::FileModificationTime);
+        }
+    }
+    // The schema and every row of every table, in the order they were written.
+    static QStringList Contenido(CarpetaPrueba& c) {
+        QStringList todo = c.Consultar(QStringLiteral(
+            "select type, name, tbl_name, sql from sqlite_master order by type, name"));
+        for (const QString& tabla : c.Consultar(QStringLiteral(
+                 "select name from sqlite_master where type = 'table' order by name"))) {
+            todo << QStringLiteral("== ") + tabla;
+            todo << c.Consultar(QStringLiteral("select * from [%1] order by rowid").arg(tabla));
+        }
+        return todo;
+    }
+    void Comparar() {
+        const QStringList esperado = Contenido(embebida);
+        const QStringList obtenido = Contenido(odbc);
+        ASSERT_EQ(obtenido.size(), esperado.size()) << obtenido.join('\n').toStdString();
+        for (int i = 0; i < esperado.size(); ++i)
+            ASSERT_EQ(obtenido.at(i), esperado.at(i)) << "fila " << i;
+    }
+
+    CarpetaPrueba embebida{true};
+    CarpetaPrueba odbc{true};
+};
+
+} // namespace
+
+TEST_F(MismaCorrida, LaCargaCompletaDejaLasMismasFilasQueElMotorEmbebido) {
+    Generador::OpcionesNcm ncm;
+    ncm.lineas = 60;
+    Escribir(QStringLiteral("datos/ncm.txt"), Generador::Archivo(Generador::LineasNcm(ncm)));
+    Escribir(QStringLiteral("datos/sufijos.txt"),
+             Generador::Archivo(Generador::LineasSufijos(40, 7)));
+    for (CarpetaPrueba* c : {&embebida, &odbc}) {
+        const auto r = c->Ejecutar(QStringLiteral("tariffload"), {QStringLiteral("--consola")});
+        EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+        EXPECT_EQ(r.errores, QStringLiteral("[tariffload] Fin del proceso\n"));
+    }
+    EXPECT_NE(embebida.Consultar(QStringLiteral("select count(*) from NCM")), QStringList{"0"});
+    Comparar();
+}
+
+TEST_F(MismaCorrida, LosLotesDeVariasSentenciasDejanLoMismoQueElMotorEmbebido) {
+    Escribir(
+        QStringLiteral("01_tablas.sql"),
+        "CREATE TABLE PRUEBA (ID INTEGER PRIMARY KEY, TEXTO TEXT, CORTO TEXT, LARGO INTEGER);\r\n"
+        "CREATE INDEX IX_PRUEBA ON PRUEBA (TEXTO);\r\n"
+        "INSERT INTO PRUEBA (TEXTO) VALUES ('uno; dos'); -- comentario; con punto y coma\r\n"
+        "INSERT INTO [PRUEBA] (\"TEXTO\") VALUES ('it''s; /* no */ \xf1"
+        "and\xfa');\r\n"
+        "GO\r\n"
+        "/* antes; */ UPDATE PRUEBA SET CORTO = LEFT(TEXTO, 3), LARGO = LEN(TEXTO || '  ');\r\n"
+        "UPDATE PRUEBA SET CORTO = CORTO || RIGHT(TEXTO, 2) WHERE GETDATE() > '2000'\r\n"
+        "go\r\n");
+    Escribir(QStringLiteral("02_indices.sql"),
+             "DROP INDEX IX_PRUEBA ON PRUEBA;\r\n"
+             "CREATE TRIGGER TR_PRUEBA AFTER INSERT ON PRUEBA BEGIN\r\n"
+             "  UPDATE PRUEBA SET LARGO = -1 WHERE ID = NEW.ID;\r\n"
+             "END;\r\n"
+             "INSERT INTO PRUEBA (TEXTO) VALUES ('tres');\r\n"
+             "UPDATE NCM SET [002] = 'x' WHERE 1 = 0\r\n"
+             "GO\r\n");
+    for (CarpetaPrueba* c : {&embebida, &odbc}) {
+        const auto r = c->Ejecutar(QStringLiteral("dbpatch"), {QStringLiteral("--consola")});
+        EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+        EXPECT_EQ(r.errores, QString());
+    }
+    EXPECT_EQ(
+        odbc.Consultar(QStringLiteral("select ID, TEXTO, CORTO, LARGO from PRUEBA")),
+        (QStringList{"1|uno; dos|unoos|8", "2|it's; /* no */ ñandú|it'dú|20", "3|tres|NULL|-1"}));
+    Comparar();
+}
+
+TEST_F(MismaCorrida, ElFalloDeLaSegundaSentenciaDeUnLoteDeshaceTodo) {
+    odbc.EjecutarEnBase(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    odbc.EscribirArchivo(QStringLiteral("01_uno.sql"),
+                         "INSERT INTO T VALUES (1);\r\nINSERT INTO T VALUES (2)\r\nGO\r\n");
+    odbc.EscribirArchivo(QStringLiteral("02_dos.sql"),
+                         "INSERT INTO T VALUES (3); INSERT INTO NO_EXISTE VALUES (4);\r\n"
+                         "INSERT INTO T VALUES (5)\r\nGO\r\n");
+    const auto r = odbc.Ejecutar(QStringLiteral("dbpatch"), {QStringLiteral("--consola")});
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_TRUE(r.errores.contains(QStringLiteral("NO_EXISTE")) &&
+                r.errores.contains(QStringLiteral(" Actualización Cancelada. Script: 02_dos.sql - "
+                                                  "Linea: 0")))
+        << r.errores.toStdString();
+    EXPECT_EQ(odbc.Consultar(QStringLiteral("select count(*) from T")), QStringList{"0"});
+}
+
+namespace {
+
+const QString kClave = QStringLiteral("Qx7v-Wz9k;Jm4p");
+
+// Where the text shows 4 or more consecutive characters of the password, in
+// any letter case; empty when none.
+QString Rastro(const QString& texto) {
+    for (int i = 0; i + 4 <= kClave.size(); ++i)
+        if (texto.contains(kClave.mid(i, 4), Qt::CaseInsensitive))
+            return kClave.mid(i, 4);
+    return QString();
+}
+
+// The fake driver echoes the connection string it gets, upper-cased, cut at 512
+// characters, its first diagnostic record ending after CORTE characters.
+class EcoDelControlador : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString falta;
+        ASSERT_TRUE(EntornoOdbc::Preparar(&falta)) << falta.toStdString();
+        qputenv("PRUEBA_CLAVE_ECO", kClave.toUtf8());
+    }
+    void TearDown() override { qunsetenv("PRUEBA_CLAVE_ECO"); }
+    // The section's Conexion: padding that moves the password to where a case
+    // wants it, and the cut of the first record.
+    static QString Conexion(int relleno, int corte, const QString& resto = QString()) {
+        return QStringLiteral("Driver=%1;Server=%2;UID=carga;CORTE=%3%4")
+            .arg(QLatin1String(EntornoOdbc::kFalso), QString(relleno, QLatin1Char('s')))
+            .arg(corte, 3, 10, QLatin1Char('0'))
+            .arg(resto);
+    }
+    CarpetaPrueba carpeta{true};
+};
+
+} // namespace
+
+TEST_F(EcoDelControlador, NingunaCorridaDejaVerCuatroCaracteresDeLaClave) {
+    // Driver=FalsoPruebas;Server=, the padding, ;UID=carga;CORTE=nnn;PWD={: the
+    // password from the environment, added last, starts at 53 + padding.
+    const struct {
+        const char* caso;
+        QString conexion;
+        bool delEntorno;
+    } casos[] = {
+        {"partida entre los dos registros", Conexion(100, 158), true},
+        {"partida en PWD=", Conexion(100, 151), true},
+        {"cortada a los 512", Conexion(453, 999), true},
+        {"cortada tras tres caracteres", Conexion(456, 999), true},
+        {"escrita como Password=, partida en la clave",
+         Conexion(10, 100, QStringLiteral(";pAsSwOrD={%1}").arg(kClave)), false},
+        {"escrita como PWD= sin llaves, partida en la clave",
+         Conexion(10, 105, QStringLiteral(";Pwd=") + QString(kClave).remove(QLatin1Char(';'))),
+         false},
+        {"un servidor con parte de la clave",
+         Conexion(0, 29).replace(QStringLiteral("Server="), QStringLiteral("Server=qX7V-w")), true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"), caso.conexion,
+                           caso.delEntorno ? QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_ECO\r\n")
+                                           : QString());
+        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
+        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+        broker->LoadParameters();
+        try {
+            broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+            ADD_FAILURE();
+        } catch (const ErrorSistema& e) {
+            // The driver's own words are there; the password is not.
+            EXPECT_TRUE(e.Descripcion().startsWith(QStringLiteral("[28000] DRIVER=FALSOPRUEBAS;")))
+                << e.what();
+            EXPECT_EQ(Rastro(e.Descripcion()), QString()) << e.what();
+        }
+    }
+}
+
+TEST_F(EcoDelControlador, LosProgramasNoLaMuestranNiLaEscriben) {
+    EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"), Conexion(100, 156),
+                       QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_ECO\r\n"));
+    for (const char* programa : {"tariffload", "dbpatch"}) {
+        SCOPED_TRACE(programa);
+        const auto r = carpeta.Ejecutar(QLatin1String(programa), {QStringLiteral("--consola")});
+        EXPECT_EQ(r.estado, 1) << r.errores.toStdString();
+        EXPECT_TRUE(r.errores.contains(QStringLiteral("[28000] DRIVER=FALSOPRUEBAS;")))
+            << r.errores.toStdString();
+        EXPECT_EQ(Rastro(r.salida + r.errores), QString()) << r.errores.toStdString();
+    }
+    // Nor in any file the runs may have written: the broker's file, settings,
+    // logs (the copied programs and libraries are the build's own bytes).
+    QDirIterator it(QFileInfo(carpeta.Programa()).absolutePath(), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    int leidos = 0;
+    while (it.hasNext()) {
+        const QString ruta = it.next();
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << ruta.toStdString();
+        const QByteArray bytes = f.readAll();
+        if (bytes.startsWith("\x7f"
+                             "ELF"))
+            continue;
+        EXPECT_EQ(Rastro(QString::fromLatin1(bytes)), QString()) << ruta.toStdString();
+        ++leidos;
+    }
+    EXPECT_GT(leidos, 0);
+}

@@ -67,7 +67,7 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC conexion, SQLHWND, SQLCHAR* entrada,
     cadena = cadena.substr(0, 512);
     corte = std::min(corte, cadena.size());
     auto* m = static_cast<Manejador*>(conexion);
-    m->registros[0] = "[Falso] conexion rechazada: " + cadena.substr(0, corte);
+    m->registros[0] = cadena.substr(0, corte);
     m->registros[1] = cadena.substr(corte);
     m->cuantos = 2;
     return SQL_ERROR;
