@@ -5,6 +5,7 @@
 #include "services/TextoSql.h"
 
 #include <QByteArray>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -12,7 +13,70 @@ namespace {
 
 const QString kOrigen = QStringLiteral("SQLite");
 
+// Binds the values of a parametrised form: a literal as text, a number as an
+// integer, exactly as the engine would read them in the statement itself.
+void Ligar(sqlite3_stmt* sentencia, const QVector<QVariant>& valores) {
+    for (int i = 0; i < valores.size(); ++i) {
+        const QVariant& v = valores.at(i);
+        if (v.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(sentencia, i + 1, v.toLongLong());
+        } else {
+            const QString& texto = *static_cast<const QString*>(v.constData());
+            sqlite3_bind_text16(sentencia, i + 1, texto.utf16(), int(texto.size() * 2),
+                                SQLITE_TRANSIENT);
+        }
+    }
+}
+
+// A statement that changes the schema: the cached forms may no longer prepare as
+// they did (nor fail as they did).
+bool CambiaEsquema(QStringView sentencia) {
+    int i = 0;
+    while (i < sentencia.size() && !sentencia.at(i).isLetter())
+        ++i;
+    for (const char* p : {"create", "drop", "alter", "attach", "detach"}) {
+        const int n = int(qstrlen(p));
+        if (sentencia.mid(i, n).compare(QLatin1String(p), Qt::CaseInsensitive) == 0 &&
+            (i + n >= sentencia.size() || !sentencia.at(i + n).isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
+// Forms kept; a load or a script cycles through a handful of them.
+constexpr int kFormasGuardadas = 32;
+// A longer form is a one-off batch: not kept.
+constexpr int kFormaMasLarga = 32 * 1024;
+
 } // namespace
+
+// Prepared forms by their text; a null statement marks a form the engine refused.
+struct BaseSqlite::Cache {
+    struct Entrada {
+        sqlite3_stmt* sentencia = nullptr;
+        quint64 uso = 0;
+    };
+    QHash<QString, Entrada> formas;
+    quint64 reloj = 0;
+
+    ~Cache() { Vaciar(); }
+    void Vaciar() {
+        for (const Entrada& e : std::as_const(formas))
+            sqlite3_finalize(e.sentencia);
+        formas.clear();
+    }
+    void Guardar(const QString& forma, sqlite3_stmt* sentencia) {
+        if (formas.size() >= kFormasGuardadas) {
+            auto menos = formas.begin();
+            for (auto it = formas.begin(); it != formas.end(); ++it)
+                if (it->uso < menos->uso)
+                    menos = it;
+            sqlite3_finalize(menos->sentencia);
+            formas.erase(menos);
+        }
+        formas.insert(forma, Entrada{sentencia, ++reloj});
+    }
+};
 
 ConsultaSqlite::ConsultaSqlite(sqlite3* base, sqlite3_stmt* sentencia)
     : m_base(base), m_sentencia(sentencia) {}
@@ -90,7 +154,7 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
             rc, QStringLiteral("No se puede abrir la base de datos %1: %2").arg(ruta, texto),
             kOrigen);
     }
-    std::unique_ptr<BaseSqlite> resultado(new BaseSqlite(base, ruta));
+    std::unique_ptr<BaseSqlite> resultado(new BaseSqlite(base, ruta, opciones.reusarSentencias));
     sqlite3_busy_timeout(base, opciones.esperaMs);
     sqlite3_extended_result_codes(base, 0);
     RegistrarFuncionesSql(base);
@@ -110,7 +174,11 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
     return resultado;
 }
 
+BaseSqlite::BaseSqlite(sqlite3* base, QString ruta, bool reusar)
+    : m_base(base), m_ruta(std::move(ruta)), m_cache(reusar ? new Cache : nullptr) {}
+
 BaseSqlite::~BaseSqlite() {
+    m_cache.reset(); // its statements first: the connection closes at once
     sqlite3_close_v2(m_base);
 }
 
@@ -123,7 +191,66 @@ void BaseSqlite::Fallar(int codigo) const {
 }
 
 long BaseSqlite::EjecutarTexto(const QString& texto) {
-    const QByteArray utf8 = TextoSql::AdaptarParaSqlite(texto).toUtf8();
+    const QString adaptado = TextoSql::AdaptarParaSqlite(texto);
+    // A NUL ends the text for the engine: as written it fails, and so it must.
+    if (!m_cache || adaptado.contains(QChar(0)))
+        return EjecutarTal(adaptado.toUtf8());
+    const QStringView v(adaptado);
+    long cambios = 0;
+    for (const auto& [inicio, fin] : TextoSql::Sentencias(v)) {
+        const QStringView sentencia = v.mid(inicio, fin - inicio);
+        if (const auto p = TextoSql::Parametrizar(sentencia)) {
+            if (sqlite3_stmt* preparada = Preparada(p->forma)) {
+                cambios += EjecutarPreparada(preparada, p->valores);
+                continue;
+            }
+        }
+        cambios += EjecutarTal(sentencia.toUtf8());
+        if (CambiaEsquema(sentencia))
+            m_cache->Vaciar();
+    }
+    return cambios;
+}
+
+sqlite3_stmt* BaseSqlite::Preparada(const QString& forma) {
+    const auto it = m_cache->formas.find(forma);
+    if (it != m_cache->formas.end()) {
+        it->uso = ++m_cache->reloj;
+        return it->sentencia;
+    }
+    if (forma.size() > kFormaMasLarga)
+        return nullptr;
+    sqlite3_stmt* sentencia = nullptr;
+    const QByteArray utf8 = forma.toUtf8();
+    if (sqlite3_prepare_v3(m_base, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                           &sentencia, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(sentencia);
+        sentencia = nullptr;
+    }
+    m_cache->Guardar(forma, sentencia);
+    return sentencia;
+}
+
+long BaseSqlite::Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*)) {
+    const sqlite3_int64 antes = sqlite3_total_changes64(m_base);
+    int paso;
+    while ((paso = sqlite3_step(sentencia)) == SQLITE_ROW) {
+    }
+    if (paso != SQLITE_DONE) {
+        const QString mensaje = QString::fromUtf8(sqlite3_errmsg(m_base));
+        soltar(sentencia);
+        throw ErrorSistema(paso, mensaje, kOrigen);
+    }
+    soltar(sentencia);
+    return long(sqlite3_total_changes64(m_base) - antes);
+}
+
+long BaseSqlite::EjecutarPreparada(sqlite3_stmt* sentencia, const QVector<QVariant>& valores) {
+    Ligar(sentencia, valores);
+    return Correr(sentencia, [](sqlite3_stmt* s) { sqlite3_reset(s); });
+}
+
+long BaseSqlite::EjecutarTal(const QByteArray& utf8) {
     const char* resto = utf8.constData();
     const char* fin = resto + utf8.size();
     long cambios = 0;
@@ -136,7 +263,7 @@ long BaseSqlite::EjecutarTexto(const QString& texto) {
             const TextoSql::DropIndexOn forma = TextoSql::LeerDropIndexOn(pendiente);
             if (forma.largo == 0)
                 Fallar(rc);
-            cambios += EjecutarTexto(QStringLiteral("DROP INDEX ") + forma.indice);
+            cambios += EjecutarTal((QStringLiteral("DROP INDEX ") + forma.indice).toUtf8());
             resto += pendiente.left(forma.largo).toUtf8().size();
             continue;
         }
@@ -152,19 +279,23 @@ long BaseSqlite::EjecutarTexto(const QString& texto) {
         resto = siguiente;
         if (!sentencia) // blanks or comments only
             continue;
-        int paso;
-        while ((paso = sqlite3_step(sentencia)) == SQLITE_ROW) {
-        }
-        if (paso != SQLITE_DONE) {
-            const QString mensaje = QString::fromUtf8(sqlite3_errmsg(m_base));
-            sqlite3_finalize(sentencia);
-            throw ErrorSistema(paso, mensaje, kOrigen);
-        }
-        if (!sqlite3_stmt_readonly(sentencia))
-            cambios += sqlite3_changes(m_base);
-        sqlite3_finalize(sentencia);
+        cambios += Correr(sentencia, [](sqlite3_stmt* s) { sqlite3_finalize(s); });
     }
     return cambios;
+}
+
+std::unique_ptr<ConsultaSqlite>
+BaseSqlite::ConsultarParametrizada(const TextoSql::Parametrizada& p) {
+    sqlite3_stmt* sentencia = nullptr;
+    const QByteArray utf8 = p.forma.toUtf8();
+    if (sqlite3_prepare_v2(m_base, utf8.constData(), int(utf8.size()), &sentencia, nullptr) !=
+            SQLITE_OK ||
+        !sentencia) {
+        sqlite3_finalize(sentencia);
+        return nullptr;
+    }
+    Ligar(sentencia, p.valores);
+    return std::make_unique<ConsultaSqlite>(m_base, sentencia);
 }
 
 std::unique_ptr<ConsultaSqlite> BaseSqlite::Consultar(const QString& texto) {

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace TextoSql {
+struct Parametrizada;
+}
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -39,26 +43,42 @@ private:
 class BaseSqlite {
 public:
     struct Opciones {
-        bool crear = false;       // create the file when missing
-        bool diarioWal = true;    // WAL journal, synchronous NORMAL
-        int esperaMs = 5000;      // busy timeout
+        bool crear = false;    // create the file when missing
+        bool diarioWal = true; // WAL journal, synchronous NORMAL
+        int esperaMs = 5000;   // busy timeout
+        // Statements that differ only in their literals share one prepared
+        // statement, the literals bound as its parameters (see EjecutarTexto).
+        bool reusarSentencias = true;
     };
 
     // Opens the file; raises ErrorSistema when it cannot be opened.
     static std::unique_ptr<BaseSqlite> Abrir(const QString& ruta, const Opciones& opciones);
-    static std::unique_ptr<BaseSqlite> Abrir(const QString& ruta) { return Abrir(ruta, Opciones{}); }
+    static std::unique_ptr<BaseSqlite> Abrir(const QString& ruta) {
+        return Abrir(ruta, Opciones{});
+    }
     ~BaseSqlite();
     BaseSqlite(const BaseSqlite&) = delete;
     BaseSqlite& operator=(const BaseSqlite&) = delete;
 
     // Runs every statement of the text, in order; the first failure raises and
     // stops the rest. Accepts the form DROP INDEX name ON table. A text of only
-    // blanks or comments runs nothing. Returns the rows changed in all.
+    // blanks or comments runs nothing. Returns the rows each statement inserted,
+    // updated or deleted, in all (a change of the schema counts none).
+    //
+    // A statement of rows (TextoSql::Parametrizar) runs as its parametrised form,
+    // prepared once and kept in a small cache, its literals bound as values: the
+    // same rows and the same errors as the text itself, without parsing it again.
+    // A form the engine refuses runs as written, and so does every other statement.
     long EjecutarTexto(const QString& texto);
     // Prepares the first statement of the text as a query.
     std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto);
     // The same with its "?" parameters bound, in order, to the texts given.
     std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto, const QStringList& parametros);
+    // The parametrised form prepared on its own with its values bound: a query
+    // whose rows and errors are those of the statement it came from (its column
+    // names may differ). Null when the engine refuses the form: EjecutarTexto
+    // then runs the statement as written.
+    std::unique_ptr<ConsultaSqlite> ConsultarParametrizada(const TextoSql::Parametrizada& p);
 
     // True while a transaction is open (the engine may have ended one itself
     // after an error such as a RAISE(ROLLBACK) or a full disk).
@@ -68,8 +88,19 @@ public:
     QString Ruta() const { return m_ruta; }
 
 private:
-    BaseSqlite(sqlite3* base, QString ruta) : m_base(base), m_ruta(std::move(ruta)) {}
+    struct Cache;
+    BaseSqlite(sqlite3* base, QString ruta, bool reusar);
     [[noreturn]] void Fallar(int codigo) const;
+    // The text run as written, statement by statement.
+    long EjecutarTal(const QByteArray& utf8);
+    // The cached statement of a form, prepared on first use; null when the
+    // engine refuses the form or it is not worth keeping.
+    sqlite3_stmt* Preparada(const QString& forma);
+    long EjecutarPreparada(sqlite3_stmt* sentencia, const QVector<QVariant>& valores);
+    // Steps to the end and releases the statement (reset or finalize) however
+    // it ends: the rows it changed, or its error raised.
+    long Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*));
     sqlite3* m_base;
     QString m_ruta;
+    std::unique_ptr<Cache> m_cache; // none when statements are not reused
 };

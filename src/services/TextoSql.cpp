@@ -1,6 +1,7 @@
 #include "services/TextoSql.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 namespace TextoSql {
 
@@ -72,9 +73,54 @@ void Recorrer(QStringView t, const std::function<void(Clase, int, int)>& visitar
     cerrarCodigo(n);
 }
 
+namespace {
+
+// The letter c lower-cased when it is an ASCII capital: the engine's parser folds
+// keywords and function names that way only.
+ushort Minuscula(QChar c) {
+    const ushort u = c.unicode();
+    return u >= 'A' && u <= 'Z' ? ushort(u + 32) : u;
+}
+
+// True when t holds the lower-case ASCII word minus at i, in any letter case.
+bool EsPalabra(QStringView t, int i, const char* minus) {
+    for (int k = 0; minus[k]; ++k)
+        if (i + k >= t.size() || Minuscula(t.at(i + k)) != ushort(minus[k]))
+            return false;
+    return true;
+}
+
+bool IgualPalabra(QStringView palabra, const char* minus) {
+    return int(qstrlen(minus)) == palabra.size() && EsPalabra(palabra, 0, minus);
+}
+
+// One pass: can the text hold a call to rename at all?
+bool PuedeLlamarLeftRight(QStringView t) {
+    const int n = t.size();
+    for (int i = 0; i < n; ++i) {
+        const ushort u = Minuscula(t.at(i));
+        if ((u == 'l' && EsPalabra(t, i + 1, "eft")) || (u == 'r' && EsPalabra(t, i + 1, "ight")))
+            return true;
+    }
+    return false;
+}
+
+bool EsDigito(QChar c) {
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// A character the engine reads as part of a name: ASCII letters and digits, "_",
+// "$" and everything beyond ASCII.
+bool EsDeNombre(QChar c) {
+    const ushort u = c.unicode();
+    return u >= 0x80 || EsDigito(c) || (Minuscula(c) >= 'a' && Minuscula(c) <= 'z') || u == '_' ||
+           u == '$';
+}
+
+} // namespace
+
 QString AdaptarParaSqlite(const QString& texto) {
-    if (!texto.contains(QLatin1String("left"), Qt::CaseInsensitive) &&
-        !texto.contains(QLatin1String("right"), Qt::CaseInsensitive))
+    if (!PuedeLlamarLeftRight(texto))
         return texto;
     const QStringView t(texto);
     QString r;
@@ -101,9 +147,9 @@ QString AdaptarParaSqlite(const QString& texto) {
             while (k < fin && t.at(k).isSpace())
                 ++k;
             const bool llamada = k < fin && t.at(k) == QLatin1Char('(');
-            if (llamada && palabra.compare(QLatin1String("left"), Qt::CaseInsensitive) == 0)
+            if (llamada && IgualPalabra(palabra, "left"))
                 r += QLatin1String("sql_left");
-            else if (llamada && palabra.compare(QLatin1String("right"), Qt::CaseInsensitive) == 0)
+            else if (llamada && IgualPalabra(palabra, "right"))
                 r += QLatin1String("sql_right");
             else
                 r += palabra;
@@ -113,49 +159,53 @@ QString AdaptarParaSqlite(const QString& texto) {
     return r;
 }
 
-namespace {
-
-bool Es(QStringView palabra, const char* clave) {
-    return palabra.compare(QLatin1String(clave), Qt::CaseInsensitive) == 0;
-}
-
-// CREATE [TEMP|TEMPORARY] TRIGGER: its body holds semicolons of its own.
-bool EsDisparador(const QStringList& primeras) {
-    if (primeras.size() < 2 || !Es(primeras.at(0), "create"))
-        return false;
-    if (Es(primeras.at(1), "trigger"))
-        return true;
-    return primeras.size() > 2 && (Es(primeras.at(1), "temp") || Es(primeras.at(1), "temporary")) &&
-           Es(primeras.at(2), "trigger");
-}
-
-} // namespace
-
-QStringList PartirSentencias(const QString& texto, bool sinComentarios) {
-    const QStringView t(texto);
-    QStringList sentencias;
-    QString actual;         // the current statement so far
-    bool conCodigo = false; // it holds more than blanks and comments
-    QStringList primeras;   // its first three words
-    QStringView ultima;     // the word just before, when nothing else came since
-    auto cerrar = [&] {
-        if (conCodigo)
-            sentencias << actual.trimmed();
-        actual.clear();
-        conCodigo = false;
-        primeras.clear();
-        ultima = QStringView();
+QVector<std::pair<int, int>> Sentencias(QStringView t) {
+    QVector<std::pair<int, int>> sentencias;
+    int inicio = 0;
+    bool contenido = false; // something besides blanks and comments since inicio
+    int palabras = 0;       // words seen of the statement, counted up to its third
+    bool disparador = false;
+    bool cuerpo = false; // the trigger's BEGIN seen
+    int nivel = 0;       // BEGIN and CASE opened and not yet ended
+    bool trasEnd = false;
+    auto cerrar = [&](int fin) {
+        if (contenido)
+            sentencias.append({inicio, fin});
+        inicio = fin;
+        contenido = disparador = cuerpo = trasEnd = false;
+        palabras = nivel = 0;
+    };
+    auto palabra = [&](QStringView w) {
+        trasEnd = false;
+        if (palabras < 3) {
+            ++palabras;
+            if (palabras == 1)
+                disparador = false;
+            if (palabras == 1 && !IgualPalabra(w, "create"))
+                palabras = 3;
+            else if (palabras == 2 && (IgualPalabra(w, "temp") || IgualPalabra(w, "temporary")))
+                --palabras;
+            else if (palabras == 2 || palabras == 3)
+                disparador = IgualPalabra(w, "trigger"), palabras = 3;
+        }
+        if (!disparador)
+            return;
+        if (!cuerpo && IgualPalabra(w, "begin")) {
+            cuerpo = true;
+            nivel = 1;
+        } else if (cuerpo && IgualPalabra(w, "case")) {
+            ++nivel;
+        } else if (cuerpo && IgualPalabra(w, "end")) {
+            --nivel;
+            trasEnd = true;
+        }
     };
     Recorrer(t, [&](Clase clase, int desde, int hasta) {
-        if (clase == Clase::Comentario) {
-            // A comment is a blank to the engine.
-            actual += sinComentarios ? QStringView(u" ") : t.mid(desde, hasta - desde);
+        if (clase == Clase::Comentario)
             return;
-        }
         if (clase != Clase::Codigo) {
-            actual += t.mid(desde, hasta - desde);
-            conCodigo = true;
-            ultima = QStringView();
+            contenido = true;
+            trasEnd = false;
             return;
         }
         int i = desde;
@@ -165,29 +215,194 @@ QStringList PartirSentencias(const QString& texto, bool sinComentarios) {
                 int j = i;
                 while (j < hasta && EsLetra(t.at(j)))
                     ++j;
-                ultima = t.mid(i, j - i);
-                actual += ultima;
-                if (primeras.size() < 3)
-                    primeras << ultima.toString();
-                conCodigo = true;
+                contenido = true;
+                palabra(t.mid(i, j - i));
                 i = j;
                 continue;
             }
-            ++i;
             if (c == QLatin1Char(';')) {
-                if (!EsDisparador(primeras) || Es(ultima, "end")) {
-                    cerrar();
-                    continue;
-                }
-                ultima = QStringView();
+                if (!disparador || (cuerpo && nivel <= 0 && trasEnd))
+                    cerrar(i + 1);
             } else if (!c.isSpace()) {
-                conCodigo = true;
-                ultima = QStringView();
+                contenido = true;
+                trasEnd = false;
             }
-            actual += c;
+            ++i;
         }
     });
-    cerrar();
+    cerrar(t.size());
+    return sentencias;
+}
+
+namespace {
+
+struct Pieza {
+    Clase clase;
+    int inicio;
+    int fin;
+};
+
+// Statements whose literals can be values: those the engine runs as a query or
+// a change of rows, never a change of the schema.
+bool EsDeFilas(QStringView palabra) {
+    for (const char* p : {"select", "insert", "update", "delete", "replace", "with", "values"})
+        if (IgualPalabra(palabra, p))
+            return true;
+    return false;
+}
+
+// Many literals make a form no one sends twice; the engine's own limit of
+// parameters is far above this.
+constexpr int kMaxValores = 2000;
+
+} // namespace
+
+std::optional<Parametrizada> Parametrizar(QStringView t) {
+    QVarLengthArray<Pieza, 256> piezas;
+    Recorrer(t, [&](Clase clase, int inicio, int fin) { piezas.append({clase, inicio, fin}); });
+
+    // The first word, the parameters of its own, ORDER BY and GROUP BY.
+    bool primera = true;
+    bool numerosEnTexto = false;
+    for (const Pieza& p : piezas) {
+        if (p.clase == Clase::Comentario)
+            continue;
+        if (p.clase != Clase::Codigo) {
+            if (primera)
+                return std::nullopt;
+            continue;
+        }
+        int i = p.inicio;
+        while (i < p.fin) {
+            const QChar c = t.at(i);
+            if (c == QLatin1Char('?') || c == QLatin1Char(':') || c == QLatin1Char('@') ||
+                c == QLatin1Char('$') || c == QLatin1Char('#'))
+                return std::nullopt;
+            if (!EsLetra(c)) {
+                if (primera && !c.isSpace())
+                    return std::nullopt;
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < p.fin && EsLetra(t.at(j)))
+                ++j;
+            const QStringView w = t.mid(i, j - i);
+            if (primera) {
+                if (!EsDeFilas(w))
+                    return std::nullopt;
+                primera = false;
+            }
+            if (IgualPalabra(w, "order") || IgualPalabra(w, "group"))
+                numerosEnTexto = true;
+            i = j;
+        }
+    }
+    if (primera)
+        return std::nullopt;
+
+    Parametrizada r;
+    r.forma.reserve(t.size());
+    for (const Pieza& p : piezas) {
+        if (p.clase == Clase::Literal) {
+            // Glued to a word it is another kind of token (X'00' a blob).
+            if (p.inicio > 0 && EsDeNombre(t.at(p.inicio - 1)))
+                return std::nullopt;
+            QString valor;
+            valor.reserve(p.fin - p.inicio - 2);
+            bool cerrado = false;
+            for (int k = p.inicio + 1; k < p.fin; ++k) {
+                const QChar c = t.at(k);
+                if (c == QLatin1Char('\'')) {
+                    if (k + 1 < p.fin) {
+                        valor += c; // a doubled apostrophe
+                        ++k;
+                        continue;
+                    }
+                    cerrado = true;
+                    break;
+                }
+                valor += c;
+            }
+            if (!cerrado || r.valores.size() >= kMaxValores)
+                return std::nullopt;
+            r.forma += QLatin1Char('?');
+            r.valores.append(QVariant(valor));
+            continue;
+        }
+        if (p.clase != Clase::Codigo || numerosEnTexto) {
+            r.forma += t.mid(p.inicio, p.fin - p.inicio);
+            continue;
+        }
+        int i = p.inicio;
+        while (i < p.fin) {
+            const QChar c = t.at(i);
+            const bool comienzo =
+                EsDigito(c) &&
+                (i == 0 || (!EsDeNombre(t.at(i - 1)) && t.at(i - 1) != QLatin1Char('.')));
+            if (!comienzo) {
+                r.forma += c;
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < p.fin && EsDigito(t.at(j)))
+                ++j;
+            bool entero = true;
+            if (j < p.fin && t.at(j) == QLatin1Char('.')) {
+                entero = false;
+                ++j;
+                while (j < p.fin && EsDigito(t.at(j)))
+                    ++j;
+            }
+            if (j < p.fin && Minuscula(t.at(j)) == 'e') {
+                entero = false;
+                ++j;
+                if (j < p.fin && (t.at(j) == QLatin1Char('+') || t.at(j) == QLatin1Char('-')))
+                    ++j;
+            }
+            // Hex numbers and anything glued to the digits run to the word's end.
+            while (j < p.fin && (EsDeNombre(t.at(j)) || t.at(j) == QLatin1Char('.'))) {
+                entero = false;
+                ++j;
+            }
+            const QStringView numero = t.mid(i, j - i);
+            bool cabe = false;
+            const qlonglong valor = entero ? numero.toLongLong(&cabe) : 0;
+            if (cabe && r.valores.size() < kMaxValores) {
+                r.forma += QLatin1Char('?');
+                r.valores.append(QVariant(valor));
+            } else {
+                r.forma += numero;
+            }
+            i = j;
+        }
+    }
+    return r;
+}
+
+QStringList PartirSentencias(const QString& texto, bool sinComentarios) {
+    QStringList sentencias;
+    for (const auto& [inicio, fin] : Sentencias(texto)) {
+        const QStringView t = QStringView(texto).mid(inicio, fin - inicio);
+        QString pieza;
+        if (sinComentarios) {
+            // A comment is a blank to the engine.
+            pieza.reserve(t.size());
+            Recorrer(t, [&](Clase clase, int desde, int hasta) {
+                if (clase == Clase::Comentario)
+                    pieza += QLatin1Char(' ');
+                else
+                    pieza += t.mid(desde, hasta - desde);
+            });
+        } else {
+            pieza = t.toString();
+        }
+        pieza = pieza.trimmed();
+        if (pieza.endsWith(QLatin1Char(';')))
+            pieza = pieza.chopped(1).trimmed();
+        sentencias << pieza;
+    }
     return sentencias;
 }
 

@@ -88,3 +88,90 @@ INSTANTIATE_TEST_SUITE_P(
             "update t set a = 'end'; select 4", false, {"update t set a = 'end'", "select 4"}}));
 
 } // namespace
+
+namespace {
+
+struct CasoSentencias {
+    const char* texto;
+    std::vector<const char*> sentencias;
+};
+
+class SentenciasSql : public testing::TestWithParam<CasoSentencias> {};
+
+TEST_P(SentenciasSql, CortaEnCadaPuntoYComaDeCodigo) {
+    const CasoSentencias& c = GetParam();
+    const QString texto = QString::fromUtf8(c.texto);
+    QStringList obtenidas;
+    for (const auto& [inicio, fin] : TextoSql::Sentencias(texto))
+        obtenidas << texto.mid(inicio, fin - inicio);
+    QStringList esperadas;
+    for (const char* s : c.sentencias)
+        esperadas << QString::fromUtf8(s);
+    EXPECT_EQ(obtenidas, esperadas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, SentenciasSql,
+    testing::Values(
+        CasoSentencias{"select 1; select 2", {"select 1;", " select 2"}},
+        CasoSentencias{"insert into t values ('a;b'); -- c;\n/* d; */",
+                       {"insert into t values ('a;b');"}},
+        CasoSentencias{"select [a;b], \"c;d\" from t;;  ;", {"select [a;b], \"c;d\" from t;"}},
+        CasoSentencias{"  -- nada\n ", {}},
+        CasoSentencias{"create temp trigger g after insert on t begin update t set a = case "
+                       "when 1 then 'x' end; delete from u; end; select 1",
+                       {"create temp trigger g after insert on t begin update t set a = case "
+                        "when 1 then 'x' end; delete from u; end;",
+                        " select 1"}},
+        CasoSentencias{"create table trigger_log (a); select 2",
+                       {"create table trigger_log (a);", " select 2"}}));
+
+struct CasoParametrizar {
+    const char* sentencia;
+    const char* forma; // nullptr: runs as written
+    QVariantList valores;
+};
+
+class ParametrizarSql : public testing::TestWithParam<CasoParametrizar> {};
+
+TEST_P(ParametrizarSql, SacaLosLiteralesComoValores) {
+    const CasoParametrizar& c = GetParam();
+    const auto p = TextoSql::Parametrizar(QString::fromUtf8(c.sentencia));
+    if (!c.forma) {
+        EXPECT_FALSE(p.has_value()) << p->forma.toStdString();
+        return;
+    }
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->forma, QString::fromUtf8(c.forma));
+    ASSERT_EQ(p->valores.size(), c.valores.size());
+    for (int i = 0; i < c.valores.size(); ++i) {
+        EXPECT_EQ(p->valores[i].typeId(), c.valores[i].typeId()) << i;
+        EXPECT_EQ(p->valores[i], c.valores[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ParametrizarSql,
+    testing::Values(CasoParametrizar{"insert into ncm ([001],[002]) values ('it''s', '')",
+                                     "insert into ncm ([001],[002]) values (?, ?)",
+                                     {QStringLiteral("it's"), QString()}},
+                    CasoParametrizar{"UPDATE t1 SET b = -12, c = 1.5, d = 1e3, e = 0x1F, f = "
+                                     "9223372036854775808 WHERE x2 = 007",
+                                     "UPDATE t1 SET b = -?, c = 1.5, d = 1e3, e = 0x1F, f = "
+                                     "9223372036854775808 WHERE x2 = ?",
+                                     {qlonglong(12), qlonglong(7)}},
+                    CasoParametrizar{"select b, 'x' from t group by 1 order by 2",
+                                     "select b, ? from t group by 1 order by 2",
+                                     {QStringLiteral("x")}},
+                    CasoParametrizar{"/* 'c' */ select \"a'b\" from t -- 'd'\n where a = 'é'",
+                                     "/* 'c' */ select \"a'b\" from t -- 'd'\n where a = ?",
+                                     {QStringLiteral("é")}},
+                    CasoParametrizar{"create table t (a default 'x')", nullptr, {}},
+                    CasoParametrizar{"pragma user_version = 3", nullptr, {}},
+                    CasoParametrizar{"insert into t values (?, 'a')", nullptr, {}},
+                    CasoParametrizar{"insert into t values (:v, 'a')", nullptr, {}},
+                    CasoParametrizar{"insert into t values (X'00')", nullptr, {}},
+                    CasoParametrizar{"insert into t values ('sin cerrar)", nullptr, {}},
+                    CasoParametrizar{"'x'", nullptr, {}}));
+
+} // namespace

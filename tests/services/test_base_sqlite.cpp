@@ -1,0 +1,228 @@
+// The embedded engine's statement runner: statements that differ only in their
+// literals share one prepared statement; run that way they must give exactly
+// what the text run as written gives (rows, errors, counts), and a change of the
+// schema between two runs must not leave a stale form behind.
+#include "support/ImpresionQt.h"
+
+#include "services/BaseSqlite.h"
+#include "services/ErrorSistema.h"
+#include "services/TextoSql.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const char* const kEsquema =
+    "create table t (a text, b integer, c real, d);"
+    "insert into t values ('x', 1, 1.5, 'uno'), ('xy', 2, 2.5, 2), ('z', 3, null, x'41');"
+    "create table u (k text primary key, v integer);"
+    "insert into u values ('dup', 1);"
+    "create table chk (n integer check (n >= 0), m text not null default 'm');"
+    "create table p (k text, v integer);"
+    "create unique index ux_p on p (k) where v > 0;"
+    "create table registro (que text);"
+    "create trigger tr_u after insert on u begin insert into registro values ('u ' || new.k); "
+    "end;";
+
+std::unique_ptr<BaseSqlite> Base(bool reusar) {
+    BaseSqlite::Opciones o;
+    o.crear = true;
+    o.reusarSentencias = reusar;
+    auto base = BaseSqlite::Abrir(QStringLiteral(":memory:"), o);
+    base->EjecutarTexto(QString::fromUtf8(kEsquema));
+    return base;
+}
+
+QString Resultado(BaseSqlite& base, const QString& sql) {
+    try {
+        return QStringLiteral("cambios %1").arg(base.EjecutarTexto(sql));
+    } catch (const ErrorSistema& e) {
+        return QStringLiteral("error %1: %2").arg(e.Numero()).arg(e.Descripcion());
+    }
+}
+
+QString Filas(ConsultaSqlite& consulta) {
+    QString r;
+    while (consulta.Paso()) {
+        for (int i = 0; i < consulta.Columnas(); ++i) {
+            const QVariant v = consulta.Valor(i);
+            r += QStringLiteral("%1:%2 ").arg(v.typeName() ? v.typeName() : "null", v.toString());
+        }
+        r += QLatin1Char('\n');
+    }
+    return r;
+}
+
+// Every table's rows with their types, and the schema.
+QString Volcado(BaseSqlite& base) {
+    QString r = Filas(
+        *base.Consultar(QStringLiteral("select type, name, sql from sqlite_schema order by name")));
+    QStringList tablas;
+    auto consulta =
+        base.Consultar(QStringLiteral("select name from sqlite_schema where type = 'table'"));
+    while (consulta->Paso())
+        tablas << consulta->Valor(0).toString();
+    for (const QString& t : tablas)
+        r += t + QLatin1Char('\n') +
+             Filas(*base.Consultar(QStringLiteral("select * from [%1] order by rowid").arg(t)));
+    return r;
+}
+
+QString FilasOError(const std::function<std::unique_ptr<ConsultaSqlite>()>& consultar) {
+    try {
+        return Filas(*consultar());
+    } catch (const ErrorSistema& e) {
+        return QStringLiteral("error %1: %2").arg(e.Numero()).arg(e.Descripcion());
+    }
+}
+
+struct Caso {
+    const char* nombre;
+    std::vector<const char*> sentencias; // run in order, each twice
+};
+
+class ReusoDeSentencias : public testing::TestWithParam<Caso> {};
+
+TEST_P(ReusoDeSentencias, DaLoMismoQueElTextoTalCual) {
+    auto reusada = Base(true);
+    auto tal = Base(false);
+    for (const char* s : GetParam().sentencias) {
+        const QString sql = QString::fromUtf8(s);
+        for (int vez = 0; vez < 2; ++vez) {
+            ASSERT_EQ(Resultado(*reusada, sql), Resultado(*tal, sql)) << s;
+            ASSERT_EQ(Volcado(*reusada), Volcado(*tal)) << s;
+        }
+        // A query's rows through its parametrised form, as a fuzzer compares them.
+        // A form the engine refuses runs as written: nothing to compare.
+        const QString adaptado = TextoSql::AdaptarParaSqlite(sql);
+        const auto p = TextoSql::Parametrizar(adaptado);
+        if (p && TextoSql::Sentencias(adaptado).size() == 1 &&
+            adaptado.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+            if (auto consulta = reusada->ConsultarParametrizada(*p)) {
+                EXPECT_EQ(FilasOError([&] { return std::move(consulta); }),
+                          FilasOError([&] { return tal->Consultar(sql); }))
+                    << s;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ReusoDeSentencias,
+    testing::Values(
+        Caso{"afinidad",
+             {"insert into t (a, b, c, d) values ('007', '007', '1.0', '007')",
+              "insert into t (a, b, c, d) values (5, 5, 5, 5)",
+              "insert into t (a, b) values ('1', '1.0')",
+              "select a, b, c, d from t where b = '2' or a = 5 or c = '1.5'"}},
+        Caso{"numeros",
+             {"insert into t (b) values (9223372036854775807)",
+              "insert into t (b) values (9223372036854775808)",
+              "insert into t (b) values (-9223372036854775808)",
+              "insert into t (b) values (0x1F), (1e3), (.5), (1.), (-0)",
+              "select 9223372036854775807 + 1, 5 / 2, 5 / '2', '5' + 3, typeof(1)",
+              "select abs(-9223372036854775808)"}},
+        Caso{"columnas por numero",
+             {"select a, b from t order by 2 desc", "select b % 2, count(*) from t group by 1",
+              "insert into p (k, v) select a, b from t union all select 'q', 9 order by 2"}},
+        Caso{"literales que son nombres",
+             {"select * from 't' where a = 'x'", "insert into 't' (a) values ('n')",
+              "select a as 'alias' from t", "update t set 'b' = 7 where a = 'x'"}},
+        Caso{"textos",
+             {"insert into t (a) values ('it''s'), (''), ('€ ñ ´'), ('a;b')",
+              "insert into t (a) values (X'41'), (x'')", "select 'a' || 'b', 'it''s'",
+              "select count(*) from t where a in ('x', 'y') or a like 'x%' escape '\\'",
+              "select 1 where 'a' = 'A' collate nocase"}},
+        Caso{"funciones de la casa",
+             {"select left('abcdef', 2), right('abcdef', 2), len('abc ')",
+              "update t set a = left(a, 1) where b = 2", "select left('x')"}},
+        Caso{"errores",
+             {"insert into u (k, v) values ('dup', 2)", "insert into chk (n) values (-1)",
+              "insert into chk (n, m) values (1, null)", "insert into t (zz) values (1)",
+              "select * from no_hay where a = 'x'", "insert into t (a) values ('sin cerrar)",
+              "insert into t (a) values (N'x')", "insert into t values ('uno')",
+              "select 1 from t limit 'x'"}},
+        Caso{"restricciones y disparadores",
+             {"insert into u (k, v) values ('a', 1)", "replace into u (k, v) values ('dup', 3)",
+              "insert or ignore into u (k, v) values ('dup', 4)",
+              "insert into u (k, v) values ('b', 1) on conflict (k) do update set v = v + 1",
+              "insert into p (k, v) values ('a', 1) on conflict (k) where v > 0 do update set "
+              "v = v + 1",
+              "insert into u (k, v) values ('r', 5) returning k, v * 2"}},
+        Caso{"varias sentencias",
+             {"update t set a = 'p' where b = 1; update t set a = 'q' where b = 2",
+              "insert into t (a) values ('a;b'); insert into t (a) values ('c') ;  -- 'd';",
+              "insert into t (a) values ('1'); insert into t (zz) values ('2'); insert into t "
+              "(a) values ('3')",
+              "create trigger tr_t after delete on t begin insert into registro values "
+              "(case when old.b > 1 then 'mayor' end); end; delete from t where b = 2",
+              "with c(x) as (values (1), (2)) insert into t (b) select x from c",
+              "values ('a', 1), ('b', 2)", "insert into t (a) values (?)",
+              "insert into t (a) values (:v, 'x')"}},
+        Caso{"cambios de esquema",
+             {"insert into p (k, v) values ('s', 1)", "alter table p add w text default 'w'",
+              "insert into p (k, v) values ('s2', 1)", "drop table p",
+              "insert into p (k, v) values ('s3', 1)", "create table p (v integer, k text)",
+              "insert into p (k, v) values ('s4', 1)", "drop index ux_p on p",
+              "create index ix_t on t (a); drop index ix_t on t"}}),
+    [](const testing::TestParamInfo<Caso>& info) {
+        return QString::fromUtf8(info.param.nombre)
+            .replace(QLatin1Char(' '), QLatin1Char('_'))
+            .toStdString();
+    });
+
+// What each statement reports as changed: the rows it inserted, updated or
+// deleted, and none for a change of the schema after them.
+struct CasoCambios {
+    const char* sentencia;
+    long cambios;
+};
+
+class RegistrosAfectados : public testing::TestWithParam<bool> {};
+
+TEST_P(RegistrosAfectados, CuentaSoloLoQueCadaSentenciaCambio) {
+    auto base = Base(GetParam());
+    const CasoCambios casos[] = {
+        {"insert into t (a) values ('n1'), ('n2'), ('n3')", 3},
+        {"create index ix_a on t (a)", 0},
+        {"drop index ix_a", 0},
+        {"create index ix_a on t (a)", 0},
+        {"drop index ix_a on t", 0},
+        {"update t set c = 0 where a like 'n%'", 3},
+        {"update t set c = 0 where a = 'nadie'", 0},
+        {"insert into t (a) values ('n4'); create table v (a); drop table v", 1},
+        {"select count(*) from t", 0},
+        {"delete from t where a = 'n4'", 1},
+        {"insert into u (k) values ('n')", 2}, // the trigger's row counts too
+    };
+    for (const CasoCambios& c : casos)
+        EXPECT_EQ(base->EjecutarTexto(QString::fromUtf8(c.sentencia)), c.cambios) << c.sentencia;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modos, RegistrosAfectados, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "reusadas" : "tal_cual"; });
+
+TEST(ReusoDeSentencias, UnaConsultaTerminadaNoRetieneLaBase) {
+    // A cached statement left open would keep its read transaction and block
+    // another connection's commit in rollback-journal mode.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    BaseSqlite::Opciones o;
+    o.crear = true;
+    o.diarioWal = false;
+    o.esperaMs = 0;
+    const QString ruta = dir.filePath(QStringLiteral("b.db"));
+    auto una = BaseSqlite::Abrir(ruta, o);
+    una->EjecutarTexto(QStringLiteral("create table t (a); insert into t values ('x')"));
+    auto otra = BaseSqlite::Abrir(ruta, o);
+    for (int i = 0; i < 3; ++i) {
+        una->EjecutarTexto(QStringLiteral("select * from t where a = 'x'"));
+        EXPECT_EQ(otra->EjecutarTexto(QStringLiteral("insert into t values ('y')")), 1);
+    }
+}
+
+} // namespace
