@@ -318,6 +318,7 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
     QString lote;
     while (!archivo.FindeArchivo()) {
         const QString linea = archivo.LeerLinea();
+        m_pantalla.Avance(contador, archivo.BytesLeidos(), archivo.Tamano());
         const QString sentencia = insert + ValoresDeLinea(linea, fechaMostrada) + QLatin1Char(')');
         if (sqlServer) {
             lote += sentencia;

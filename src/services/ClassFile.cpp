@@ -83,6 +83,7 @@ ClassFile::~ClassFile() = default;
 void ClassFile::Abrir_Archivo(int Modo) {
     m_archivo.reset();
     m_modo = 0;
+    m_tamano = 0;
     try {
         if (Modo != 1 && Modo != 2 && Modo != 8)
             throw ErrorSistema(kArgumentoNoValido,
@@ -102,6 +103,7 @@ void ClassFile::Abrir_Archivo(int Modo) {
         }
         if (!abierto)
             throw ErrorDeApertura(m_ubicacion, *archivo);
+        m_tamano = archivo->size();
         m_archivo = std::move(archivo);
         m_modo = Modo;
         m_estado = true;
@@ -168,6 +170,10 @@ QString ClassFile::LeerLinea() {
     if (linea.endsWith('\r'))
         linea.chop(1);
     return Texto::DesdeAnsi(linea);
+}
+
+qint64 ClassFile::BytesLeidos() const {
+    return m_archivo && m_archivo->isOpen() ? m_archivo->pos() : 0;
 }
 
 QString ClassFile::LeerTodo() {

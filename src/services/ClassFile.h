@@ -26,6 +26,10 @@ public:
     void Cerrar_Archivo();
     bool FindeArchivo();
     QString LeerLinea();
+    // How far reading has gone, and the size the file had when it was opened:
+    // the progress of a row loop. 0 when no file is open.
+    qint64 BytesLeidos() const;
+    qint64 Tamano() const { return m_tamano; }
     QString LeerTodo();
     void EscribirLinea(const QString& Valor);
     void EscribirCR(const QString& Valor);
@@ -39,6 +43,7 @@ private:
     QString m_ubicacion;
     std::unique_ptr<QFile> m_archivo;
     int m_modo = 0;
+    qint64 m_tamano = 0;
 };
 
 // Module ArchivosINI: the private-profile write of one key.

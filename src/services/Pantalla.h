@@ -20,6 +20,15 @@ public:
     // Lets the screen handle pending events; throws FinPrograma when the
     // operator asked to end (Escape, Ctrl-C).
     virtual void Ceder() = 0;
+    // Within a row loop, after each line read: the lines done so far, and the
+    // bytes of the input read against its size (what the total is estimated
+    // from). Called for every line, so a screen that shows it must keep the
+    // call to a clock read; the window and the recording screen ignore it.
+    virtual void Avance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales) {
+        Q_UNUSED(lineas);
+        Q_UNUSED(bytesLeidos);
+        Q_UNUSED(bytesTotales);
+    }
     // Modal message with one OK button; an empty title means the program's name.
     virtual void Mensaje(const QString& texto, Icono icono = Icono::Ninguno,
                          const QString& titulo = QString()) = 0;

@@ -33,6 +33,16 @@ int Columnas(std::FILE* f) {
     return 80;
 }
 
+// Seconds as m:ss, or h:mm:ss from an hour on.
+QString Duracion(qint64 segundos) {
+    const qint64 h = segundos / 3600;
+    const QString ms =
+        QStringLiteral("%1:%2")
+            .arg(h > 0 ? (segundos / 60) % 60 : segundos / 60, h > 0 ? 2 : 1, 10, QLatin1Char('0'))
+            .arg(segundos % 60, 2, 10, QLatin1Char('0'));
+    return h > 0 ? QString::number(h) + QLatin1Char(':') + ms : ms;
+}
+
 void Escribir(std::FILE* f, const QString& texto) {
     const QByteArray b = texto.toLocal8Bit();
     std::fwrite(b.constData(), 1, size_t(b.size()), f);
@@ -76,7 +86,7 @@ void PantallaConsola::Linea(const QString& texto, bool esContador) {
         return;
     }
     if (esContador) {
-        if (m_ultimoContador.isValid() && m_ultimoContador.elapsed() < 1000)
+        if (m_ultimoContador.isValid() && m_ultimoContador.elapsed() < m_intervaloPlano)
             return;
         m_ultimoContador.restart();
     }
@@ -93,9 +103,13 @@ void PantallaConsola::Redibujar(bool forzar) {
     const int llenos = qBound(0, m_progreso, 100) * ancho / 100;
     const QString barra =
         QString(llenos, QLatin1Char('#')) + QString(ancho - llenos, QLatin1Char('-'));
-    QString linea = QStringLiteral("[%1] %2%  %3").arg(barra).arg(m_progreso, 3).arg(m_mensaje1);
-    if (!m_mensaje2.isEmpty())
-        linea += QStringLiteral("  ") + m_mensaje2;
+    QString linea = QStringLiteral("[%1] %2%  ").arg(barra).arg(m_progreso, 3);
+    // In a row loop its progress goes first: a narrow terminal cuts the caption.
+    if (m_filas.activas)
+        linea += TextoAvance() + QStringLiteral("  ") + m_mensaje1;
+    else
+        linea +=
+            m_mensaje1 + (m_mensaje2.isEmpty() ? QString() : QStringLiteral("  ") + m_mensaje2);
     // A line that wraps cannot be redrawn in place: keep it short of the last
     // column.
     linea.truncate(Columnas(m_salida) - 1);
@@ -105,14 +119,78 @@ void PantallaConsola::Redibujar(bool forzar) {
 }
 
 void PantallaConsola::Mensaje1(const QString& texto) {
+    TerminarFilas();
     m_mensaje1 = texto;
     Linea(texto);
 }
 
 void PantallaConsola::Mensaje2(const QString& texto) {
+    const bool contador = EsContador(texto);
+    // The row counter of a loop that reports its progress says less than it.
+    if (contador && m_filas.activas)
+        return;
+    if (!contador)
+        TerminarFilas();
     m_mensaje2 = texto;
     if (!texto.isEmpty())
-        Linea(QStringLiteral("  ") + texto, EsContador(texto));
+        Linea(QStringLiteral("  ") + texto, contador);
+}
+
+void PantallaConsola::Avance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales) {
+    if (!m_filas.activas) {
+        m_filas.activas = true;
+        m_filas.inicio.start();
+        m_filas.mostradaMs = 0;
+    }
+    m_filas.lineas = lineas;
+    m_filas.leidos = bytesLeidos;
+    m_filas.total = bytesTotales;
+    // One clock read per line; the line is composed only when it is shown.
+    const qint64 ahora = m_filas.inicio.elapsed();
+    if (ahora - m_filas.mostradaMs < (m_terminal ? m_intervaloTerminal : m_intervaloPlano))
+        return;
+    m_filas.mostradaMs = ahora;
+    if (m_terminal)
+        Redibujar(true);
+    else
+        Linea(QStringLiteral("  ") + TextoAvance());
+}
+
+void PantallaConsola::TerminarFilas() {
+    if (!m_filas.activas)
+        return;
+    m_filas.activas = false;
+    if (m_terminal)
+        return;
+    const qint64 ms = m_filas.inicio.elapsed();
+    QString total =
+        QStringLiteral("  %1 líneas en %2").arg(m_filas.lineas).arg(Duracion(ms / 1000));
+    if (ms > 0)
+        total += QStringLiteral(" (%1 líneas/s)").arg(qRound64(m_filas.lineas * 1000.0 / ms));
+    Linea(total);
+}
+
+QString PantallaConsola::TextoAvance() const {
+    return TextoAvance(m_filas.lineas, m_filas.leidos, m_filas.total, m_filas.inicio.elapsed());
+}
+
+QString PantallaConsola::TextoAvance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales,
+                                     qint64 ms) {
+    qint64 total = lineas;
+    if (bytesLeidos > 0 && bytesTotales > bytesLeidos)
+        total =
+            qMax(lineas, qint64(double(lineas) * double(bytesTotales) / double(bytesLeidos) + 0.5));
+    QString texto = QStringLiteral("%1/~%2 líneas (%3%)")
+                        .arg(lineas)
+                        .arg(total)
+                        .arg(total > 0 ? lineas * 100 / total : 0);
+    if (ms > 0 && lineas > 0) {
+        const double porSegundo = double(lineas) * 1000.0 / double(ms);
+        texto += QStringLiteral("  %1/s  faltan %2")
+                     .arg(qRound64(porSegundo))
+                     .arg(Duracion(qRound64(double(total - lineas) / porSegundo)));
+    }
+    return texto;
 }
 
 void PantallaConsola::Progreso(int valor) {

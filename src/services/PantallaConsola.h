@@ -8,9 +8,12 @@
 #include <cstdio>
 
 // The screen of unattended runs. Captions and progress go to standard output: a
-// live line with a bar on a terminal, plain timestamped lines otherwise (the
-// record counter at most once a second). Every message goes to standard error
-// as "[title] text" and is answered at once. Ctrl-C is the console's Escape.
+// live line with a bar on a terminal, plain timestamped lines otherwise. In a
+// row loop the live line shows the lines done of the estimated total, the rate
+// and the time left, a few times a second; plain lines carry the steps, and of
+// the rows one progress line every few seconds. Every message goes to standard
+// error as "[title] text" and is answered at once. Ctrl-C is the console's
+// Escape.
 class PantallaConsola : public PantallaEventos {
 public:
     explicit PantallaConsola(QString nombrePrograma, std::FILE* salida = stdout,
@@ -22,6 +25,7 @@ public:
     void Progreso(int valor) override;
     void FechaNcm(const QString& texto) override;
     void Registros(const QString& texto) override;
+    void Avance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales) override;
     void CambiarPuntero(Puntero puntero) override;
     void Ceder() override;
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
@@ -42,9 +46,23 @@ public:
     static void InstalarInterrupcion();
     static bool InterrupcionPedida();
 
+    // How often the progress of rows is shown, on a terminal and in plain lines
+    // (tests show every line).
+    void Intervalos(int terminalMs, int planoMs) {
+        m_intervaloTerminal = terminalMs;
+        m_intervaloPlano = planoMs;
+    }
+    // "1200/~5000 líneas (24%)  1200/s  faltan 0:03" after ms milliseconds of
+    // the loop. The total is the lines done scaled by the file's bytes against
+    // those read; exact once all are read.
+    static QString TextoAvance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales, qint64 ms);
+
 private:
     void Linea(const QString& texto, bool esContador = false);
     void Redibujar(bool forzar);
+    // The row loop ends with its step: plain lines keep its total.
+    void TerminarFilas();
+    QString TextoAvance() const;
 
     QString m_nombre;
     std::FILE* m_salida;
@@ -57,4 +75,16 @@ private:
     QElapsedTimer m_ultimoContador;
     QElapsedTimer m_ultimoDibujo;
     bool m_lineaViva = false;
+
+    // The row loop under way.
+    struct Filas {
+        bool activas = false;
+        qint64 lineas = 0;
+        qint64 leidos = 0;
+        qint64 total = 0;
+        QElapsedTimer inicio;
+        qint64 mostradaMs = 0;
+    } m_filas;
+    int m_intervaloTerminal = 250;
+    int m_intervaloPlano = 5000;
 };

@@ -160,6 +160,7 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, ConjuntoLocal& filas, ClassBas
     try {
         while (!archivo.FindeArchivo()) {
             const QString texto = archivo.LeerLinea();
+            p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
             const QString valores = Estructuras::CortarPorFilas(
                 texto, filas, Estructuras::Recorte::PrimerCampoConservado, &p);
             const QString sentencia = TextoInsert + valores + QLatin1Char(')');

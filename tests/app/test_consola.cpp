@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,11 @@ TEST_F(ConsolaTest, UnaCorridaLimpiaTerminaConCeroYAvisaElFin) {
                                   QStringLiteral("/datos/ncm.txt\n")));
     EXPECT_TRUE(r.salida.contains(QStringLiteral("Sufijos: ") + carpeta.Programa() +
                                   QStringLiteral("/datos/sufijos.txt\n")));
+    // Not a terminal: each row loop ends in one line with its total, and no
+    // line carries a bare row counter.
+    EXPECT_EQ(r.salida.count(QRegularExpression(QStringLiteral("\\d   5 líneas en 0:\\d\\d"))), 2)
+        << r.salida.toStdString();
+    EXPECT_FALSE(r.salida.contains(QRegularExpression(QStringLiteral("  \\d+\n"))));
 }
 
 TEST_F(ConsolaTest, ElModoAlternativoTomaDatosP) {
