@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct CasoOrdenes {
@@ -20,6 +22,10 @@ struct CasoOrdenes {
     enum { Uso, Version, Rechazo } respuesta;
     const char* motivo; // the first line on standard error of a refusal
 };
+
+void PrintTo(const CasoOrdenes& c, std::ostream* os) {
+    *os << c.argumentos.join(QLatin1Char(' ')).toStdString();
+}
 
 class OrdenesTest : public testing::TestWithParam<CasoOrdenes> {};
 

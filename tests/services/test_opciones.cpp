@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 const QVector<Opciones::Opcion> Tabla = {
@@ -17,6 +19,10 @@ struct CasoLectura {
     bool consola;
     QStringList valoresPar;
 };
+
+void PrintTo(const CasoLectura& c, std::ostream* os) {
+    *os << c.argumentos.join(QLatin1Char(' ')).toStdString();
+}
 
 class LeerOpciones : public testing::TestWithParam<CasoLectura> {};
 
