@@ -4,12 +4,21 @@
 #include "PantallaVentana.h"
 #include "Proceso.h"
 
+#include "Verificaciones.h"
+
+#include "changes/ArchivoCambios.h"
+#include "changes/Conversiones.h"
+#include "nomenclature/CargaNomenclatura.h"
 #include "services/ClassFile.h"
+#include "services/ErrorSistema.h"
 #include "services/Global.h"
 #include "services/Texto.h"
+#include "structures/Clfile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -200,6 +209,10 @@ FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
     connect(CmdExAct, &QPushButton::clicked, this, &FrmPrincipal::CmdExAct_Click);
     connect(CmdExSuf, &QPushButton::clicked, this, &FrmPrincipal::CmdExSuf_Click);
     connect(CmdExSalidaAct, &QPushButton::clicked, this, &FrmPrincipal::CmdExSalidaAct_Click);
+    connect(Cmd, &QPushButton::clicked, this, &FrmPrincipal::Cmd_Click);
+    connect(CmdExSalida, &QPushButton::clicked, this, &FrmPrincipal::CmdExSalida_Click);
+    connect(Command2, &QPushButton::clicked, this, &FrmPrincipal::Command2_Click);
+    connect(Mnueje, &QAction::triggered, this, &FrmPrincipal::Mnueje_Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -261,6 +274,85 @@ void FrmPrincipal::CmdExSalidaAct_Click() {
         if (!Texto::Recortar(carpeta).isEmpty())
             LbExAct->setText(carpeta);
     });
+}
+
+void FrmPrincipal::Cmd_Click() {
+    Eventos::Proteger(*m_pantalla, [this] {
+        TxtSufijos->setText(QFileDialog::getOpenFileName(
+            this, QString(), QString(), QStringLiteral("Texto (*.txt);;Todos los Archivos (*)")));
+    });
+}
+
+void FrmPrincipal::CmdExSalida_Click() {
+    Eventos::Proteger(*m_pantalla, [this] {
+        const QString carpeta =
+            Archivo().ObtenerDirectorio(*m_pantalla, QStringLiteral("Seleccionar Carpeta"));
+        if (!Texto::Recortar(carpeta).isEmpty())
+            LbEx->setText(carpeta);
+    });
+}
+
+void FrmPrincipal::Command2_Click() {
+    Eventos::Proteger(*m_pantalla, [this] {
+        OrdenarSufijos::Ejecutar(Herramienta(), *m_pantalla, TxtSufijos->text(), LbEx->text(),
+                                 QDate::currentDate());
+    });
+}
+
+void FrmPrincipal::Mnueje_Click() {
+    Eventos::Proteger(*m_pantalla, [this] {
+        if (OrdenarSufijos::Ejecutar(Herramienta(), *m_pantalla, EntradaMnueje(), SalidaMnueje(),
+                                     QDate::currentDate()))
+            m_pantalla->Mensaje(QStringLiteral("Listo"), Pantalla::Icono::Ninguno, QString());
+    });
+}
+
+QString FrmPrincipal::EntradaMnueje() const {
+    return Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("datos/sufijos.txt"));
+}
+
+QString FrmPrincipal::SalidaMnueje() const {
+    return Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("sufidos"));
+}
+
+void FrmPrincipal::GenerarActualizacion(const QString& Origen, const QString& Salida) {
+    ArchivoCambios(m_global, *m_pantalla, Archivo()).GenerarActualizacion(Origen, Salida);
+}
+
+void FrmPrincipal::GenerarSufijos(const QString& Origen, const QString& Salida) {
+    ArchivoCambios(m_global, *m_pantalla, Archivo()).GenerarSufijos(Origen, Salida);
+}
+
+bool FrmPrincipal::VerificarEjecucion() {
+    if (!m_global.ConexionNCM)
+        throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+    return Verificaciones::VerificarEjecucion(*m_global.ConexionNCM);
+}
+
+bool FrmPrincipal::VerificarVersion() {
+    return Verificaciones::VerificarVersion();
+}
+
+void FrmPrincipal::agrega076DjcpPosteriormente() {
+    CargaNomenclatura(m_global, *m_pantalla).agrega076DjcpPosteriormente();
+}
+
+void FrmPrincipal::agregaPosicionesImpuestoPais() {
+    CargaNomenclatura(m_global, *m_pantalla).agregaPosicionesImpuestoPais();
+}
+
+QString FrmPrincipal::ASCIIaANSI(const QString& tx0) {
+    return Conversiones::ASCIIaANSI(tx0);
+}
+
+QVariant FrmPrincipal::ANSIaASCII(const QString& tx0) {
+    return Conversiones::ANSIaASCII(tx0);
+}
+
+Clfile& FrmPrincipal::Herramienta() {
+    if (!m_herramienta)
+        m_herramienta = std::make_unique<Clfile>(*m_pantalla, m_global.CarpetaPrograma);
+    return *m_herramienta;
 }
 
 ClassFile& FrmPrincipal::Archivo() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariant>
 
 #include <memory>
 
 class ClassFile;
+class Clfile;
 class FabricaObjetos;
 class PantallaVentana;
 class QAction;
@@ -41,6 +43,29 @@ public:
     void CmdExAct_Click();
     void CmdExSuf_Click();
     void CmdExSalidaAct_Click();
+    // The hidden suffix sorting tool: its file and folder pickers, its run, and
+    // the hidden menu entry that runs it on fixed paths.
+    void Cmd_Click();
+    void CmdExSalida_Click();
+    void Command2_Click();
+    void Mnueje_Click();
+
+    // Operations the window offers to other code; nothing in the program calls
+    // them on its own. Errors the operations pass on go to the caller.
+    void GenerarActualizacion(const QString& Origen, const QString& Salida);
+    void GenerarSufijos(const QString& Origen, const QString& Salida);
+    bool VerificarEjecucion();
+    bool VerificarVersion();
+    void agrega076DjcpPosteriormente();
+    void agregaPosicionesImpuestoPais();
+    static QString ASCIIaANSI(const QString& tx0);
+    static QVariant ANSIaASCII(const QString& tx0);
+
+    // The fixed paths of Mnueje: the suffix file of the program's datos
+    // folder, and "sufidos" in the program's folder, to which the date and
+    // ".txt" are appended.
+    QString EntradaMnueje() const;
+    QString SalidaMnueje() const;
 
     // Controls, named as the form names them.
     QLabel* Image1;
@@ -84,8 +109,11 @@ private:
     void Finalizar();
     // The window's shared text-file object, created on first use.
     ClassFile& Archivo();
+    // The window's shared structured file tool, created on first use.
+    Clfile& Herramienta();
 
     Global& m_global;
     std::unique_ptr<PantallaVentana> m_pantalla;
     std::unique_ptr<ClassFile> m_archivo;
+    std::unique_ptr<Clfile> m_herramienta;
 };

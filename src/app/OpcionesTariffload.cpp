@@ -1,5 +1,6 @@
 #include "OpcionesTariffload.h"
 
+#include "OperacionesConsola.h"
 #include "Version.h"
 
 namespace OpcionesTariffload {
@@ -19,7 +20,7 @@ QVector<Opciones::Opcion> Tabla() {
          {},
          QStringLiteral("datosP/ncm.txt, datosP/sufidos.txt y el catálogo filesP")},
     };
-    return tabla + Opciones::Comunes();
+    return tabla + OperacionesConsola::Tabla() + Opciones::Comunes();
 }
 
 QString Uso() {

@@ -3,6 +3,7 @@
 #include "Consola.h"
 #include "FrmPrincipal.h"
 #include "OpcionesTariffload.h"
+#include "OperacionesConsola.h"
 #include "Version.h"
 
 #include "services/Fabrica.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -34,6 +37,14 @@ int EjecutarConsola(int argc, char** argv) {
     return Consola::Ejecutar(fabrica, Arranque::LineaComandos(app.arguments()), carpeta);
 }
 
+int EjecutarOperacion(int argc, char** argv, const QString& operacion, const QStringList& valores) {
+    QCoreApplication app(argc, argv);
+    const QString carpeta = Arranque::CarpetaEjecutable();
+    FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta));
+    return OperacionesConsola::Ejecutar(fabrica, Arranque::LineaComandos(app.arguments()), carpeta,
+                                        operacion, valores);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +55,18 @@ int main(int argc, char** argv) {
                                             OpcionesTariffload::Uso(), Arranque::Titulo());
     if (respuesta >= 0)
         return respuesta;
+    QString error;
+    const QString operacion = OperacionesConsola::Pedida(lectura, error);
+    if (!error.isEmpty()) {
+        const QByteArray texto =
+            QStringLiteral("%1: %2\n\n%3")
+                .arg(Version::NombrePrograma(), error, OpcionesTariffload::Uso())
+                .toLocal8Bit();
+        std::fwrite(texto.constData(), 1, size_t(texto.size()), stderr);
+        return 2;
+    }
+    if (!operacion.isEmpty())
+        return EjecutarOperacion(argc, argv, operacion, lectura.Valores(operacion));
     return lectura.Tiene(QStringLiteral("--consola")) ? EjecutarConsola(argc, argv)
                                                       : EjecutarVentana(argc, argv);
 }

@@ -1,0 +1,120 @@
+#include "OperacionesConsola.h"
+
+#include "Arranque.h"
+#include "Version.h"
+
+#include "changes/ArchivoCambios.h"
+#include "services/ClassFile.h"
+#include "services/Global.h"
+#include "services/PantallaConsola.h"
+#include "services/Texto.h"
+#include "structures/Clfile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+namespace OperacionesConsola {
+
+namespace {
+
+const QString kOrdenar = QStringLiteral("--ordenar-sufijos");
+const QString kCambiosNcm = QStringLiteral("--cambios-ncm");
+const QString kCambiosSufijos = QStringLiteral("--cambios-sufijos");
+constexpr int EstadoInterrumpido = 130;
+
+// The folder the output goes to: the sorted file's name is glued to OUTDIR,
+// so its folder is the one of OUTDIR followed by a name.
+QString CarpetaDeSalida(const QString& operacion, const QString& salida) {
+    if (operacion == kOrdenar)
+        return QFileInfo(salida + QStringLiteral("x")).absolutePath();
+    return salida;
+}
+
+} // namespace
+
+QVector<Opciones::Opcion> Tabla() {
+    const QStringList valores = {QStringLiteral("FILE"), QStringLiteral("OUTDIR")};
+    return {
+        {kOrdenar, valores,
+         QStringLiteral("con --consola: FILE ordenado por SIM y SUFIJO en OUTDIR + ddmmaaaa.txt")},
+        {kCambiosNcm, valores,
+         QStringLiteral("con --consola: cambios de FILE frente a la tabla local ncm, en "
+                        "OUTDIR/cddmmaaaa.snt")},
+        {kCambiosSufijos, valores,
+         QStringLiteral("con --consola: cambios de FILE frente a la tabla local sufidos, en "
+                        "OUTDIR/sddmmaaaa.snt")},
+    };
+}
+
+QString Pedida(const Opciones::Lectura& lectura, QString& error) {
+    QStringList pedidas;
+    for (const QString& nombre : {kOrdenar, kCambiosNcm, kCambiosSufijos})
+        if (lectura.Tiene(nombre))
+            pedidas << nombre;
+    if (pedidas.isEmpty())
+        return QString();
+    if (pedidas.size() > 1) {
+        error = QStringLiteral("una sola operación por vez: ") + pedidas.join(QStringLiteral(", "));
+        return QString();
+    }
+    if (!lectura.Tiene(QStringLiteral("--consola"))) {
+        error = pedidas.first() + QStringLiteral(" va con --consola");
+        return QString();
+    }
+    return pedidas.first();
+}
+
+int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QString& carpetaPrograma,
+             const QString& operacion, const QStringList& valores) {
+    PantallaConsola::InstalarInterrupcion();
+    PantallaConsola pantalla(Version::NombrePrograma());
+    Global global;
+
+    Arranque::Campos campos;
+    if (!Eventos::Proteger(pantalla, [&] {
+            campos = Arranque::Iniciar(fabrica, global, lineaComandos, carpetaPrograma);
+        }))
+        return Eventos::EstadoTerminado();
+    pantalla.Informar(campos.Titulo);
+    pantalla.Informar(campos.DbType);
+
+    const QString entrada = valores.value(0);
+    const QString salida = valores.value(1);
+    // A missing output folder would only be found after the work table was
+    // rebuilt: refuse it first. The input file is checked by each operation.
+    const QString carpetaSalida = CarpetaDeSalida(operacion, salida);
+    if (salida.isEmpty() || !QFileInfo(carpetaSalida).isDir()) {
+        pantalla.Mensaje(QStringLiteral("No existe la carpeta de salida: %1").arg(salida),
+                         Pantalla::Icono::Exclamacion, QString());
+        return pantalla.EstadoSalida();
+    }
+
+    const QDate fecha = QDate::currentDate();
+    ClassFile archivo(pantalla);
+    const bool terminado = Eventos::Proteger(pantalla, [&] {
+        if (operacion == kOrdenar) {
+            Clfile herramienta(pantalla, global.CarpetaPrograma);
+            if (OrdenarSufijos::Ejecutar(herramienta, pantalla, entrada, salida, fecha))
+                pantalla.Informar(QStringLiteral("Archivo ordenado: ") +
+                                  OrdenarSufijos::RutaSalida(salida, fecha));
+            return;
+        }
+        ArchivoCambios cambios(global, pantalla, archivo);
+        const bool ncm = operacion == kCambiosNcm;
+        if (ncm)
+            cambios.GenerarActualizacion(entrada, salida);
+        else
+            cambios.GenerarSufijos(entrada, salida);
+        const QString hecha =
+            Rutas::ConSeparador(salida) +
+            ArchivoCambios::NombreArchivo(ncm ? QStringLiteral("c") : QStringLiteral("s"), fecha);
+        if (pantalla.EstadoSalida() == 0 && QFileInfo::exists(hecha))
+            pantalla.Informar(QStringLiteral("Archivo de cambios: ") + hecha);
+    });
+    if (!terminado)
+        return Eventos::EstadoTerminado();
+    return PantallaConsola::InterrupcionPedida() ? EstadoInterrumpido : pantalla.EstadoSalida();
+}
+
+} // namespace OperacionesConsola

@@ -1,0 +1,221 @@
+// The hidden sorting tool bound in the window, and the three operations of
+// the console run end to end on the installed program.
+#include "ComponentesGrabadores.h"
+#include "EntornoApp.h"
+#include "support/CarpetaPrueba.h"
+
+#include "FrmPrincipal.h"
+#include "Generador.h"
+#include "services/BaseSqlite.h"
+#include "services/Global.h"
+#include "services/PantallaEventos.h"
+#include "structures/Clfile.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Sufijo(const char* sim, const char* sufijo, const char* detalle) {
+    return Generador::Alinear({QString::fromUtf8(sim), QString::fromUtf8(sufijo),
+                               QStringLiteral("N"), QString::fromUtf8(detalle)},
+                              Generador::AnchosSufijos());
+}
+
+const QStringList kDesordenadas = {Sufijo("8471.30.12", "BB", "Segundo"),
+                                   Sufijo("0101.21.00", "AA", "Primero"),
+                                   Sufijo("8471.30.12", "AA", "De O'Neil")};
+const QStringList kOrdenadas = {Sufijo("0101.21.00", "AA", "Primero"),
+                                Sufijo("8471.30.12", "AA", "De O´Neil"),
+                                Sufijo("8471.30.12", "BB", "Segundo")};
+
+QByteArray Leer(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no existe)");
+}
+
+QStringList FilasLocales(const CarpetaPrueba& carpeta, const QString& sql) {
+    auto c = BaseSqlite::Abrir(carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")))->Consultar(sql);
+    QStringList filas;
+    while (c->Paso())
+        filas << c->Valor(0).toString();
+    return filas;
+}
+
+class VentanaOrdenarTest : public testing::Test {
+protected:
+    void SetUp() override {
+        OlvidarFin();
+        ASSERT_TRUE(ventana.Form_Load(fabrica, QString(), carpeta.Programa()));
+        QDir().mkpath(carpeta.Ruta(QStringLiteral("salida")));
+    }
+    void TearDown() override { OlvidarFin(); }
+    QString Hoy() const { return QDate::currentDate().toString(QStringLiteral("ddMMyyyy")); }
+
+    CarpetaPrueba carpeta;
+    FabricaGrabadora fabrica;
+    Global global;
+    FrmPrincipal ventana{global};
+    RespuestaDialogos dialogos;
+};
+
+} // namespace
+
+TEST_F(VentanaOrdenarTest, ElSelectorYElBotonOrdenanHaciaLaCarpetaElegida) {
+    carpeta.EscribirArchivo(QStringLiteral("entrada/s.txt"), Generador::Archivo(kDesordenadas));
+    ventana.TxtSufijos->setText(carpeta.Ruta(QStringLiteral("entrada/s.txt")));
+    dialogos.ElegirCarpeta(carpeta.Ruta(QStringLiteral("salida")));
+    ventana.CmdExSalida->click();
+    EXPECT_EQ(ventana.LbEx->text(), carpeta.Ruta(QStringLiteral("salida")));
+    // The date is glued to the folder's name as the caption holds it.
+    ventana.LbEx->setText(ventana.LbEx->text() + QLatin1Char('/'));
+    ventana.Command2->click();
+    EXPECT_EQ(dialogos.Textos(), QStringList());
+    EXPECT_EQ(Leer(carpeta.Ruta(QStringLiteral("salida/")) + Hoy() + QStringLiteral(".txt")),
+              Generador::Archivo(kOrdenadas));
+    EXPECT_EQ(Eventos::EstadoTerminado(), -1);
+}
+
+TEST_F(VentanaOrdenarTest, ElMenuOcultoOrdenaElArchivoDeSufijosDelProgramaYDiceListo) {
+    carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"), Generador::Archivo(kDesordenadas));
+    EXPECT_FALSE(ventana.Mnueje->isVisible());
+    ventana.Mnueje->trigger();
+    EXPECT_EQ(dialogos.Textos(), QStringList(QStringLiteral("Listo")));
+    EXPECT_EQ(Leer(carpeta.Ruta(QStringLiteral("sufidos")) + Hoy() + QStringLiteral(".txt")),
+              Generador::Archivo(kOrdenadas));
+
+    // Without the file: its message, no "Listo", sufidos as it was.
+    dialogos.AlMostrar(nullptr);
+    QFile::remove(carpeta.Ruta(QStringLiteral("datos/sufijos.txt")));
+    ventana.Mnueje->trigger();
+    ASSERT_EQ(dialogos.Textos().size(), 2);
+    EXPECT_TRUE(dialogos.Textos().at(1).startsWith(QStringLiteral("No se encontró el archivo: ")));
+    EXPECT_EQ(FilasLocales(carpeta, QStringLiteral("select count(*) from sufidos")),
+              QStringList(QStringLiteral("3")));
+}
+
+namespace {
+
+class OperacionesConsolaTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(carpeta.Valida());
+        carpeta.CrearBasePrincipal();
+        carpeta.EscribirBroker();
+        QDir().mkpath(carpeta.Ruta(QStringLiteral("salida")));
+    }
+    CarpetaPrueba::Resultado Correr(const QStringList& argumentos) {
+        return carpeta.Ejecutar(QStringLiteral("tariffload"), argumentos);
+    }
+    QString Entrada(const QStringList& lineas) {
+        carpeta.EscribirArchivo(QStringLiteral("entrada/nuevo.txt"), Generador::Archivo(lineas));
+        return carpeta.Ruta(QStringLiteral("entrada/nuevo.txt"));
+    }
+    QString Salida() const { return carpeta.Ruta(QStringLiteral("salida")); }
+    QString Hoy() const { return QDate::currentDate().toString(QStringLiteral("ddMMyyyy")); }
+
+    CarpetaPrueba carpeta{true};
+};
+
+} // namespace
+
+TEST_F(OperacionesConsolaTest, OrdenarSufijos) {
+    const auto r = Correr({QStringLiteral("--consola"), QStringLiteral("--ordenar-sufijos"),
+                           Entrada(kDesordenadas), Salida() + QLatin1Char('/')});
+    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+    EXPECT_EQ(r.errores, QString());
+    const QString archivo = Salida() + QLatin1Char('/') + Hoy() + QStringLiteral(".txt");
+    EXPECT_TRUE(r.salida.contains(QStringLiteral("Archivo ordenado: ") + archivo))
+        << r.salida.toStdString();
+    EXPECT_EQ(Leer(archivo), Generador::Archivo(kOrdenadas));
+    // Nothing of the automatic processing ran.
+    EXPECT_EQ(carpeta.Consultar(QStringLiteral("select count(*) from SUFIDOS")),
+              QStringList(QStringLiteral("0")));
+}
+
+TEST_F(OperacionesConsolaTest, CambiosDeNomenclaturaYDeSufijos) {
+    Generador::OpcionesNcm opciones;
+    opciones.lineas = 3;
+    const auto ncm = Correr({QStringLiteral("--consola"), QStringLiteral("--cambios-ncm"),
+                             Entrada(Generador::LineasNcm(opciones)), Salida()});
+    EXPECT_EQ(ncm.estado, 0) << ncm.errores.toStdString();
+    const QString cambiosNcm = Salida() + QStringLiteral("/c") + Hoy() + QStringLiteral(".snt");
+    EXPECT_TRUE(ncm.salida.contains(QStringLiteral("Archivo de cambios: ") + cambiosNcm));
+    // The local ncm is empty: three new records, no deleted, no modified.
+    const QList<QByteArray> lineas = Leer(cambiosNcm).split('\n');
+    ASSERT_EQ(lineas.size(), 5) << Leer(cambiosNcm).toStdString();
+    EXPECT_TRUE(lineas.at(2).endsWith(
+        QByteArray("'1','") + QDate::currentDate().toString("dd-MM-yyyy").toLatin1() + "'\r"));
+    EXPECT_EQ(lineas.at(3), QByteArray("\r"));
+    EXPECT_EQ(lineas.at(4), QByteArray());
+
+    const auto suf = Correr({QStringLiteral("--consola"), QStringLiteral("--cambios-sufijos"),
+                             Entrada(kDesordenadas), Salida()});
+    EXPECT_EQ(suf.estado, 0) << suf.errores.toStdString();
+    EXPECT_EQ(Leer(Salida() + QStringLiteral("/vorsik_actual.ini")),
+              QStringLiteral("[GENERAL]\r\nNCM=c%1.snt\r\nSUF=s%1.snt\r\n[INFO]\r\nFECHA=%2\r\n"
+                             "PROCESO=2\r\n")
+                  .arg(Hoy(), QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")))
+                  .toLatin1());
+}
+
+TEST_F(OperacionesConsolaTest, RechazosYEstadosDeSalida) {
+    BaseSqlite::Abrir(carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")))
+        ->EjecutarTexto(QStringLiteral("insert into sufidos_aux values ('queda', '1', '', '')"));
+    const QString entrada = Entrada(kDesordenadas);
+    const struct {
+        const char* nombre;
+        QStringList argumentos;
+        int estado;
+        QString error;
+    } casos[] = {
+        {"sin consola",
+         {QStringLiteral("--cambios-sufijos"), entrada, Salida()},
+         2,
+         QStringLiteral("tariffload: --cambios-sufijos va con --consola\n")},
+        {"dos a la vez",
+         {QStringLiteral("--consola"), QStringLiteral("--cambios-ncm"), entrada, Salida(),
+          QStringLiteral("--cambios-sufijos"), entrada, Salida()},
+         2,
+         QStringLiteral("tariffload: una sola operación por vez: --cambios-ncm, "
+                        "--cambios-sufijos\n")},
+        {"sin carpeta de salida",
+         {QStringLiteral("--consola"), QStringLiteral("--cambios-sufijos"), entrada,
+          Salida() + QStringLiteral("/no")},
+         2,
+         QStringLiteral("[tariffload] No existe la carpeta de salida: ") + Salida() +
+             QStringLiteral("/no\n")},
+        {"sin archivo",
+         {QStringLiteral("--consola"), QStringLiteral("--cambios-sufijos"),
+          entrada + QStringLiteral(".no"), Salida()},
+         2,
+         QStringLiteral("[tariffload] No se encuentra el archivo origen: ") + entrada +
+             QStringLiteral(".no")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const auto r = Correr(caso.argumentos);
+        EXPECT_EQ(r.estado, caso.estado);
+        EXPECT_TRUE(r.errores.startsWith(caso.error)) << r.errores.toStdString();
+    }
+    EXPECT_EQ(FilasLocales(carpeta, QStringLiteral("select SIM from sufidos_aux")),
+              QStringList(QStringLiteral("queda")));
+    EXPECT_EQ(QDir(Salida()).entryList(QDir::Files), QStringList());
+
+    // A local table that is gone: the session's messages, then the
+    // unhandled-error report of the sorted output.
+    BaseSqlite::Abrir(carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")))
+        ->EjecutarTexto(QStringLiteral("drop table sufidos"));
+    const auto roto = Correr({QStringLiteral("--consola"), QStringLiteral("--ordenar-sufijos"),
+                              entrada, Salida() + QLatin1Char('/')});
+    EXPECT_EQ(roto.estado, 1) << roto.errores.toStdString();
+    EXPECT_TRUE(roto.errores.contains(QStringLiteral("Se ha producido el error '3704'")))
+        << roto.errores.toStdString();
+}
