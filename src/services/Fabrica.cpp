@@ -7,6 +7,49 @@
 #include <QLibrary>
 #include <QPluginLoader>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// The loaders of every plugin that was loaded, one per file. A plugin stays
+// loaded for the life of the process: the objects it created may be released as
+// late as the program's own static state, after anything destroyed at exit could
+// unload it. So the owner is never destroyed; it stays reachable to the end.
+class Cargadores {
+public:
+    static Cargadores& Todos() {
+        static Cargadores* const todos = new Cargadores;
+        return *todos;
+    }
+
+    QPluginLoader& De(const QString& ruta) {
+        std::lock_guard<std::mutex> cierre(m_cierre);
+        std::unique_ptr<QPluginLoader>& cargador = m_cargadores[ruta];
+        if (!cargador)
+            cargador = std::make_unique<QPluginLoader>(ruta);
+        return *cargador;
+    }
+
+private:
+    Cargadores() = default;
+    std::mutex m_cierre;
+    std::map<QString, std::unique_ptr<QPluginLoader>> m_cargadores;
+};
+
+QJsonArray IdentificadoresDe(const QString& ruta) {
+    // Reading the metadata does not load the library.
+    const QPluginLoader lector(ruta);
+    return lector.metaData()
+        .value(QStringLiteral("MetaData"))
+        .toObject()
+        .value(QStringLiteral("identificadores"))
+        .toArray();
+}
+
+} // namespace
+
 FabricaPlugins::FabricaPlugins(QString carpetaComponentes)
     : m_carpeta(std::move(carpetaComponentes)) {}
 
@@ -22,20 +65,13 @@ std::shared_ptr<IComponente> FabricaPlugins::CrearObjeto(const QString& identifi
     for (const QFileInfo& archivo : archivos) {
         if (!QLibrary::isLibrary(archivo.fileName()))
             continue;
-        // The loader must outlive every object it created: keep it loaded.
-        auto* cargador = new QPluginLoader(archivo.absoluteFilePath());
-        const QJsonArray ids =
-            cargador->metaData().value(QStringLiteral("MetaData")).toObject().value(
-                QStringLiteral("identificadores")).toArray();
-        if (!ids.contains(identificador)) {
-            delete cargador;
+        const QString ruta = archivo.absoluteFilePath();
+        if (!IdentificadoresDe(ruta).contains(identificador))
             continue;
-        }
-        QObject* raiz = cargador->instance();
-        auto* fabrica = qobject_cast<IFabricaComponentes*>(raiz);
+        QPluginLoader& cargador = Cargadores::Todos().De(ruta);
+        auto* fabrica = qobject_cast<IFabricaComponentes*>(cargador.instance());
         if (!fabrica) {
-            motivo = cargador->errorString();
-            delete cargador;
+            motivo = cargador.errorString();
             break;
         }
         IComponente* objeto = fabrica->Crear(identificador);
@@ -45,8 +81,8 @@ std::shared_ptr<IComponente> FabricaPlugins::CrearObjeto(const QString& identifi
         }
         return std::shared_ptr<IComponente>(objeto);
     }
-    throw ErrorSistema(NumeroError::NoSePuedeCrearObjeto,
-                       QStringLiteral("No se puede crear el componente %1: %2")
-                           .arg(identificador, motivo),
-                       identificador);
+    throw ErrorSistema(
+        NumeroError::NoSePuedeCrearObjeto,
+        QStringLiteral("No se puede crear el componente %1: %2").arg(identificador, motivo),
+        identificador);
 }

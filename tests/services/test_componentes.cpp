@@ -66,6 +66,33 @@ TEST(Componentes, UnPluginRotoEsUnaCreacionFallida) {
     EXPECT_THROW(fabrica.CrearObjeto(QStringLiteral("LinkBroker.BrokerCore")), ErrorSistema);
 }
 
+// The plugin stays loaded (a second try reaches the same plugin again) and the
+// refusal keeps nothing unowned: the sanitized run reports any leak of it.
+TEST(Componentes, UnComponenteQueRehusaCrearSuObjetoEsUnaCreacionFallida) {
+    FabricaPlugins fabrica(QStringLiteral(CARPETA_COMPONENTES_PRUEBA));
+    for (int intento = 0; intento < 2; ++intento) {
+        try {
+            fabrica.CrearObjeto(QStringLiteral("Prueba.Rehusa"));
+            ADD_FAILURE() << "el objeto rehusado se creó";
+        } catch (const ErrorSistema& e) {
+            EXPECT_EQ(e.Numero(), 429);
+            EXPECT_EQ(e.Descripcion(), QStringLiteral("No se puede crear el componente "
+                                                      "Prueba.Rehusa: el componente rehusó "
+                                                      "crear el objeto"));
+        }
+    }
+}
+
+// An object outlives the factory that created it: its plugin is never unloaded.
+TEST(Componentes, ElObjetoSobreviveASuFabrica) {
+    std::shared_ptr<ISistema> sistema;
+    {
+        FabricaPlugins fabrica(CarpetaComponentes());
+        sistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
+    }
+    EXPECT_FALSE(sistema->ExisteArchivo(QStringLiteral("/no/existe")));
+}
+
 TEST(Sistema, CarpetaDeProgramasSinSeparadorFinal) {
     FabricaPlugins fabrica(CarpetaComponentes());
     auto sistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
