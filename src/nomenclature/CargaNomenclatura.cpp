@@ -25,6 +25,9 @@ constexpr int kLineasPorLote = 50;
 // Field 64 of the first line carries the nomenclature date.
 constexpr int kCampoFecha = 64;
 
+// The insert names 83 field columns and the tariff position.
+constexpr int kCamposNcm = 83;
+
 const char* const kBorrarIndices[] = {
     "drop index [001] on ncm",       "drop index [001002] on ncm",
     "drop index [002] on ncm",       "drop index [003] on ncm",
@@ -119,6 +122,13 @@ void CargaNomenclatura::EnviarInformando(const QString& procedimiento,
     }
 }
 
+bool CargaNomenclatura::Rechazar(const QString& texto, Pantalla::Icono icono) {
+    m_pantalla.Mensaje(texto + QStringLiteral("\r\n\r\n") + TransaccionCarga::SinCambios(QStringLiteral("NCM")),
+                       icono);
+    m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
+    return false;
+}
+
 void CargaNomenclatura::Leyenda(const QString& texto) {
     m_pantalla.Mensaje2(texto);
     m_pantalla.Ceder();
@@ -172,6 +182,10 @@ void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString&
         } catch (const CargaInterrumpida& c) {
             throw c.Causa();
         }
+        // A trailer after a blank line may be intended: the reading stops
+        // there, but not without saying so.
+        if (m_entrada.sinLeer > 0)
+            m_pantalla.Nota(ArchivoEntrada::NotaSinLeer(Origen, m_entrada));
 
         try {
             Completar(sqlServer, *archivo, registro.get(), linea);
@@ -205,8 +219,15 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
         m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
         return false;
     }
+    // Nothing is emptied before the load knows it can fill.
+    m_entrada = ArchivoEntrada::Revisar(Origen);
+    if (!m_entrada.problema.isEmpty())
+        return Rechazar(QStringLiteral("No se puede cargar el archivo de nomenclatura %1: %2.")
+                            .arg(Origen, m_entrada.problema),
+                        Pantalla::Icono::Exclamacion);
     linea = 60;
     archivo = std::make_unique<ClassFile>(m_pantalla);
+    archivo->LeerComoUtf8(m_entrada.codificacion == ArchivoEntrada::Codificacion::Utf8);
     archivo->Ubicacion_Archivo(Origen);
     linea = 70;
     archivo->Abrir_Archivo(1);
@@ -241,7 +262,21 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
     m_pantalla.Progreso(30);
     m_pantalla.Ceder();
     linea = 230;
-    Estructuras::leeAnchosNcm(sesion, m_pantalla, m_global.AnchosNcm);
+    const QString catalogo = QStringLiteral("El catálogo de estructuras %1 no sirve para la carga "
+                                            "de la nomenclatura: ")
+                                 .arg(Rutas::Unir(m_global.CarpetaPrograma,
+                                                  QStringLiteral("db/estruc_files.mdb")));
+    try {
+        Estructuras::leeAnchosNcm(sesion, m_pantalla, m_global.AnchosNcm);
+    } catch (const Estructuras::CatalogoInvalido& e) {
+        return Rechazar(catalogo + e.Descripcion() + QLatin1Char('.'), Pantalla::Icono::Critico);
+    }
+    if (m_global.AnchosNcm.size() - 1 != kCamposNcm)
+        return Rechazar(catalogo + QStringLiteral("el registro 1 tiene %1 campos y la carga "
+                                                  "necesita exactamente %2.")
+                                       .arg(m_global.AnchosNcm.size() - 1)
+                                       .arg(kCamposNcm),
+                        Pantalla::Icono::Critico);
     // The rows of record 1 of the catalogue the mode names are opened and kept
     // to the end, never read: the widths are always those of files.
     linea = 240;

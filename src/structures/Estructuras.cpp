@@ -28,7 +28,7 @@ int Ancho(const QVariant& valor) {
     return int(ancho);
 }
 
-QString Recortado(const QString& trozo, int inicio, Recorte recorte) {
+QString Recortado(const QString& trozo, qint64 inicio, Recorte recorte) {
     if (recorte == Recorte::PrimerCampoConservado && inicio == 1)
         return trozo;
     return Texto::Recortar(trozo);
@@ -46,7 +46,7 @@ QString SustituirApostrofes(const QString& linea) {
     return r;
 }
 
-QString Trozo(const QString& linea, int inicio, int ancho) {
+QString Trozo(const QString& linea, qint64 inicio, int ancho) {
     if (inicio < 1 || ancho <= 0 || inicio > linea.size())
         return QString();
     return linea.mid(inicio - 1, ancho);
@@ -66,7 +66,7 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
                         const AlCortarCampo& alCortar) {
     const QString texto = SustituirApostrofes(linea);
     QString lista;
-    int inicio = 1;
+    qint64 inicio = 1;
     for (int k = 1; k < anchos.size(); ++k) {
         const QString pieza = Recortado(Trozo(texto, inicio, anchos.at(k)), inicio, recorte);
         AgregarValor(lista, pieza);
@@ -81,7 +81,7 @@ QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recor
                        Pantalla* pantalla, int limite) {
     const QString texto = SustituirApostrofes(linea);
     QString lista;
-    int inicio = 1;
+    qint64 inicio = 1;
     int campos = 0;
     filas.MoverPrimero();
     while (!filas.Fin() && (limite <= 0 || campos++ < limite)) {
@@ -95,6 +95,37 @@ QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recor
     return lista;
 }
 
+QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pantalla) {
+    QVector<int> anchos(1, 0);
+    filas.MoverPrimero();
+    while (!filas.Fin()) {
+        const QVariant valor = filas.Valor(QStringLiteral("Caracteres"));
+        bool ok = false;
+        const double ancho = valor.toString().trimmed().toDouble(&ok);
+        if (!valor.isValid() || !ok || !std::isfinite(ancho) || std::floor(ancho) != ancho ||
+            ancho < 1 || ancho > AnchoMaximo) {
+            const auto columna = [&](const char* nombre) {
+                return filas.Columnas().contains(QLatin1String(nombre), Qt::CaseInsensitive)
+                           ? filas.Valor(QLatin1String(nombre)).toString()
+                           : QString();
+            };
+            throw CatalogoInvalido(
+                QStringLiteral("el campo %1 del registro %2 (orden %3, %4) tiene Caracteres = "
+                               "%5; debe ser un número entero de 1 a %6")
+                    .arg(anchos.size())
+                    .arg(registro)
+                    .arg(columna("orden"), columna("nombrecolumna"),
+                         valor.isValid() ? valor.toString() : QStringLiteral("Null"))
+                    .arg(AnchoMaximo));
+        }
+        anchos << int(ancho);
+        filas.MoverSiguiente();
+        if (pantalla)
+            pantalla->Ceder();
+    }
+    return anchos;
+}
+
 void leeAnchosNcm(ClassBase& sesion, Pantalla& pantalla, QVector<int>& AnchosNcm) {
     AnchosNcm = QVector<int>(2, 0);
     std::unique_ptr<ConjuntoLocal> filas;
@@ -103,16 +134,9 @@ void leeAnchosNcm(ClassBase& sesion, Pantalla& pantalla, QVector<int>& AnchosNcm
     // that failure goes to the caller.
     if (!filas)
         filas = std::make_unique<ConjuntoLocal>();
-    filas->MoverPrimero();
-    while (!filas->Fin()) {
-        const int p = filas->Posicion();
-        if (AnchosNcm.size() < p + 1)
-            AnchosNcm.resize(p + 1);
-        AnchosNcm[p] = Ancho(filas->Valor(QStringLiteral("Caracteres")));
-        filas->Valor(QStringLiteral("nombrecolumna"));
-        filas->MoverSiguiente();
-        pantalla.Ceder();
-    }
+    AnchosNcm = AnchosDeRegistro(*filas, 1, &pantalla);
+    if (AnchosNcm.size() < 2)
+        AnchosNcm.resize(2);
 }
 
 } // namespace Estructuras

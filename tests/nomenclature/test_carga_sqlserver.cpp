@@ -206,7 +206,8 @@ TEST(CargaNcmSqlServer, LotesDeCincuenta) {
 }
 
 TEST(CargaNcmSqlServer, ArchivoVacioOConPrimeraLineaVacia) {
-    const QList<QStringList> archivos = {{}, {QString(), LineaNcm(CamposGenerados(0))}};
+    // (A file of no bytes at all is refused before any change.)
+    const QList<QStringList> archivos = {{QString()}, {QString(), LineaNcm(CamposGenerados(0))}};
     for (const QStringList& lineas : archivos) {
         EntornoCarga e(Base::SqlServer);
         e.pantalla.FechaNcm(QStringLiteral("anterior"));

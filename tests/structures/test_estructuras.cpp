@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Estructuras::Recorte;
@@ -62,6 +64,16 @@ TEST(CorteDeLinea, PorListaDeAnchos) {
         EXPECT_EQ(Estructuras::CortarPorAnchos(linea, anchos, Recorte::PrimerCampoConservado),
                   QString::fromUtf8(caso.primero));
     }
+}
+
+// Widths whose sum passes the 32-bit range: the start position must not wrap
+// round to a place inside the line (a 32-bit sum is undefined behaviour, which
+// the sanitizer build reports).
+TEST(CorteDeLinea, AnchosQueSumadosDesbordanUnEntero) {
+    const int maximo = std::numeric_limits<int>::max();
+    EXPECT_EQ(Estructuras::CortarPorAnchos(QStringLiteral("abcdefgh"), {0, maximo, maximo, 3, 5},
+                                           Recorte::TodosRecortados),
+              QStringLiteral("'abcdefgh','','',''"));
 }
 
 TEST(CorteDeLinea, CadaCampoSeAvisaEnOrden) {
@@ -177,9 +189,10 @@ TEST(AnchosNcm, LosFallosPasanAlLlamador) {
         {"UPDATE files SET Caracteres = 2.5 WHERE id = 1 AND orden = 7", 13, 0},
         {"CREATE TABLE f2 AS SELECT * FROM files; DROP TABLE files; ALTER TABLE f2 RENAME TO "
          "files; UPDATE files SET Caracteres = NULL WHERE id = 1 AND orden = 7",
-         94, 0},
+         13, 0},
         {"DROP TABLE files", 3704, 1},
-        {"UPDATE files SET Caracteres = 1e10 WHERE id = 1 AND orden = 7", 6, 0},
+        {"UPDATE files SET Caracteres = 1e10 WHERE id = 1 AND orden = 7", 13, 0},
+        {"UPDATE files SET Caracteres = 0 WHERE id = 1 AND orden = 7", 13, 0},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.cambios);
