@@ -29,9 +29,8 @@ constexpr int kCampoFecha = 64;
 constexpr int kCamposNcm = 83;
 
 const char* const kBorrarIndices[] = {
-    "drop index [001] on ncm",       "drop index [001002] on ncm",
-    "drop index [002] on ncm",       "drop index [003] on ncm",
-    "drop index [001002003] on ncm", "drop index ix_ncm001002003 on ncm",
+    "drop index [001] on ncm", "drop index [001002] on ncm",    "drop index [002] on ncm",
+    "drop index [003] on ncm", "drop index [001002003] on ncm", "drop index ix_ncm001002003 on ncm",
     "drop index [PA] on ncm",
 };
 
@@ -383,24 +382,26 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
 QString CargaNomenclatura::ValoresDeLinea(const QString& linea, bool& fechaMostrada) {
     QString posicion;
     bool completa = false;
-    QString valores = Estructuras::CortarPorAnchos(
-        linea, m_global.AnchosNcm, Estructuras::Recorte::TodosRecortados,
-        [&](int k, const QString& pieza) {
-            if (k <= 3 && !completa) {
-                if (posicion.size() == 14) {
-                    posicion += pieza;
-                    completa = true;
-                } else {
-                    posicion += (posicion.isEmpty() ? QString() : QStringLiteral(".")) + pieza;
-                }
-            }
-            if (k == kCampoFecha && !fechaMostrada) {
-                fechaMostrada = true;
-                m_pantalla.FechaNcm(pieza);
-                m_pantalla.Ceder();
-            }
-            m_pantalla.Ceder();
-        });
+    QString valores = Estructuras::CortarPorAnchos(linea, m_global.AnchosNcm,
+                                                   Estructuras::Recorte::TodosRecortados,
+                                                   [&](int k, QStringView pieza) {
+                                                       if (k <= 3 && !completa) {
+                                                           if (posicion.size() == 14) {
+                                                               posicion += pieza;
+                                                               completa = true;
+                                                           } else {
+                                                               if (!posicion.isEmpty())
+                                                                   posicion += QLatin1Char('.');
+                                                               posicion += pieza;
+                                                           }
+                                                       }
+                                                       if (k == kCampoFecha && !fechaMostrada) {
+                                                           fechaMostrada = true;
+                                                           m_pantalla.FechaNcm(pieza.toString());
+                                                           m_pantalla.Ceder();
+                                                       }
+                                                       m_pantalla.Ceder();
+                                                   });
     if (m_global.AnchosNcm.size() > 1)
         Estructuras::AgregarValor(valores, posicion);
     return valores;
@@ -411,8 +412,7 @@ void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLo
                                   int& linea) {
     m_pantalla.Mensaje2(QStringLiteral("Actualizando INDICES..."));
     // Errors ignored: duplicate positions (possible on Access) leave NCM without PA.
-    EnviarIgnorando(
-        QStringLiteral("CREATE UNIQUE INDEX [PA] ON ncm ([POSICION_ARANCELARIA] asc)"));
+    EnviarIgnorando(QStringLiteral("CREATE UNIQUE INDEX [PA] ON ncm ([POSICION_ARANCELARIA] asc)"));
     if (sqlServer) {
         EnviarIgnorando(QStringLiteral("TRUNCATE TABLE CONTROL_FECHA"));
         EnviarIgnorando(QStringLiteral("DELETE FROM CONTROL_FECHA"));
@@ -447,6 +447,15 @@ void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLo
     });
     paso(2010, [&] { Conexion().Ejecutar(); });
 
+    // The corrections pick their rows by [001] and [002]. SQL Server has its
+    // clustered index on them; elsewhere an index of the same columns serves
+    // them and goes away after the last one, so NCM keeps only PA. Its name is
+    // one the load drops first thing, should a run end before it is dropped.
+    const QString indiceCorrecciones = QStringLiteral("[001002]");
+    if (!sqlServer)
+        EnviarIgnorando(
+            QStringLiteral("CREATE INDEX %1 ON ncm ([001], [002])").arg(indiceCorrecciones));
+
     // These report their own errors and return; the load goes on.
     cambiaIvaAlNcm();
     cambiaUnidadEstadisticaAlNcm();
@@ -459,6 +468,8 @@ void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLo
     // These pass their errors on to the load.
     paso(2090, [&] { agregaPosicionesImpuestosInternos(); });
     paso(2100, [&] { anulaTasasAlNcm(); });
+    if (!sqlServer)
+        EnviarIgnorando(QStringLiteral("DROP INDEX %1 ON ncm").arg(indiceCorrecciones));
 
     paso(2110, [&] {
         if (registro)

@@ -64,15 +64,26 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
 
 QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte,
                         const AlCortarCampo& alCortar) {
-    const QString texto = SustituirApostrofes(linea);
+    // One pass over the line: each piece is a view of it, appended to the list
+    // in its apostrophes without a copy of its own.
+    const QString texto = linea.contains(QLatin1Char('\'')) ? SustituirApostrofes(linea) : linea;
+    const QStringView v(texto);
     QString lista;
+    lista.reserve(v.size() + 3 * anchos.size());
     qint64 inicio = 1;
     for (int k = 1; k < anchos.size(); ++k) {
-        const QString pieza = Recortado(Trozo(texto, inicio, anchos.at(k)), inicio, recorte);
-        AgregarValor(lista, pieza);
+        const int ancho = anchos.at(k);
+        QStringView pieza;
+        if (inicio >= 1 && ancho > 0 && inicio <= v.size())
+            pieza = v.mid(inicio - 1, std::min<qsizetype>(ancho, v.size() - (inicio - 1)));
+        if (recorte != Recorte::PrimerCampoConservado || inicio != 1)
+            pieza = Texto::RecortarVista(pieza);
+        lista += k == 1 ? QLatin1String("'") : QLatin1String(",'");
+        lista += pieza;
+        lista += QLatin1Char('\'');
         if (alCortar)
             alCortar(k, pieza);
-        inicio += anchos.at(k);
+        inicio += ancho;
     }
     return lista;
 }

@@ -3,6 +3,7 @@
 #include "services/ErrorSistema.h"
 
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -38,7 +39,7 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
 
 // Receives each field right after it is cut: its number k (from 1) and its
 // value as it enters the list.
-using AlCortarCampo = std::function<void(int k, const QString& pieza)>;
+using AlCortarCampo = std::function<void(int k, QStringView pieza)>;
 
 // The same cutting, telling each field to a caller that derives values of its
 // own from the fields (the nomenclature load: tariff position, date display).

@@ -204,7 +204,7 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
             p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
             const QString valores = Estructuras::CortarPorAnchos(
                 texto, anchos, Estructuras::Recorte::PrimerCampoConservado,
-                [&p](int, const QString&) { p.Ceder(); });
+                [&p](int, QStringView) { p.Ceder(); });
             const QString sentencia = TextoInsert + valores + QLatin1Char(')');
             if (sqlServer) {
                 lote += sentencia;

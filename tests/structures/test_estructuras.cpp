@@ -80,7 +80,7 @@ TEST(CorteDeLinea, CadaCampoSeAvisaEnOrden) {
     QStringList vistos;
     const QString lista = Estructuras::CortarPorAnchos(
         QStringLiteral(" 12 'b c"), {0, 3, 1, 4}, Recorte::TodosRecortados,
-        [&](int k, const QString& pieza) { vistos << QStringLiteral("%1=%2").arg(k).arg(pieza); });
+        [&](int k, QStringView pieza) { vistos << QStringLiteral("%1=%2").arg(k).arg(pieza); });
     EXPECT_EQ(lista, QStringLiteral("'12','','´b c'"));
     EXPECT_EQ(vistos, QStringList({QStringLiteral("1=12"), QStringLiteral("2="),
                                    QStringLiteral("3=´b c")}));
