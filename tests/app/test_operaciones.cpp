@@ -86,6 +86,18 @@ TEST_F(VentanaOrdenarTest, ElSelectorYElBotonOrdenanHaciaLaCarpetaElegida) {
     EXPECT_EQ(Eventos::EstadoTerminado(), -1);
 }
 
+TEST_F(VentanaOrdenarTest, ElSelectorDeArchivoLlenaTxtSufijosYCancelarLoVacia) {
+    carpeta.EscribirArchivo(QStringLiteral("entrada/s.txt"), Generador::Archivo(kDesordenadas));
+    const QString elegido = carpeta.Ruta(QStringLiteral("entrada/s.txt"));
+    dialogos.ElegirCarpeta(elegido);
+    ventana.Cmd->click();
+    EXPECT_EQ(QDir::cleanPath(ventana.TxtSufijos->text()), QDir::cleanPath(elegido));
+    dialogos.ElegirCarpeta(QString());
+    ventana.Cmd->click();
+    EXPECT_EQ(dialogos.DialogosCarpeta(), 2);
+    EXPECT_EQ(ventana.TxtSufijos->text(), QString());
+}
+
 TEST_F(VentanaOrdenarTest, ElMenuOcultoOrdenaElArchivoDeSufijosDelProgramaYDiceListo) {
     carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"), Generador::Archivo(kDesordenadas));
     EXPECT_FALSE(ventana.Mnueje->isVisible());
