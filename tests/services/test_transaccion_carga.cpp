@@ -189,3 +189,46 @@ TEST(TransaccionCargaSqlite, OtraConexionVeLoAnteriorHastaElFin) {
         EXPECT_NO_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK")));
     }
 }
+
+// Statement by statement, as the loads always did: a failure in the rows leaves
+// the rows before it, where the transaction leaves the table as it was.
+TEST(TransaccionCargaSqlite, PorSentenciaUnaFilaQueFallaDejaLasAnteriores) {
+    for (bool porSentencia : {false, true}) {
+        SCOPED_TRACE(porSentencia ? "por sentencia" : "en una transacción");
+        CargasPrueba c(false);
+        c.Cargar(Carga::Ncm);
+        const QStringList anterior = c.Tabla(Carga::Ncm);
+        c.Archivos(120, 2);
+        c.global.PorSentencia = porSentencia;
+        c.carpeta.EjecutarEnBase(QStringLiteral(
+            "CREATE TRIGGER rechaza BEFORE INSERT ON NCM WHEN (SELECT count(*) FROM NCM) = 49 "
+            "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END;"));
+        EXPECT_THROW(c.Cargar(Carga::Ncm), ErrorSistema);
+        if (porSentencia)
+            EXPECT_EQ(c.Tabla(Carga::Ncm).size(), 49);
+        else
+            EXPECT_EQ(c.Tabla(Carga::Ncm), anterior);
+    }
+}
+
+// Statement by statement, another writer takes the lock in the middle of the
+// suffix rows: the rows it refused are reported, never a quiet success.
+TEST(TransaccionCargaSqlite, PorSentenciaElBloqueoAMitadDeLasFilasSeInforma) {
+    CargasPrueba c(false);
+    c.Archivos(150, 2);
+    c.global.PorSentencia = true;
+    // The load's own connection waits only briefly for the lock.
+    c.global.ConexionNCM->GetAssemblyConnection().EjecutarTexto(
+        QStringLiteral("PRAGMA busy_timeout = 20"));
+    auto otra = c.SegundaConexion();
+    c.pantalla.alMensaje2 = [&](const QString& texto) {
+        if (texto == QLatin1String("100"))
+            otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    };
+    c.Cargar(Carga::Suf);
+    otra->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(c.pantalla.Mensajes(),
+              QStringList(QStringLiteral("50 de 150 líneas no se cargaron en la tabla SUFIDOS. "
+                                         "La primera es la línea 101: database is locked")));
+    EXPECT_EQ(c.Tabla(Carga::Suf).size(), 100);
+}
