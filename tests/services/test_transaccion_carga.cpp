@@ -232,3 +232,40 @@ TEST(TransaccionCargaSqlite, PorSentenciaElBloqueoAMitadDeLasFilasSeInforma) {
                                          "La primera es la línea 101: database is locked")));
     EXPECT_EQ(c.Tabla(Carga::Suf).size(), 100);
 }
+
+// The embedded engine ends the transaction by itself (a RAISE(ROLLBACK)) in a
+// step whose errors are ignored: the load must not go on in autocommit over
+// the previous rows.
+TEST(TransaccionCargaSqlite, ElMotorQueRevierteTerminaLaCarga) {
+    const struct {
+        Carga carga;
+        const char* disparador;
+    } casos[] = {
+        {Carga::Ncm, "CREATE TRIGGER revierte BEFORE INSERT ON CONTROL_FECHA "
+                     "BEGIN SELECT RAISE(ROLLBACK, 'deshecha por el motor'); END;"},
+        {Carga::Suf, "CREATE TRIGGER revierte BEFORE UPDATE OF SUFI2 ON SUFIDOS "
+                     "BEGIN SELECT RAISE(ROLLBACK, 'deshecha por el motor'); END;"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(Nombre(caso.carga));
+        CargasPrueba c(false);
+        c.Cargar(caso.carga);
+        const QStringList anterior = c.Tabla(caso.carga);
+        const QStringList fecha =
+            c.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA"));
+        c.Archivos(90, 2);
+        c.pantalla.Limpiar();
+        c.carpeta.EjecutarEnBase(QString::fromLatin1(caso.disparador));
+        c.Cargar(caso.carga);
+        EXPECT_EQ(c.Tabla(caso.carga), anterior);
+        EXPECT_EQ(c.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA")), fecha);
+        ASSERT_EQ(c.pantalla.Mensajes().size(), 1);
+        EXPECT_TRUE(c.pantalla.Mensajes().first().startsWith(
+            QStringLiteral("La carga de la tabla %1 se canceló: el motor de la base de datos "
+                           "deshizo la transacción por sí mismo.")
+                .arg(QLatin1String(Nombre(caso.carga)))))
+            << c.pantalla.Mensajes().first().toStdString();
+        EXPECT_TRUE(
+            c.pantalla.Mensajes().first().contains(QStringLiteral("deshecha por el motor")));
+    }
+}
