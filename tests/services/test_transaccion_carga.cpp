@@ -132,16 +132,18 @@ TEST(TransaccionCargaSqlServer, ComoTerminaCadaCarga) {
         EXPECT_FALSE(c.grabadora->EnTransaccion());
         // Nothing is sent once the transaction is gone: no autocommit.
         const int motor = r.indexOf(QStringLiteral("ROLLBACK (motor)"));
-        if (motor >= 0)
+        if (motor >= 0) {
             EXPECT_EQ(motor, r.size() - 1);
-        else if (r.size() > 1)
+        } else if (r.size() > 1) {
             EXPECT_EQ(r.last(), QStringLiteral("ROLLBACK"));
+        }
         // An ending message waits with the transaction already undone.
         for (bool abierta : c.pantalla.abiertaAlAvisar)
             EXPECT_FALSE(abierta);
         // Nothing is inserted on top of rows that could not be removed.
-        if (caso.mensaje.startsWith(QStringLiteral("No se pudo vaciar")))
+        if (caso.mensaje.startsWith(QStringLiteral("No se pudo vaciar"))) {
             EXPECT_TRUE(c.grabadora->Sentencias().filter(QStringLiteral("insert into")).isEmpty());
+        }
     }
 }
 
