@@ -132,60 +132,66 @@ TEST(TransaccionCargaSqlServer, ComoTerminaCadaCarga) {
         EXPECT_FALSE(c.grabadora->EnTransaccion());
         // Nothing is sent once the transaction is gone: no autocommit.
         const int motor = r.indexOf(QStringLiteral("ROLLBACK (motor)"));
-        if (motor >= 0)
+        if (motor >= 0) {
             EXPECT_EQ(motor, r.size() - 1);
-        else if (r.size() > 1)
+        } else if (r.size() > 1) {
             EXPECT_EQ(r.last(), QStringLiteral("ROLLBACK"));
+        }
         // An ending message waits with the transaction already undone.
         for (bool abierta : c.pantalla.abiertaAlAvisar)
             EXPECT_FALSE(abierta);
         // Nothing is inserted on top of rows that could not be removed.
-        if (caso.mensaje.startsWith(QStringLiteral("No se pudo vaciar")))
+        if (caso.mensaje.startsWith(QStringLiteral("No se pudo vaciar"))) {
             EXPECT_TRUE(c.grabadora->Sentencias().filter(QStringLiteral("insert into")).isEmpty());
+        }
     }
 }
 
-// The embedded engine: while the load runs another connection still reads the
-// previous content and cannot take the write lock; afterwards the new content
-// is there. An end at a yield (Escape) leaves the previous content and no lock.
+// While the load runs another connection still reads the previous content and
+// cannot take the write lock; afterwards the new content is there. An end at a
+// yield (Escape) leaves the previous content and no lock. The embedded engine,
+// and the same database through the SQLite ODBC driver.
 TEST(TransaccionCargaSqlite, OtraConexionVeLoAnteriorHastaElFin) {
-    for (Carga carga : {Carga::Ncm, Carga::Suf}) {
-        SCOPED_TRACE(Nombre(carga));
-        CargasPrueba c(false);
-        c.Archivos(150, 1);
-        c.Cargar(carga);
-        const QStringList anterior = c.Tabla(carga);
-        ASSERT_FALSE(anterior.isEmpty());
+    for (bool odbc : {false, true})
+        for (Carga carga : {Carga::Ncm, Carga::Suf}) {
+            SCOPED_TRACE(std::string(Nombre(carga)) + (odbc ? " por ODBC" : ""));
+            CargasPrueba c(false);
+            if (odbc)
+                ASSERT_TRUE(c.PorOdbc());
+            c.Archivos(150, 1);
+            c.Cargar(carga);
+            const QStringList anterior = c.Tabla(carga);
+            ASSERT_FALSE(anterior.isEmpty());
 
-        c.Archivos(120, 2);
-        auto otra = c.SegundaConexion();
-        bool visto = false;
-        c.pantalla.alMensaje2 = [&](const QString& texto) {
-            if (texto != QLatin1String("100"))
-                return;
-            visto = true;
-            EXPECT_TRUE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
-            EXPECT_EQ(c.Tabla(carga), anterior);
-            EXPECT_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE")), ErrorSistema);
-        };
-        c.Cargar(carga);
-        c.pantalla.alMensaje2 = nullptr;
-        EXPECT_TRUE(visto);
-        EXPECT_TRUE(c.pantalla.Mensajes().isEmpty())
-            << c.pantalla.Mensajes().join('\n').toStdString();
-        const QStringList nueva = c.Tabla(carga);
-        EXPECT_NE(nueva, anterior);
-        EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
+            c.Archivos(120, 2);
+            auto otra = c.SegundaConexion();
+            bool visto = false;
+            c.pantalla.alMensaje2 = [&](const QString& texto) {
+                if (texto != QLatin1String("100"))
+                    return;
+                visto = true;
+                EXPECT_TRUE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
+                EXPECT_EQ(c.Tabla(carga), anterior);
+                EXPECT_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE")), ErrorSistema);
+            };
+            c.Cargar(carga);
+            c.pantalla.alMensaje2 = nullptr;
+            EXPECT_TRUE(visto);
+            EXPECT_TRUE(c.pantalla.Mensajes().isEmpty())
+                << c.pantalla.Mensajes().join('\n').toStdString();
+            const QStringList nueva = c.Tabla(carga);
+            EXPECT_NE(nueva, anterior);
+            EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
 
-        // Escape in the middle of the rows.
-        c.Archivos(150, 3);
-        c.pantalla.Limpiar();
-        c.pantalla.FinEnCesion(carga == Carga::Ncm ? 4000 : 300);
-        EXPECT_THROW(c.Cargar(carga), FinPrograma);
-        EXPECT_EQ(c.Tabla(carga), nueva);
-        EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
-        EXPECT_NO_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK")));
-    }
+            // Escape in the middle of the rows.
+            c.Archivos(150, 3);
+            c.pantalla.Limpiar();
+            c.pantalla.FinEnCesion(carga == Carga::Ncm ? 4000 : 300);
+            EXPECT_THROW(c.Cargar(carga), FinPrograma);
+            EXPECT_EQ(c.Tabla(carga), nueva);
+            EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
+            EXPECT_NO_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK")));
+        }
 }
 
 // Statement by statement, as the loads always did: a failure in the rows leaves
