@@ -7,6 +7,7 @@
 #include "services/Texto.h"
 #include "structures/Estructuras.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -37,6 +38,12 @@ QString SinSaltoFinal(const QString& seccion) {
     const QString recortada = Texto::Recortar(seccion);
     return recortada.isEmpty() ? seccion : recortada.chopped(2);
 }
+
+// Ends a run whose query failed or found nothing where a row must be: the
+// session has reported the failure, or the text says what is missing.
+struct Detenido {
+    QString mensaje;
+};
 
 QString EnComillas(const QString& valor) {
     return QLatin1Char('\'') + valor + QLatin1Char('\'');
@@ -228,8 +235,16 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
     p.Ceder();
     std::unique_ptr<ConjuntoLocal> estructura;
     base.AbrirRS(estructura, Estructuras::ConsultaRegistro(v.registro), 1, 0);
-    if (!estructura)
-        estructura = std::make_unique<ConjuntoLocal>();
+    // Without its layout no line can be cut: the run ends here.
+    if (!estructura || !estructura->Abierto() || estructura->Filas() == 0) {
+        if (estructura && estructura->Abierto())
+            p.Mensaje(QStringLiteral("El catálogo no tiene filas del registro %1.").arg(v.registro),
+                      Pantalla::Icono::Critico);
+        m_archivo.Cerrar_Archivo();
+        base.CerrarBase();
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        return;
+    }
 
     p.Mensaje1(v.leyendaAgregando);
     p.Progreso(v.progresoBase + 30);
@@ -278,18 +293,25 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
                              const QString& guardando) {
         std::unique_ptr<ConjuntoLocal> claves;
         base.AbrirRS(claves, consulta, 1, 0);
-        if (!claves)
-            claves = std::make_unique<ConjuntoLocal>();
+        if (!claves || !claves->Abierto())
+            throw Detenido{};
         p.Mensaje1(guardando);
         p.Ceder();
         QString texto;
-        const QStringList columnasClave = claves->Abierto() ? claves->Columnas() : QStringList();
+        const QStringList columnasClave = claves->Columnas();
         while (!claves->Fin()) {
             QStringList clave;
             for (const QString& columna : columnasClave)
                 clave << claves->Valor(columna).toString();
+            const QStringList buscada = ajustar ? ajustar(clave) : clave;
             std::unique_ptr<ConjuntoLocal> fila;
-            base.AbrirRS(fila, filaPorClave, ajustar ? ajustar(clave) : clave);
+            base.AbrirRS(fila, filaPorClave, buscada);
+            if (!fila || !fila->Abierto())
+                throw Detenido{};
+            if (fila->Fin())
+                throw Detenido{QStringLiteral("No se encontró la fila de la clave ") +
+                               buscada.join(QStringLiteral(" / ")) +
+                               QStringLiteral(" para el archivo de cambios.")};
             texto += registro(*fila, marca, soloClave);
             claves->MoverSiguiente();
         }
@@ -297,34 +319,52 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
     };
     const QString cambios = Salida + nombre;
 
-    p.Mensaje1(v.leyendaNuevos);
-    p.Ceder();
-    const QString nuevos = seccion(v.consultaNuevos, v.filaAuxiliar, QStringLiteral("1"), false,
-                                   nullptr, v.leyendaGuardandoNuevos);
-    m_archivo.Ubicacion_Archivo(cambios);
-    m_archivo.Crear_Archivo();
-    m_archivo.EscribirCR(nuevos);
-    m_archivo.Cerrar_Archivo();
+    // A change file cut short would read as a complete one: it is removed.
+    bool creado = false;
+    try {
+        p.Mensaje1(v.leyendaNuevos);
+        p.Ceder();
+        const QString nuevos = seccion(v.consultaNuevos, v.filaAuxiliar, QStringLiteral("1"), false,
+                                       nullptr, v.leyendaGuardandoNuevos);
+        m_archivo.Ubicacion_Archivo(cambios);
+        m_archivo.Crear_Archivo();
+        creado = m_archivo.Archivo_Estado();
+        m_archivo.EscribirCR(nuevos);
+        m_archivo.Cerrar_Archivo();
 
-    p.Mensaje1(QStringLiteral("Buscando Registros eliminados..."));
-    p.CambiarPuntero(Pantalla::Puntero::Ocupado);
-    p.Ceder();
-    const QString eliminados =
-        seccion(v.consultaEliminados, v.filaReferencia, QStringLiteral("2"), true, nullptr,
-                QStringLiteral("Guardando Registros eliminados en archivo..."));
-    m_archivo.Abrir_Archivo(8);
-    m_archivo.EscribirCR(eliminados);
-    m_archivo.Cerrar_Archivo();
+        p.Mensaje1(QStringLiteral("Buscando Registros eliminados..."));
+        p.CambiarPuntero(Pantalla::Puntero::Ocupado);
+        p.Ceder();
+        const QString eliminados =
+            seccion(v.consultaEliminados, v.filaReferencia, QStringLiteral("2"), true, nullptr,
+                    QStringLiteral("Guardando Registros eliminados en archivo..."));
+        m_archivo.Abrir_Archivo(8);
+        m_archivo.EscribirCR(eliminados);
+        m_archivo.Cerrar_Archivo();
 
-    p.Mensaje1(QStringLiteral("Buscando Registros Modificados..."));
-    p.CambiarPuntero(Pantalla::Puntero::Ocupado);
-    p.Ceder();
-    const QString modificados =
-        seccion(v.consultaModificados, v.filaAuxiliar, QStringLiteral("3"), false,
-                v.claveModificada, QStringLiteral("Guardando Registros Modificados en Archivo..."));
-    m_archivo.Abrir_Archivo(8);
-    m_archivo.EscribirLinea(modificados);
-    m_archivo.Cerrar_Archivo();
+        p.Mensaje1(QStringLiteral("Buscando Registros Modificados..."));
+        p.CambiarPuntero(Pantalla::Puntero::Ocupado);
+        p.Ceder();
+        const QString modificados = seccion(
+            v.consultaModificados, v.filaAuxiliar, QStringLiteral("3"), false, v.claveModificada,
+            QStringLiteral("Guardando Registros Modificados en Archivo..."));
+        m_archivo.Abrir_Archivo(8);
+        m_archivo.EscribirLinea(modificados);
+        m_archivo.Cerrar_Archivo();
+    } catch (const Detenido& detenido) {
+        if (m_archivo.Archivo_Estado())
+            m_archivo.Cerrar_Archivo();
+        if (creado)
+            QFile::remove(cambios);
+        p.Mensaje((detenido.mensaje.isEmpty() ? QString()
+                                              : detenido.mensaje + QStringLiteral("\r\n\r\n")) +
+                      QStringLiteral("No se escribió el archivo de cambios ") + nombre +
+                      QLatin1Char('.'),
+                  Pantalla::Icono::Critico);
+        base.CerrarBase();
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        return;
+    }
 
     const QString ini = Salida + QStringLiteral("vorsik_actual.ini");
     if (v.nomenclatura) {

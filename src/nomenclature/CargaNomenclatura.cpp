@@ -25,10 +25,12 @@ constexpr int kLineasPorLote = 50;
 // Field 64 of the first line carries the nomenclature date.
 constexpr int kCampoFecha = 64;
 
+// The insert names 83 field columns and the tariff position.
+constexpr int kCamposNcm = 83;
+
 const char* const kBorrarIndices[] = {
-    "drop index [001] on ncm",       "drop index [001002] on ncm",
-    "drop index [002] on ncm",       "drop index [003] on ncm",
-    "drop index [001002003] on ncm", "drop index ix_ncm001002003 on ncm",
+    "drop index [001] on ncm", "drop index [001002] on ncm",    "drop index [002] on ncm",
+    "drop index [003] on ncm", "drop index [001002003] on ncm", "drop index ix_ncm001002003 on ncm",
     "drop index [PA] on ncm",
 };
 
@@ -119,6 +121,13 @@ void CargaNomenclatura::EnviarInformando(const QString& procedimiento,
     }
 }
 
+bool CargaNomenclatura::Rechazar(const QString& texto, Pantalla::Icono icono) {
+    m_pantalla.Mensaje(texto + QStringLiteral("\r\n\r\n") + TransaccionCarga::SinCambios(QStringLiteral("NCM")),
+                       icono);
+    m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
+    return false;
+}
+
 void CargaNomenclatura::Leyenda(const QString& texto) {
     m_pantalla.Mensaje2(texto);
     m_pantalla.Ceder();
@@ -172,6 +181,10 @@ void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString&
         } catch (const CargaInterrumpida& c) {
             throw c.Causa();
         }
+        // A trailer after a blank line may be intended: the reading stops
+        // there, but not without saying so.
+        if (m_entrada.sinLeer > 0)
+            m_pantalla.Nota(ArchivoEntrada::NotaSinLeer(Origen, m_entrada));
 
         try {
             Completar(sqlServer, *archivo, registro.get(), linea);
@@ -205,8 +218,15 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
         m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
         return false;
     }
+    // Nothing is emptied before the load knows it can fill.
+    m_entrada = ArchivoEntrada::Revisar(Origen);
+    if (!m_entrada.problema.isEmpty())
+        return Rechazar(QStringLiteral("No se puede cargar el archivo de nomenclatura %1: %2.")
+                            .arg(Origen, m_entrada.problema),
+                        Pantalla::Icono::Exclamacion);
     linea = 60;
     archivo = std::make_unique<ClassFile>(m_pantalla);
+    archivo->LeerComoUtf8(m_entrada.codificacion == ArchivoEntrada::Codificacion::Utf8);
     archivo->Ubicacion_Archivo(Origen);
     linea = 70;
     archivo->Abrir_Archivo(1);
@@ -241,7 +261,21 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
     m_pantalla.Progreso(30);
     m_pantalla.Ceder();
     linea = 230;
-    Estructuras::leeAnchosNcm(sesion, m_pantalla, m_global.AnchosNcm);
+    const QString catalogo = QStringLiteral("El catálogo de estructuras %1 no sirve para la carga "
+                                            "de la nomenclatura: ")
+                                 .arg(Rutas::Unir(m_global.CarpetaPrograma,
+                                                  QStringLiteral("db/estruc_files.mdb")));
+    try {
+        Estructuras::leeAnchosNcm(sesion, m_pantalla, m_global.AnchosNcm);
+    } catch (const Estructuras::CatalogoInvalido& e) {
+        return Rechazar(catalogo + e.Descripcion() + QLatin1Char('.'), Pantalla::Icono::Critico);
+    }
+    if (m_global.AnchosNcm.size() - 1 != kCamposNcm)
+        return Rechazar(catalogo + QStringLiteral("el registro 1 tiene %1 campos y la carga "
+                                                  "necesita exactamente %2.")
+                                       .arg(m_global.AnchosNcm.size() - 1)
+                                       .arg(kCamposNcm),
+                        Pantalla::Icono::Critico);
     // The rows of record 1 of the catalogue the mode names are opened and kept
     // to the end, never read: the widths are always those of files.
     linea = 240;
@@ -348,24 +382,26 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
 QString CargaNomenclatura::ValoresDeLinea(const QString& linea, bool& fechaMostrada) {
     QString posicion;
     bool completa = false;
-    QString valores = Estructuras::CortarPorAnchos(
-        linea, m_global.AnchosNcm, Estructuras::Recorte::TodosRecortados,
-        [&](int k, const QString& pieza) {
-            if (k <= 3 && !completa) {
-                if (posicion.size() == 14) {
-                    posicion += pieza;
-                    completa = true;
-                } else {
-                    posicion += (posicion.isEmpty() ? QString() : QStringLiteral(".")) + pieza;
-                }
-            }
-            if (k == kCampoFecha && !fechaMostrada) {
-                fechaMostrada = true;
-                m_pantalla.FechaNcm(pieza);
-                m_pantalla.Ceder();
-            }
-            m_pantalla.Ceder();
-        });
+    QString valores = Estructuras::CortarPorAnchos(linea, m_global.AnchosNcm,
+                                                   Estructuras::Recorte::TodosRecortados,
+                                                   [&](int k, QStringView pieza) {
+                                                       if (k <= 3 && !completa) {
+                                                           if (posicion.size() == 14) {
+                                                               posicion += pieza;
+                                                               completa = true;
+                                                           } else {
+                                                               if (!posicion.isEmpty())
+                                                                   posicion += QLatin1Char('.');
+                                                               posicion += pieza;
+                                                           }
+                                                       }
+                                                       if (k == kCampoFecha && !fechaMostrada) {
+                                                           fechaMostrada = true;
+                                                           m_pantalla.FechaNcm(pieza.toString());
+                                                           m_pantalla.Ceder();
+                                                       }
+                                                       m_pantalla.Ceder();
+                                                   });
     if (m_global.AnchosNcm.size() > 1)
         Estructuras::AgregarValor(valores, posicion);
     return valores;
@@ -376,8 +412,7 @@ void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLo
                                   int& linea) {
     m_pantalla.Mensaje2(QStringLiteral("Actualizando INDICES..."));
     // Errors ignored: duplicate positions (possible on Access) leave NCM without PA.
-    EnviarIgnorando(
-        QStringLiteral("CREATE UNIQUE INDEX [PA] ON ncm ([POSICION_ARANCELARIA] asc)"));
+    EnviarIgnorando(QStringLiteral("CREATE UNIQUE INDEX [PA] ON ncm ([POSICION_ARANCELARIA] asc)"));
     if (sqlServer) {
         EnviarIgnorando(QStringLiteral("TRUNCATE TABLE CONTROL_FECHA"));
         EnviarIgnorando(QStringLiteral("DELETE FROM CONTROL_FECHA"));
@@ -412,6 +447,15 @@ void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLo
     });
     paso(2010, [&] { Conexion().Ejecutar(); });
 
+    // The corrections pick their rows by [001] and [002]. SQL Server has its
+    // clustered index on them; elsewhere an index of the same columns serves
+    // them and goes away after the last one, so NCM keeps only PA. Its name is
+    // one the load drops first thing, should a run end before it is dropped.
+    const QString indiceCorrecciones = QStringLiteral("[001002]");
+    if (!sqlServer)
+        EnviarIgnorando(
+            QStringLiteral("CREATE INDEX %1 ON ncm ([001], [002])").arg(indiceCorrecciones));
+
     // These report their own errors and return; the load goes on.
     cambiaIvaAlNcm();
     cambiaUnidadEstadisticaAlNcm();
@@ -424,6 +468,8 @@ void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLo
     // These pass their errors on to the load.
     paso(2090, [&] { agregaPosicionesImpuestosInternos(); });
     paso(2100, [&] { anulaTasasAlNcm(); });
+    if (!sqlServer)
+        EnviarIgnorando(QStringLiteral("DROP INDEX %1 ON ncm").arg(indiceCorrecciones));
 
     paso(2110, [&] {
         if (registro)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "services/ArchivoEntrada.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+#include "services/Pantalla.h"
 
 struct Global;
 class ClassFile;
@@ -11,7 +15,6 @@ class ConjuntoLocal;
 class ErrorSistema;
 class IBrokerCore;
 class IConexion;
-class Pantalla;
 class TransaccionCarga;
 
 // The full nomenclature load with its corrections and special positions:
@@ -83,6 +86,8 @@ private:
     void InformarError(const ErrorSistema& error, const QString& procedimiento,
                        const QString& agregado = QString());
     void Leyenda(const QString& texto);
+    // A refusal before any change: the message, the arrow, and the load ends.
+    bool Rechazar(const QString& texto, Pantalla::Icono icono);
     // A text literal: the value in apostrophes, every apostrophe in it doubled.
     static QString EnComillas(const QString& valor);
     // Sends the statements in order; the first that fails ends the operation
@@ -92,4 +97,6 @@ private:
     Global& m_global;
     Pantalla& m_pantalla;
     TransaccionCarga* m_transaccion = nullptr;
+    // The input file as the load found it before reading it.
+    ArchivoEntrada::Revision m_entrada;
 };

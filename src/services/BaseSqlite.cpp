@@ -162,9 +162,12 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
     // the error names the file as a failed open does.
     try {
         resultado->EjecutarTexto(QStringLiteral("PRAGMA schema_version"));
+        // A load rewrites tables of tens of megabytes in one transaction and
+        // then scans them again (indexes, corrections): a page cache of 16 MiB
+        // keeps that off the file. It grows only as pages are used.
         if (opciones.diarioWal)
-            resultado->EjecutarTexto(
-                QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+            resultado->EjecutarTexto(QStringLiteral(
+                "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"));
     } catch (const ErrorSistema& e) {
         throw ErrorSistema(
             e.Numero(),
@@ -196,8 +199,12 @@ long BaseSqlite::EjecutarTexto(const QString& texto) {
     if (!m_cache || adaptado.contains(QChar(0)))
         return EjecutarTal(adaptado.toUtf8());
     const QStringView v(adaptado);
+    // Without a semicolon anywhere the text is one statement (or none).
+    const QVector<std::pair<int, int>> sentencias =
+        adaptado.contains(QLatin1Char(';')) ? TextoSql::Sentencias(v)
+                                            : QVector<std::pair<int, int>>{{0, int(v.size())}};
     long cambios = 0;
-    for (const auto& [inicio, fin] : TextoSql::Sentencias(v)) {
+    for (const auto& [inicio, fin] : sentencias) {
         const QStringView sentencia = v.mid(inicio, fin - inicio);
         if (const auto p = TextoSql::Parametrizar(sentencia)) {
             if (sqlite3_stmt* preparada = Preparada(p->forma)) {

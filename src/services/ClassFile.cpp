@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
 
@@ -107,6 +108,13 @@ void ClassFile::Abrir_Archivo(int Modo) {
         m_archivo = std::move(archivo);
         m_modo = Modo;
         m_estado = true;
+        m_decodificador.reset();
+        if (Modo == 1) {
+            m_decodificador = m_utf8 ? std::make_unique<QStringDecoder>(QStringDecoder::Utf8)
+                                     : std::make_unique<QStringDecoder>("windows-1252");
+            if (!m_decodificador->isValid())
+                m_decodificador.reset();
+        }
     } catch (const ErrorSistema& e) {
         m_estado = false;
         m_pantalla.Mensaje(QString::number(e.Numero()) + QStringLiteral(" - ") + e.Descripcion() +
@@ -169,7 +177,13 @@ QString ClassFile::LeerLinea() {
         linea.chop(1);
     if (linea.endsWith('\r'))
         linea.chop(1);
-    return Texto::DesdeAnsi(linea);
+    return Decodificar(linea);
+}
+
+QString ClassFile::Decodificar(const QByteArray& bytes) {
+    if (!m_decodificador)
+        return Texto::DesdeAnsi(bytes);
+    return m_decodificador->decode(bytes);
 }
 
 qint64 ClassFile::BytesLeidos() const {
@@ -183,7 +197,7 @@ QString ClassFile::LeerTodo() {
     const QByteArray resto = archivo->readAll();
     if (archivo->error() != QFileDevice::NoError)
         FallarES(*archivo);
-    return Texto::DesdeAnsi(resto);
+    return Decodificar(resto);
 }
 
 void ClassFile::EscribirLinea(const QString& Valor) {

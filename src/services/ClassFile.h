@@ -8,6 +8,7 @@
 #include <memory>
 
 class QFile;
+class QStringDecoder;
 
 // One Windows-1252 text file at a time. Open and create failures are shown
 // through the screen and leave Archivo_Estado false; read and write failures
@@ -36,13 +37,20 @@ public:
     // The folder chooser of the screen: empty text when cancelled, the path
     // without a final separator otherwise.
     QString ObtenerDirectorio(Pantalla& hWndPadre, const QString& sTitulo);
+    // How the files opened from now on for reading are decoded: Windows-1252
+    // unless told UTF-8. One decoder serves a whole file.
+    void LeerComoUtf8(bool valor) { m_utf8 = valor; }
 
 private:
+    QString Decodificar(const QByteArray& bytes);
+
     Pantalla& m_pantalla;
     bool m_estado = false;
     QString m_ubicacion;
     std::unique_ptr<QFile> m_archivo;
     int m_modo = 0;
+    bool m_utf8 = false;
+    std::unique_ptr<QStringDecoder> m_decodificador;
     qint64 m_tamano = 0;
 };
 

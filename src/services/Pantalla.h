@@ -32,6 +32,9 @@ public:
     // Modal message with one OK button; an empty title means the program's name.
     virtual void Mensaje(const QString& texto, Icono icono = Icono::Ninguno,
                          const QString& titulo = QString()) = 0;
+    // A remark that is no error and asks nothing of the operator (the console
+    // writes it on standard error); a screen without a place for it drops it.
+    virtual void Nota(const QString& texto) { Q_UNUSED(texto); }
     // The folder chooser: the chosen folder's path, or empty text when cancelled.
     virtual QString ElegirCarpeta(const QString& titulo) {
         Q_UNUSED(titulo);

@@ -233,6 +233,15 @@ void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& 
     std::fflush(m_errores);
 }
 
+void PantallaConsola::Nota(const QString& texto) {
+    if (m_lineaViva) {
+        Escribir(m_salida, QStringLiteral("\n"));
+        std::fflush(m_salida);
+        m_lineaViva = false;
+    }
+    EscribirError(QStringLiteral("[%1] %2").arg(m_nombre, texto));
+}
+
 void PantallaConsola::Informar(const QString& texto) {
     if (!m_terminal) {
         Linea(texto);

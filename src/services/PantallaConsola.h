@@ -29,6 +29,8 @@ public:
     void CambiarPuntero(Puntero puntero) override;
     void Ceder() override;
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
+    // On standard error, without changing the exit status.
+    void Nota(const QString& texto) override;
     QString NombrePrograma() const override { return m_nombre; }
 
     // 0 when no error message was shown, 2 otherwise (any message but an

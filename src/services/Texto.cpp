@@ -26,7 +26,12 @@ QByteArray Codificar(const char* nombre, const QString& texto) {
 namespace Texto {
 
 QString DesdeAnsi(const QByteArray& bytes) {
-    return Decodificar("windows-1252", bytes);
+    // Files are read line by line: one decoder for them all, not one per line
+    // (a single-byte code page carries nothing from one call to the next).
+    thread_local QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
+    if (!ansi.isValid())
+        return QString::fromLatin1(bytes);
+    return ansi.decode(bytes);
 }
 QByteArray HaciaAnsi(const QString& texto) {
     return Codificar("windows-1252", texto);
@@ -58,14 +63,19 @@ bool HayConversor(const char* nombre) {
     return QStringDecoder(nombre).isValid() && QStringEncoder(nombre).isValid();
 }
 
-QString Recortar(const QString& texto) {
+QStringView RecortarVista(QStringView texto) {
     int inicio = 0;
-    int fin = texto.size();
+    int fin = int(texto.size());
     while (inicio < fin && texto.at(inicio) == QLatin1Char(' '))
         ++inicio;
     while (fin > inicio && texto.at(fin - 1) == QLatin1Char(' '))
         --fin;
     return texto.mid(inicio, fin - inicio);
+}
+
+QString Recortar(const QString& texto) {
+    const QStringView recortado = RecortarVista(texto);
+    return recortado.size() == texto.size() ? texto : recortado.toString();
 }
 
 } // namespace Texto

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // Files are single-byte text: Windows-1252 (the ANSI code page) and IBM850 (the
 // OEM code page), one byte one character, all 256 bytes mapped both ways.
@@ -18,6 +19,8 @@ QString DesdeArchivo(const QByteArray& bytes);
 bool HayConversor(const char* nombre);
 // Removes the spaces (only spaces) at both ends, as the system's Trim does.
 QString Recortar(const QString& texto);
+// The same on a view, without a copy.
+QStringView RecortarVista(QStringView texto);
 } // namespace Texto
 
 // Paths: the native separator, one added unless present, none doubled.

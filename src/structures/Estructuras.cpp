@@ -28,7 +28,7 @@ int Ancho(const QVariant& valor) {
     return int(ancho);
 }
 
-QString Recortado(const QString& trozo, int inicio, Recorte recorte) {
+QString Recortado(const QString& trozo, qint64 inicio, Recorte recorte) {
     if (recorte == Recorte::PrimerCampoConservado && inicio == 1)
         return trozo;
     return Texto::Recortar(trozo);
@@ -46,7 +46,7 @@ QString SustituirApostrofes(const QString& linea) {
     return r;
 }
 
-QString Trozo(const QString& linea, int inicio, int ancho) {
+QString Trozo(const QString& linea, qint64 inicio, int ancho) {
     if (inicio < 1 || ancho <= 0 || inicio > linea.size())
         return QString();
     return linea.mid(inicio - 1, ancho);
@@ -64,15 +64,26 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
 
 QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte,
                         const AlCortarCampo& alCortar) {
-    const QString texto = SustituirApostrofes(linea);
+    // One pass over the line: each piece is a view of it, appended to the list
+    // in its apostrophes without a copy of its own.
+    const QString texto = linea.contains(QLatin1Char('\'')) ? SustituirApostrofes(linea) : linea;
+    const QStringView v(texto);
     QString lista;
-    int inicio = 1;
+    lista.reserve(v.size() + 3 * anchos.size());
+    qint64 inicio = 1;
     for (int k = 1; k < anchos.size(); ++k) {
-        const QString pieza = Recortado(Trozo(texto, inicio, anchos.at(k)), inicio, recorte);
-        AgregarValor(lista, pieza);
+        const int ancho = anchos.at(k);
+        QStringView pieza;
+        if (inicio >= 1 && ancho > 0 && inicio <= v.size())
+            pieza = v.mid(inicio - 1, std::min<qsizetype>(ancho, v.size() - (inicio - 1)));
+        if (recorte != Recorte::PrimerCampoConservado || inicio != 1)
+            pieza = Texto::RecortarVista(pieza);
+        lista += k == 1 ? QLatin1String("'") : QLatin1String(",'");
+        lista += pieza;
+        lista += QLatin1Char('\'');
         if (alCortar)
             alCortar(k, pieza);
-        inicio += anchos.at(k);
+        inicio += ancho;
     }
     return lista;
 }
@@ -81,7 +92,7 @@ QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recor
                        Pantalla* pantalla, int limite) {
     const QString texto = SustituirApostrofes(linea);
     QString lista;
-    int inicio = 1;
+    qint64 inicio = 1;
     int campos = 0;
     filas.MoverPrimero();
     while (!filas.Fin() && (limite <= 0 || campos++ < limite)) {
@@ -95,6 +106,37 @@ QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recor
     return lista;
 }
 
+QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pantalla) {
+    QVector<int> anchos(1, 0);
+    filas.MoverPrimero();
+    while (!filas.Fin()) {
+        const QVariant valor = filas.Valor(QStringLiteral("Caracteres"));
+        bool ok = false;
+        const double ancho = valor.toString().trimmed().toDouble(&ok);
+        if (!valor.isValid() || !ok || !std::isfinite(ancho) || std::floor(ancho) != ancho ||
+            ancho < 1 || ancho > AnchoMaximo) {
+            const auto columna = [&](const char* nombre) {
+                return filas.Columnas().contains(QLatin1String(nombre), Qt::CaseInsensitive)
+                           ? filas.Valor(QLatin1String(nombre)).toString()
+                           : QString();
+            };
+            throw CatalogoInvalido(
+                QStringLiteral("el campo %1 del registro %2 (orden %3, %4) tiene Caracteres = "
+                               "%5; debe ser un número entero de 1 a %6")
+                    .arg(anchos.size())
+                    .arg(registro)
+                    .arg(columna("orden"), columna("nombrecolumna"),
+                         valor.isValid() ? valor.toString() : QStringLiteral("Null"))
+                    .arg(AnchoMaximo));
+        }
+        anchos << int(ancho);
+        filas.MoverSiguiente();
+        if (pantalla)
+            pantalla->Ceder();
+    }
+    return anchos;
+}
+
 void leeAnchosNcm(ClassBase& sesion, Pantalla& pantalla, QVector<int>& AnchosNcm) {
     AnchosNcm = QVector<int>(2, 0);
     std::unique_ptr<ConjuntoLocal> filas;
@@ -103,16 +145,9 @@ void leeAnchosNcm(ClassBase& sesion, Pantalla& pantalla, QVector<int>& AnchosNcm
     // that failure goes to the caller.
     if (!filas)
         filas = std::make_unique<ConjuntoLocal>();
-    filas->MoverPrimero();
-    while (!filas->Fin()) {
-        const int p = filas->Posicion();
-        if (AnchosNcm.size() < p + 1)
-            AnchosNcm.resize(p + 1);
-        AnchosNcm[p] = Ancho(filas->Valor(QStringLiteral("Caracteres")));
-        filas->Valor(QStringLiteral("nombrecolumna"));
-        filas->MoverSiguiente();
-        pantalla.Ceder();
-    }
+    AnchosNcm = AnchosDeRegistro(*filas, 1, &pantalla);
+    if (AnchosNcm.size() < 2)
+        AnchosNcm.resize(2);
 }
 
 } // namespace Estructuras

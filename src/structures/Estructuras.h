@@ -1,6 +1,9 @@
 #pragma once
 
+#include "services/ErrorSistema.h"
+
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -25,7 +28,8 @@ QString ConsultaRegistro(int registro);
 QString SustituirApostrofes(const QString& linea);
 
 // The piece of a line at a 1-based start position, at most ancho characters.
-QString Trozo(const QString& linea, int inicio, int ancho);
+// The position is 64-bit: widths summed over a record cannot overflow it.
+QString Trozo(const QString& linea, qint64 inicio, int ancho);
 
 // Appends 'valor' (or ,'valor') to a values list.
 void AgregarValor(QString& lista, const QString& valor);
@@ -35,7 +39,7 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
 
 // Receives each field right after it is cut: its number k (from 1) and its
 // value as it enters the list.
-using AlCortarCampo = std::function<void(int k, const QString& pieza)>;
+using AlCortarCampo = std::function<void(int k, QStringView pieza)>;
 
 // The same cutting, telling each field to a caller that derives values of its
 // own from the fields (the nomenclature load: tariff position, date display).
@@ -54,8 +58,27 @@ QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recor
 // first this many fields of record 1, which has more for the full load.
 constexpr int CamposLocalesNcm = 75;
 
+// The widest field a full load accepts, in characters.
+constexpr int AnchoMaximo = 10000;
+
+// A catalogue row a full load cannot cut by; the description names the record,
+// the field, its orden and column name and the value found.
+class CatalogoInvalido : public ErrorSistema {
+public:
+    explicit CatalogoInvalido(const QString& descripcion)
+        : ErrorSistema(13, descripcion, QStringLiteral("estruc_files")) {}
+};
+
+// The widths of a record's rows (entry 0 unused), from the first row, each
+// parsed once: a whole number from 1 to AnchoMaximo, however the catalogue
+// stores it; anything else raises CatalogoInvalido. Failures of the result set
+// itself (no rows to move to) pass on as ErrorSistema. Yields after each row
+// when a screen is given.
+QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pantalla = nullptr);
+
 // Reads the widths of record 1 from files into AnchosNcm, on the shared session
-// the caller opened; yields after each row. Failures pass on as ErrorSistema.
+// the caller opened; yields after each row. Failures pass on as ErrorSistema
+// (a width a load cannot cut by as CatalogoInvalido).
 void leeAnchosNcm(ClassBase& sesion, Pantalla& pantalla, QVector<int>& AnchosNcm);
 
 } // namespace Estructuras

@@ -1,5 +1,6 @@
 #include "suffixes/CargaSufijos.h"
 
+#include "services/ArchivoEntrada.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
@@ -17,6 +18,9 @@ namespace {
 
 // Inserts travel to SQL Server in batches of this many statements.
 constexpr int LineasPorLote = 100;
+
+// SIM, SUFIJO, NORMA, DETALLE.
+constexpr int CamposSufijos = 4;
 
 const QString TextoInsert =
     QStringLiteral("insert into SUFIDOS (SIM,SUFIJO,NORMA,DETALLE) values (");
@@ -63,7 +67,18 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
         p.CambiarPuntero(Pantalla::Puntero::Normal);
         return;
     }
+    // Nothing is emptied before the load knows it can fill.
+    const ArchivoEntrada::Revision entrada = ArchivoEntrada::Revisar(Origen);
+    if (!entrada.problema.isEmpty()) {
+        p.Mensaje(QStringLiteral("No se puede cargar el archivo de sufijos %1: %2.\r\n\r\n")
+                          .arg(Origen, entrada.problema) +
+                      TransaccionCarga::SinCambios(QStringLiteral("SUFIDOS")),
+                  Pantalla::Icono::Exclamacion);
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        return;
+    }
     ClassFile archivo(p);
+    archivo.LeerComoUtf8(entrada.codificacion == ArchivoEntrada::Codificacion::Utf8);
     archivo.Ubicacion_Archivo(Origen);
     archivo.Abrir_Archivo(1);
     if (!archivo.Archivo_Estado()) {
@@ -91,16 +106,40 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
 
     // Without the record's fields no line can be cut: stop before SUFIDOS is
     // emptied. A failed opening was already reported by the session.
-    if (!filas || !filas->Abierto() || filas->Filas() == 0) {
-        if (filas && filas->Abierto())
-            p.Mensaje(QStringLiteral("El catálogo de estructuras no describe el registro 2 "
-                                     "(sufijos) en %1\r\n\r\nLa tabla SUFIDOS no se modificó.")
-                          .arg(RutaEstructuras()),
+    auto rechazar = [&](const QString& texto) {
+        if (!texto.isEmpty())
+            p.Mensaje(texto + QStringLiteral("\r\n\r\n") +
+                          TransaccionCarga::SinCambios(QStringLiteral("SUFIDOS")),
                       Pantalla::Icono::Critico);
         archivo.Cerrar_Archivo();
         p.CambiarPuntero(Pantalla::Puntero::Normal);
         if (sesion.IsAbierto())
             sesion.CerrarBase();
+    };
+    if (!filas || !filas->Abierto() || filas->Filas() == 0) {
+        rechazar(filas && filas->Abierto()
+                     ? QStringLiteral("El catálogo de estructuras no describe el registro 2 "
+                                      "(sufijos) en %1")
+                           .arg(RutaEstructuras())
+                     : QString());
+        return;
+    }
+    // The widths are parsed once; every line is cut by them.
+    const QString catalogo =
+        QStringLiteral("El catálogo de estructuras %1 no sirve para la carga de los sufijos: ")
+            .arg(RutaEstructuras());
+    QVector<int> anchos;
+    try {
+        anchos = Estructuras::AnchosDeRegistro(*filas, 2);
+    } catch (const Estructuras::CatalogoInvalido& e) {
+        rechazar(catalogo + e.Descripcion() + QLatin1Char('.'));
+        return;
+    }
+    if (anchos.size() - 1 != CamposSufijos) {
+        rechazar(catalogo + QStringLiteral("el registro 2 tiene %1 campos y la carga necesita "
+                                           "exactamente %2.")
+                                .arg(anchos.size() - 1)
+                                .arg(CamposSufijos));
         return;
     }
 
@@ -120,7 +159,9 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
     } soltar{m_transaccion};
     m_transaccion = &transaccion;
     try {
-        Reemplazar(archivo, *filas, sesion);
+        Reemplazar(archivo, anchos, sesion);
+        if (entrada.sinLeer > 0)
+            p.Nota(ArchivoEntrada::NotaSinLeer(Origen, entrada));
     } catch (const CargaInterrumpida& c) {
         // Undone already; the message waits with no lock held.
         p.Mensaje(c.Texto(), Pantalla::Icono::Critico);
@@ -131,7 +172,7 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
     }
 }
 
-void CargaSufijos::Reemplazar(ClassFile& archivo, ConjuntoLocal& filas, ClassBase& sesion) {
+void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion) {
     Pantalla& p = m_pantalla;
     TransaccionCarga& transaccion = *m_transaccion;
     transaccion.Iniciar();
@@ -161,8 +202,9 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, ConjuntoLocal& filas, ClassBas
         while (!archivo.FindeArchivo()) {
             const QString texto = archivo.LeerLinea();
             p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
-            const QString valores = Estructuras::CortarPorFilas(
-                texto, filas, Estructuras::Recorte::PrimerCampoConservado, &p);
+            const QString valores = Estructuras::CortarPorAnchos(
+                texto, anchos, Estructuras::Recorte::PrimerCampoConservado,
+                [&p](int, QStringView) { p.Ceder(); });
             const QString sentencia = TextoInsert + valores + QLatin1Char(')');
             if (sqlServer) {
                 lote += sentencia;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 struct Global;
 class ClassBase;
@@ -22,7 +23,7 @@ public:
 
 private:
     // From the first change to the commit, inside the load's transaction.
-    void Reemplazar(ClassFile& archivo, ConjuntoLocal& filas, ClassBase& sesion);
+    void Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion);
     void Enviar(const QString& sentencia);
     // False when the statement failed (its error ignored).
     bool EnviarIgnorandoError(const QString& sentencia);

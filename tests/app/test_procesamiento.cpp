@@ -135,11 +135,11 @@ TEST(Procesamiento, UnErrorQueLaCargaInformaLlegaAlFinDelProceso) {
 TEST(Procesamiento, UnErrorPasadoPorLaCargaTerminaAntesDeLosSufijos) {
     Instalacion i;
     i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 20, 30);
-    // A record 1 of 82 fields: the first insert of the nomenclature fails, and
-    // the row loop passes its error on.
-    i.Catalogo(QStringLiteral("delete from files where id = 1 and orden = 83"));
-    i.carpeta.EjecutarEnBase(
-        QStringLiteral("INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"));
+    // The main database refuses the first insert of the nomenclature, and the
+    // row loop passes its error on.
+    i.carpeta.EjecutarEnBase(QStringLiteral(
+        "INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"
+        "CREATE TRIGGER rechaza BEFORE INSERT ON NCM BEGIN SELECT RAISE(ABORT, 'rechazada'); END;"));
 
     const auto r = i.Ejecutar();
     EXPECT_EQ(r.estado, 1) << Informe(r);
@@ -265,9 +265,9 @@ TEST(ProcesamientoVentana, EmpiezaSolaAlSegundoYTerminaConLasCargas) {
 
 TEST(ProcesamientoVentana, UnErrorPasadoPorLaCargaTerminaConElInforme) {
     VentanaInstalada v;
-    v.i.Catalogo(QStringLiteral("delete from files where id = 1 and orden = 83"));
-    v.i.carpeta.EjecutarEnBase(
-        QStringLiteral("INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"));
+    v.i.carpeta.EjecutarEnBase(QStringLiteral(
+        "INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"
+        "CREATE TRIGGER rechaza BEFORE INSERT ON NCM BEGIN SELECT RAISE(ABORT, 'rechazada'); END;"));
     ASSERT_TRUE(v.Abrir());
     ASSERT_TRUE(RespuestaDialogos::Esperar([] { return Eventos::EstadoTerminado() >= 0; }));
 

@@ -221,3 +221,30 @@ TEST(CambiosSufijos, NuevosEliminadosModificadosYLaClaveDeOnceCaracteres) {
               QStringList({"60", "70", "80", "85", "90", "100"}));
     EXPECT_EQ(c.pantalla.Textos(Tipo::Mensaje1).last(), QStringLiteral("Fin de Proceso"));
 }
+
+TEST(CambiosNcm, UnaConsultaQueFallaONoHallaSuFilaNoDejaArchivo) {
+    const struct {
+        const char* nombre;
+        const char* preparar;
+        QString primerMensaje;
+    } casos[] = {
+        {"sin tabla ncm", "drop table ncm", QStringLiteral("1 / no such table: ncm")},
+        // A key of nulls is listed as deleted and then has no row that equals it.
+        {"clave nula", "insert into ncm ([004]) values ('sin clave')",
+         QStringLiteral("No se encontró la fila de la clave  /  /  para el archivo de cambios.")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        Cambios c;
+        c.EjecutarLocal(QString::fromLatin1(caso.preparar));
+        c.cambios.GenerarActualizacion(c.Entrada({LineaNcm(Posicion("0101.21.00", "100", "A"))}),
+                                       c.Salida());
+        ASSERT_FALSE(c.pantalla.Mensajes().isEmpty());
+        EXPECT_TRUE(c.pantalla.Mensajes().first().startsWith(caso.primerMensaje))
+            << c.Mensajes().toStdString();
+        EXPECT_TRUE(c.pantalla.Mensajes().last().endsWith(
+            QStringLiteral("No se escribió el archivo de cambios c17122025.snt.")));
+        EXPECT_EQ(QDir(c.Salida()).entryList(QDir::Files), QStringList());
+        EXPECT_EQ(c.pantalla.PunteroActual(), Pantalla::Puntero::Normal);
+    }
+}

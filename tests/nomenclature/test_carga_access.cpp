@@ -349,14 +349,20 @@ TEST(CargaNcmAccess, ArchivoInexistenteNoTocaNCM) {
 
 // A record 1 of other than 83 fields makes the first insert fail, and that
 // ends the load with the error passed on.
-TEST(CargaNcmAccess, RegistroDeOtroNumeroDeCamposTerminaLaCarga) {
+// A record layout the insert cannot take is refused before NCM is touched.
+TEST(CargaNcmAccess, RegistroDeOtroNumeroDeCamposNoTocaLaTabla) {
     EntornoCarga e(Base::Access);
+    e.Ejecutar(QStringLiteral("INSERT INTO NCM ([001]) VALUES ('previa')"));
     e.EjecutarEnEstructura(QStringLiteral("DELETE FROM files WHERE id = 1 AND orden = 83"));
-    const QString origen = e.ArchivoGenerado(2);
-    EXPECT_THROW(e.Cargar(origen), ErrorSistema);
+    e.Cargar(e.ArchivoGenerado(2));
     EXPECT_EQ(e.global.AnchosNcm.size(), 83);
-    EXPECT_EQ(e.Valor(QStringLiteral("select count(*) from NCM")), QStringLiteral("0"));
-    EXPECT_FALSE(e.pantalla.Textos(Tipo::Mensaje2).contains("Actualizando INDICES..."));
+    EXPECT_EQ(e.Filas(QStringLiteral("select [001] from NCM")),
+              QStringList{QStringLiteral("previa")});
+    ASSERT_EQ(e.pantalla.Mensajes().size(), 1);
+    EXPECT_TRUE(e.pantalla.Mensajes().first().endsWith(
+        QStringLiteral("el registro 1 tiene 82 campos y la carga necesita exactamente "
+                       "83.\r\n\r\nLa tabla NCM no se modificó.")))
+        << e.pantalla.Mensajes().first().toStdString();
 }
 
 // The structure catalogue cannot be read: the session reports its failure,

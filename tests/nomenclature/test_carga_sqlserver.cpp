@@ -206,7 +206,8 @@ TEST(CargaNcmSqlServer, LotesDeCincuenta) {
 }
 
 TEST(CargaNcmSqlServer, ArchivoVacioOConPrimeraLineaVacia) {
-    const QList<QStringList> archivos = {{}, {QString(), LineaNcm(CamposGenerados(0))}};
+    // (A file of no bytes at all is refused before any change.)
+    const QList<QStringList> archivos = {{QString()}, {QString(), LineaNcm(CamposGenerados(0))}};
     for (const QStringList& lineas : archivos) {
         EntornoCarga e(Base::SqlServer);
         e.pantalla.FechaNcm(QStringLiteral("anterior"));
@@ -343,8 +344,7 @@ TEST(CargaNcmSqlServer, EnAccessLosErroresSeIgnoranHastaElFin) {
         const char* ausente;   // or null: a statement that must not be sent
     } casos[] = {
         {"alter column [068]", "alter table ncm add [069] varchar(1)", nullptr},
-        {"insert into CONTROL_FECHA", "update ncm set [048] = '3' where [001] = '8473.30.99'",
-         nullptr},
+        {"insert into CONTROL_FECHA", "CREATE INDEX [001002] ON ncm ([001], [002])", nullptr},
         {"INSERT INTO impuestos_internos", "update ncm set [015]", nullptr},
         {"[001] = '9027.90.99' and [002] = '200'", nullptr,
          "[001] = '9027.90.99' and [002] = '100'"},

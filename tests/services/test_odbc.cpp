@@ -407,3 +407,46 @@ TEST_F(EcoDelControlador, LosProgramasNoLaMuestranNiLaEscriben) {
     }
     EXPECT_GT(leidos, 0);
 }
+
+TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
+    QString falta;
+    ASSERT_TRUE(EntornoOdbc::Preparar(&falta)) << falta.toStdString();
+    const QString lote = QStringLiteral("insert into T values (1); insert into T values (2)");
+    const QStringList porSentencia{QStringLiteral("DIRECTO insert into T values (1)"),
+                                   QStringLiteral("DIRECTO insert into T values (2)")};
+    const QString entero = QStringLiteral("DIRECTO ") + lote;
+    const QString preparado = QStringLiteral("PREPARAR ") + lote;
+    const struct {
+        const char* caso;
+        const char* ajustes;  // of the fake driver
+        QStringList esperado; // what it was asked, for the same text sent twice
+    } casos[] = {
+        {"dice que no admite lotes", "INFO=no", porSentencia + porSentencia},
+        {"no dice y rechaza el lote al prepararlo", "INFO=nada;PREPARA=no",
+         QStringList{preparado} + porSentencia + porSentencia},
+        {"no dice y lo acepta", "INFO=nada", {preparado, QStringLiteral("EJECUTAR"), entero}},
+        {"dice que sí y lo acepta", "INFO=si", {preparado, QStringLiteral("EJECUTAR"), entero}},
+        {"SQL Server, diga lo que diga", "INFO=no;DBMS=Microsoft SQL Server", {entero, entero}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        CarpetaPrueba carpeta;
+        const QString registro = carpeta.Ruta(QStringLiteral("registro.txt"));
+        EscribirBrokerOdbc(
+            carpeta, QStringLiteral("SQL"),
+            QStringLiteral("Driver=%1;REGISTRO=%2;%3")
+                .arg(QLatin1String(EntornoOdbc::kFalso), registro, QLatin1String(caso.ajustes)));
+        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
+        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+        broker->LoadParameters();
+        IConexionAbierta& abierta =
+            broker->getDataConnectionByEntity(QStringLiteral("NCM"))->GetAssemblyConnection();
+        abierta.EjecutarTexto(lote);
+        abierta.EjecutarTexto(lote);
+        QFile f(registro);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                  caso.esperado);
+    }
+}

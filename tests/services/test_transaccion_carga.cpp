@@ -1,109 +1,17 @@
 // Each full load replaces its table in one transaction: SQL Server statement
 // sequences on the recording connection, the embedded engine for real, with a
 // second connection looking at the database while the load runs.
-#include "support/CarpetaPrueba.h"
-#include "support/ConexionGrabadora.h"
+#include "support/CargasPrueba.h"
 #include "support/ImpresionQt.h"
-#include "support/PantallaGrabadora.h"
 
-#include "Generador.h"
-#include "nomenclature/CargaNomenclatura.h"
 #include "services/BaseSqlite.h"
 #include "services/ErrorSistema.h"
-#include "services/Global.h"
-#include "suffixes/CargaSufijos.h"
-
-#include <QDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-enum class Carga { Ncm, Suf };
-
-// Notes, at every message, whether the load's connection still held its
-// transaction; lets a test act when a detail caption shows.
-class PantallaVigia : public PantallaGrabadora {
-public:
-    std::function<bool()> enTransaccion;
-    std::function<void(const QString&)> alMensaje2;
-    QVector<bool> abiertaAlAvisar;
-
-    void Mensaje(const QString& texto, Icono icono, const QString& titulo) override {
-        if (enTransaccion)
-            abiertaAlAvisar << enTransaccion();
-        PantallaGrabadora::Mensaje(texto, icono, titulo);
-    }
-    void Mensaje2(const QString& texto) override {
-        PantallaGrabadora::Mensaje2(texto);
-        if (alMensaje2)
-            alMensaje2(texto);
-    }
-};
-
-struct Cargas {
-    CarpetaPrueba carpeta;
-    PantallaVigia pantalla;
-    Global global;
-    std::shared_ptr<ConexionGrabadora> grabadora;
-
-    // sqlServer: the recording connection behind the tag SQL; otherwise the
-    // embedded main database behind the broker's own connection.
-    explicit Cargas(bool sqlServer) {
-        carpeta.CrearBasePrincipal();
-        if (sqlServer)
-            carpeta.EscribirBroker(QStringLiteral("SQL"), QStringLiteral("ncm.db"),
-                                   QStringLiteral("LinkBrokerSetup.ini"),
-                                   QStringLiteral("Dialecto=sqlserver\r\n"));
-        else
-            carpeta.EscribirBroker(QStringLiteral("SQLITE"));
-        carpeta.Conectar(global, !sqlServer);
-        if (sqlServer) {
-            grabadora = std::make_shared<ConexionGrabadora>();
-            global.ConexionNCM = grabadora;
-        }
-        IConexionAbierta* abierta = &global.ConexionNCM->GetAssemblyConnection();
-        pantalla.enTransaccion = [abierta] { return abierta->EnTransaccion(); };
-        Archivos(120, 1);
-    }
-    void Archivos(int lineas, quint32 semilla) {
-        Generador::OpcionesNcm ncm;
-        ncm.lineas = lineas;
-        ncm.semilla = semilla;
-        carpeta.EscribirArchivo(QStringLiteral("datos/ncm.txt"),
-                                Generador::Archivo(Generador::LineasNcm(ncm)));
-        carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"),
-                                Generador::Archivo(Generador::LineasSufijos(lineas, semilla)));
-    }
-    void Cargar(Carga carga) {
-        if (carga == Carga::Ncm)
-            CargaNomenclatura(global, pantalla)
-                .GenerarNCMCompleto(carpeta.Ruta(QStringLiteral("datos/ncm.txt")),
-                                    QStringLiteral("C:\\"));
-        else
-            CargaSufijos(global, pantalla)
-                .GenerarSUFCompleto(carpeta.Ruta(QStringLiteral("datos/sufijos.txt")),
-                                    QStringLiteral("C:\\"));
-    }
-    // Every row of the table, for "exactly as before" comparisons.
-    QStringList Tabla(Carga carga) {
-        return carpeta.Consultar(carga == Carga::Ncm
-                                     ? QStringLiteral("select * from NCM order by rowid")
-                                     : QStringLiteral("select * from SUFIDOS order by rowid"));
-    }
-    std::unique_ptr<BaseSqlite> SegundaConexion() const {
-        BaseSqlite::Opciones opciones;
-        opciones.esperaMs = 0;
-        return BaseSqlite::Abrir(QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")),
-                                 opciones);
-    }
-};
-
-const char* Nombre(Carga carga) {
-    return carga == Carga::Ncm ? "NCM" : "SUFIDOS";
-}
 
 enum class Fin { Confirma, Revierte, PasaElError };
 
@@ -185,7 +93,7 @@ TEST(TransaccionCargaSqlServer, ComoTerminaCadaCarga) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);
-        Cargas c(true);
+        CargasPrueba c(true);
         c.global.PorSentencia = caso.porSentencia;
         caso.preparar(*c.grabadora);
         bool pasado = false;
@@ -243,7 +151,7 @@ TEST(TransaccionCargaSqlServer, ComoTerminaCadaCarga) {
 TEST(TransaccionCargaSqlite, OtraConexionVeLoAnteriorHastaElFin) {
     for (Carga carga : {Carga::Ncm, Carga::Suf}) {
         SCOPED_TRACE(Nombre(carga));
-        Cargas c(false);
+        CargasPrueba c(false);
         c.Archivos(150, 1);
         c.Cargar(carga);
         const QStringList anterior = c.Tabla(carga);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Estructuras::Recorte;
@@ -64,11 +66,21 @@ TEST(CorteDeLinea, PorListaDeAnchos) {
     }
 }
 
+// Widths whose sum passes the 32-bit range: the start position must not wrap
+// round to a place inside the line (a 32-bit sum is undefined behaviour, which
+// the sanitizer build reports).
+TEST(CorteDeLinea, AnchosQueSumadosDesbordanUnEntero) {
+    const int maximo = std::numeric_limits<int>::max();
+    EXPECT_EQ(Estructuras::CortarPorAnchos(QStringLiteral("abcdefgh"), {0, maximo, maximo, 3, 5},
+                                           Recorte::TodosRecortados),
+              QStringLiteral("'abcdefgh','','',''"));
+}
+
 TEST(CorteDeLinea, CadaCampoSeAvisaEnOrden) {
     QStringList vistos;
     const QString lista = Estructuras::CortarPorAnchos(
         QStringLiteral(" 12 'b c"), {0, 3, 1, 4}, Recorte::TodosRecortados,
-        [&](int k, const QString& pieza) { vistos << QStringLiteral("%1=%2").arg(k).arg(pieza); });
+        [&](int k, QStringView pieza) { vistos << QStringLiteral("%1=%2").arg(k).arg(pieza); });
     EXPECT_EQ(lista, QStringLiteral("'12','','´b c'"));
     EXPECT_EQ(vistos, QStringList({QStringLiteral("1=12"), QStringLiteral("2="),
                                    QStringLiteral("3=´b c")}));
@@ -177,9 +189,10 @@ TEST(AnchosNcm, LosFallosPasanAlLlamador) {
         {"UPDATE files SET Caracteres = 2.5 WHERE id = 1 AND orden = 7", 13, 0},
         {"CREATE TABLE f2 AS SELECT * FROM files; DROP TABLE files; ALTER TABLE f2 RENAME TO "
          "files; UPDATE files SET Caracteres = NULL WHERE id = 1 AND orden = 7",
-         94, 0},
+         13, 0},
         {"DROP TABLE files", 3704, 1},
-        {"UPDATE files SET Caracteres = 1e10 WHERE id = 1 AND orden = 7", 6, 0},
+        {"UPDATE files SET Caracteres = 1e10 WHERE id = 1 AND orden = 7", 13, 0},
+        {"UPDATE files SET Caracteres = 0 WHERE id = 1 AND orden = 7", 13, 0},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.cambios);

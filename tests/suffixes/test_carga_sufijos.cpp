@@ -90,7 +90,7 @@ TEST(CargaSufijosSqlServer, LotesDeCienYCaptionsHastaElFin) {
         QVector<int> lotes;
         QStringList mensajes2;
     } casos[] = {
-        {0, {}, {Borrando, Fin}},
+        {1, {1}, {Borrando, QStringLiteral("Agregando 1 registros..."), Fin}},
         {3, {3}, {Borrando, QStringLiteral("Agregando 3 registros..."), Fin}},
         {100, {100}, {Borrando, QStringLiteral("100"), Fin}},
         {250,

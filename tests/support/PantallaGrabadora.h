@@ -30,6 +30,8 @@ public:
     void Ceder() override;
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
     QString ElegirCarpeta(const QString& titulo) override;
+    void Nota(const QString& texto) override { m_notas << texto; }
+    const QStringList& Notas() const { return m_notas; }
     QString NombrePrograma() const override { return m_nombre; }
 
     const QVector<Llamada>& Llamadas() const { return m_llamadas; }
@@ -55,4 +57,5 @@ private:
     int m_finEnCesion = 0;
     Puntero m_puntero = Puntero::Normal;
     QString m_respuestaCarpeta;
+    QStringList m_notas;
 };

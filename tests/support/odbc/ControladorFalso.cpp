@@ -1,12 +1,18 @@
-// An ODBC driver of the tests' own that refuses every connection and echoes the
-// connection string it received in its messages, as careless drivers do: upper
-// cased, cut at 512 characters and spread over two diagnostic records, the
-// first ending where the string's own CORTE=n says (n characters).
+// An ODBC driver of the tests' own, in two ways given by its connection string:
+// - without REGISTRO: it refuses every connection and echoes the connection
+//   string in its messages, as careless drivers do: upper-cased, cut at 512
+//   characters and spread over two diagnostic records, the first ending after
+//   CORTE=n characters;
+// - with REGISTRO=file: it connects and writes to that file, one line each,
+//   what it is asked to run (PREPARAR text, EJECUTAR, DIRECTO text). INFO=si|no
+//   is what it answers about batches (any other value: nothing), PREPARA=no
+//   makes it refuse to prepare a text with a semicolon, DBMS= names its database.
 #include <sql.h>
 #include <sqlext.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,8 +20,13 @@
 namespace {
 
 struct Manejador {
+    Manejador* padre = nullptr; // a statement's connection
     std::string registros[2];
     int cuantos = 0;
+    // A connection's settings.
+    std::string registro, info, prepara, dbms = "Falso";
+    // A statement's prepared text.
+    std::string preparado;
 };
 
 SQLRETURN Copiar(const std::string& texto, SQLCHAR* destino, SQLSMALLINT capacidad,
@@ -30,17 +41,58 @@ SQLRETURN Copiar(const std::string& texto, SQLCHAR* destino, SQLSMALLINT capacid
     return n < texto.size() ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
+std::string Texto(SQLCHAR* p, SQLINTEGER largo) {
+    return largo == SQL_NTS ? std::string(reinterpret_cast<char*>(p))
+                            : std::string(reinterpret_cast<char*>(p), size_t(largo));
+}
+
+// The value of KEY= in a connection string (keys in upper case), or "".
+std::string Valor(const std::string& cadena, const std::string& clave) {
+    std::string mayus = cadena;
+    for (char& c : mayus)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    size_t i = 0;
+    while ((i = mayus.find(clave + "=", i)) != std::string::npos) {
+        if (i == 0 || cadena[i - 1] == ';') {
+            const size_t inicio = i + clave.size() + 1;
+            return cadena.substr(inicio, cadena.find(';', inicio) - inicio);
+        }
+        ++i;
+    }
+    return std::string();
+}
+
+void Anotar(const Manejador* sentencia, const std::string& linea) {
+    if (FILE* f = std::fopen(sentencia->padre->registro.c_str(), "a")) {
+        std::fprintf(f, "%s\n", linea.c_str());
+        std::fclose(f);
+    }
+}
+
+SQLRETURN Error(Manejador* m, const std::string& texto) {
+    m->registros[0] = texto;
+    m->cuantos = 1;
+    return SQL_ERROR;
+}
+
 } // namespace
 
 extern "C" {
 
-SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT, SQLHANDLE, SQLHANDLE* salida) {
-    *salida = new Manejador;
+SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT tipo, SQLHANDLE entrada, SQLHANDLE* salida) {
+    auto* m = new Manejador;
+    if (tipo == SQL_HANDLE_STMT)
+        m->padre = static_cast<Manejador*>(entrada);
+    *salida = m;
     return SQL_SUCCESS;
 }
 
 SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT, SQLHANDLE h) {
     delete static_cast<Manejador*>(h);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT, SQLUSMALLINT) {
     return SQL_SUCCESS;
 }
 
@@ -52,21 +104,38 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER)
     return SQL_SUCCESS;
 }
 
+SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER valor, SQLINTEGER,
+                                    SQLINTEGER*) {
+    if (valor)
+        *static_cast<SQLULEN*>(valor) = SQL_AUTOCOMMIT_ON;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT) {
+    return SQL_SUCCESS;
+}
+
 SQLRETURN SQL_API SQLDriverConnect(SQLHDBC conexion, SQLHWND, SQLCHAR* entrada,
                                    SQLSMALLINT largoEntrada, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
                                    SQLUSMALLINT) {
-    std::string cadena = largoEntrada == SQL_NTS
-                             ? std::string(reinterpret_cast<char*>(entrada))
-                             : std::string(reinterpret_cast<char*>(entrada), size_t(largoEntrada));
+    std::string cadena = Texto(entrada, largoEntrada);
+    auto* m = static_cast<Manejador*>(conexion);
+    m->registro = Valor(cadena, "REGISTRO");
+    if (!m->registro.empty()) {
+        m->info = Valor(cadena, "INFO");
+        m->prepara = Valor(cadena, "PREPARA");
+        if (!Valor(cadena, "DBMS").empty())
+            m->dbms = Valor(cadena, "DBMS");
+        return SQL_SUCCESS;
+    }
     for (char& c : cadena)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     size_t corte = cadena.size() / 2;
-    const size_t clave = cadena.find("CORTE=");
-    if (clave != std::string::npos)
-        corte = size_t(std::atoi(cadena.c_str() + clave + 6));
+    const std::string valor = Valor(cadena, "CORTE");
+    if (!valor.empty())
+        corte = size_t(std::atoi(valor.c_str()));
     cadena = cadena.substr(0, 512);
     corte = std::min(corte, cadena.size());
-    auto* m = static_cast<Manejador*>(conexion);
     m->registros[0] = cadena.substr(0, corte);
     m->registros[1] = cadena.substr(corte);
     m->cuantos = 2;
@@ -74,6 +143,67 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC conexion, SQLHWND, SQLCHAR* entrada,
 }
 
 SQLRETURN SQL_API SQLDisconnect(SQLHDBC) {
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLGetInfo(SQLHDBC conexion, SQLUSMALLINT tipo, SQLPOINTER valor,
+                             SQLSMALLINT capacidad, SQLSMALLINT* largo) {
+    auto* m = static_cast<Manejador*>(conexion);
+    const bool dice = m->info == "si" || m->info == "no";
+    switch (tipo) {
+    case SQL_DBMS_NAME:
+        return Copiar(m->dbms, static_cast<SQLCHAR*>(valor), capacidad, largo);
+    case SQL_DRIVER_NAME:
+        return Copiar("controlador_falso.so", static_cast<SQLCHAR*>(valor), capacidad, largo);
+    case SQL_DRIVER_ODBC_VER:
+        return Copiar("03.00", static_cast<SQLCHAR*>(valor), capacidad, largo);
+    case SQL_MULT_RESULT_SETS:
+        if (!dice)
+            return Error(m, "sin respuesta");
+        return Copiar(m->info == "si" ? "Y" : "N", static_cast<SQLCHAR*>(valor), capacidad, largo);
+    case SQL_BATCH_SUPPORT:
+        if (!dice)
+            return Error(m, "sin respuesta");
+        *static_cast<SQLUINTEGER*>(valor) = m->info == "si" ? SQL_BS_ROW_COUNT_EXPLICIT : 0;
+        return SQL_SUCCESS;
+    default:
+        return Error(m, "sin respuesta");
+    }
+}
+
+SQLRETURN SQL_API SQLPrepare(SQLHSTMT sentencia, SQLCHAR* texto, SQLINTEGER largo) {
+    auto* m = static_cast<Manejador*>(sentencia);
+    m->preparado = Texto(texto, largo);
+    Anotar(m, "PREPARAR " + m->preparado);
+    if (m->padre->prepara == "no" && m->preparado.find(';') != std::string::npos)
+        return Error(m, "una sola sentencia por texto");
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLExecute(SQLHSTMT sentencia) {
+    Anotar(static_cast<Manejador*>(sentencia), "EJECUTAR");
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT sentencia, SQLCHAR* texto, SQLINTEGER largo) {
+    auto* m = static_cast<Manejador*>(sentencia);
+    Anotar(m, "DIRECTO " + Texto(texto, largo));
+    if (m->padre->prepara == "no" && Texto(texto, largo).find(';') != std::string::npos)
+        return Error(m, "una sola sentencia por texto");
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLMoreResults(SQLHSTMT) {
+    return SQL_NO_DATA;
+}
+
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT, SQLSMALLINT* columnas) {
+    *columnas = 0;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLRowCount(SQLHSTMT, SQLLEN* filas) {
+    *filas = 0;
     return SQL_SUCCESS;
 }
 
