@@ -57,21 +57,49 @@ struct Sentencia {
     }
 };
 
-// The values of the password keys a connection string may carry by mistake.
+// The values of the password keys a connection string may carry by mistake, as
+// written and, for a value between braces, as the driver reads it.
 QStringList ClavesEscritas(const QString& cadena) {
     QStringList claves;
-    for (const QString& parte : cadena.split(QLatin1Char(';'))) {
-        const int igual = parte.indexOf(QLatin1Char('='));
+    int i = 0;
+    while (i < cadena.size()) {
+        const int igual = cadena.indexOf(QLatin1Char('='), i);
         if (igual < 0)
-            continue;
-        const QString nombre = parte.left(igual).trimmed();
-        QString valor = parte.mid(igual + 1).trimmed();
-        if (valor.startsWith(QLatin1Char('{')) && valor.endsWith(QLatin1Char('}')))
-            valor = valor.mid(1, valor.size() - 2);
-        if (!valor.isEmpty() &&
-            (nombre.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-             nombre.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0))
-            claves << valor;
+            break;
+        const QString nombre = cadena.mid(i, igual - i).trimmed();
+        int fin = igual + 1;
+        while (fin < cadena.size() && cadena.at(fin).isSpace())
+            ++fin;
+        QStringList valores;
+        if (fin < cadena.size() && cadena.at(fin) == QLatin1Char('{')) {
+            // Between braces a ; is part of the value and }} is one brace.
+            const int inicio = fin + 1;
+            for (fin = inicio; fin < cadena.size(); ++fin) {
+                if (cadena.at(fin) != QLatin1Char('}'))
+                    continue;
+                if (fin + 1 < cadena.size() && cadena.at(fin + 1) == QLatin1Char('}')) {
+                    ++fin;
+                    continue;
+                }
+                break;
+            }
+            const QString escrito = cadena.mid(inicio, fin - inicio);
+            valores << escrito
+                    << QString(escrito).replace(QStringLiteral("}}"), QStringLiteral("}"));
+        } else {
+            const int puntoYComa = cadena.indexOf(QLatin1Char(';'), fin);
+            fin = puntoYComa < 0 ? cadena.size() : puntoYComa;
+            valores << cadena.mid(igual + 1, fin - igual - 1).trimmed();
+        }
+        if (nombre.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+            nombre.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            for (const QString& valor : valores)
+                if (!valor.isEmpty() && !claves.contains(valor))
+                    claves << valor;
+        const int siguiente = cadena.indexOf(QLatin1Char(';'), fin);
+        if (siguiente < 0)
+            break;
+        i = siguiente + 1;
     }
     return claves;
 }

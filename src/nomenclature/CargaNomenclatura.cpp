@@ -122,7 +122,8 @@ void CargaNomenclatura::EnviarInformando(const QString& procedimiento,
 }
 
 bool CargaNomenclatura::Rechazar(const QString& texto, Pantalla::Icono icono) {
-    m_pantalla.Mensaje(texto + QStringLiteral("\r\n\r\n") + TransaccionCarga::SinCambios(QStringLiteral("NCM")),
+    m_pantalla.Mensaje(texto + QStringLiteral("\r\n\r\n") +
+                           TransaccionCarga::SinCambios(QStringLiteral("NCM")),
                        icono);
     m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
     return false;
@@ -261,10 +262,10 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
     m_pantalla.Progreso(30);
     m_pantalla.Ceder();
     linea = 230;
-    const QString catalogo = QStringLiteral("El catálogo de estructuras %1 no sirve para la carga "
-                                            "de la nomenclatura: ")
-                                 .arg(Rutas::Unir(m_global.CarpetaPrograma,
-                                                  QStringLiteral("db/estruc_files.mdb")));
+    const QString catalogo =
+        QStringLiteral("El catálogo de estructuras %1 no sirve para la carga "
+                       "de la nomenclatura: ")
+            .arg(Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb")));
     try {
         Estructuras::leeAnchosNcm(sesion, m_pantalla, m_global.AnchosNcm);
     } catch (const Estructuras::CatalogoInvalido& e) {

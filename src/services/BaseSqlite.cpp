@@ -15,15 +15,17 @@ const QString kOrigen = QStringLiteral("SQLite");
 
 // Binds the values of a parametrised form: a literal as text, a number as an
 // integer, exactly as the engine would read them in the statement itself.
-void Ligar(sqlite3_stmt* sentencia, const QVector<QVariant>& valores) {
+void Ligar(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores) {
+    static const char16_t vacio[] = u"";
     for (int i = 0; i < valores.size(); ++i) {
-        const QVariant& v = valores.at(i);
-        if (v.typeId() == QMetaType::LongLong) {
-            sqlite3_bind_int64(sentencia, i + 1, v.toLongLong());
+        const TextoSql::Valor& v = valores.at(i);
+        if (v.entero) {
+            sqlite3_bind_int64(sentencia, i + 1, v.numero);
         } else {
-            const QString& texto = *static_cast<const QString*>(v.constData());
-            sqlite3_bind_text16(sentencia, i + 1, texto.utf16(), int(texto.size() * 2),
-                                SQLITE_TRANSIENT);
+            // A null pointer would bind NULL: an empty literal is an empty text.
+            const QStringView texto = v.Texto();
+            sqlite3_bind_text16(sentencia, i + 1, texto.isNull() ? vacio : texto.utf16(),
+                                int(texto.size() * 2), SQLITE_TRANSIENT);
         }
     }
 }
@@ -58,6 +60,7 @@ struct BaseSqlite::Cache {
     };
     QHash<QString, Entrada> formas;
     quint64 reloj = 0;
+    TextoSql::Parametrizada actual; // the statement being run, its storage reused
 
     ~Cache() { Vaciar(); }
     void Vaciar() {
@@ -142,7 +145,13 @@ void ConsultaSqlite::LeerFilas(QStringList& columnas, QVector<QVector<QVariant>>
 
 std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opciones& opciones) {
     sqlite3* base = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    // Each connection is used by one thread only: no mutex around every call.
+    // The engine's count of its own memory takes a global lock on every
+    // allocation; nothing reads it. (Refused, harmlessly, once the engine has
+    // started.)
+    static const bool sinEstadisticas = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(sinEstadisticas);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (opciones.crear)
         flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(ruta.toUtf8().constData(), &base, flags, nullptr);
@@ -194,25 +203,26 @@ void BaseSqlite::Fallar(int codigo) const {
 }
 
 long BaseSqlite::EjecutarTexto(const QString& texto) {
-    const QString adaptado = TextoSql::AdaptarParaSqlite(texto);
     // A NUL ends the text for the engine: as written it fails, and so it must.
-    if (!m_cache || adaptado.contains(QChar(0)))
-        return EjecutarTal(adaptado.toUtf8());
-    const QStringView v(adaptado);
+    if (!m_cache || texto.contains(QChar(0)))
+        return EjecutarTal(TextoSql::AdaptarParaSqlite(texto).toUtf8());
+    const QStringView v(texto);
     // Without a semicolon anywhere the text is one statement (or none).
     const QVector<std::pair<int, int>> sentencias =
-        adaptado.contains(QLatin1Char(';')) ? TextoSql::Sentencias(v)
-                                            : QVector<std::pair<int, int>>{{0, int(v.size())}};
+        texto.contains(QLatin1Char(';')) ? TextoSql::Sentencias(v)
+                                         : QVector<std::pair<int, int>>{{0, int(v.size())}};
     long cambios = 0;
     for (const auto& [inicio, fin] : sentencias) {
         const QStringView sentencia = v.mid(inicio, fin - inicio);
-        if (const auto p = TextoSql::Parametrizar(sentencia)) {
-            if (sqlite3_stmt* preparada = Preparada(p->forma)) {
-                cambios += EjecutarPreparada(preparada, p->valores);
+        // The forms are kept as sent; the calls LEFT( and RIGHT( are renamed
+        // only when a form is prepared (literals hold no call to rename).
+        if (TextoSql::Parametrizar(sentencia, m_cache->actual)) {
+            if (sqlite3_stmt* preparada = Preparada(m_cache->actual.forma)) {
+                cambios += EjecutarPreparada(preparada, m_cache->actual.valores);
                 continue;
             }
         }
-        cambios += EjecutarTal(sentencia.toUtf8());
+        cambios += EjecutarTal(TextoSql::AdaptarParaSqlite(sentencia.toString()).toUtf8());
         if (CambiaEsquema(sentencia))
             m_cache->Vaciar();
     }
@@ -228,7 +238,7 @@ sqlite3_stmt* BaseSqlite::Preparada(const QString& forma) {
     if (forma.size() > kFormaMasLarga)
         return nullptr;
     sqlite3_stmt* sentencia = nullptr;
-    const QByteArray utf8 = forma.toUtf8();
+    const QByteArray utf8 = TextoSql::AdaptarParaSqlite(forma).toUtf8();
     if (sqlite3_prepare_v3(m_base, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                            &sentencia, nullptr) != SQLITE_OK) {
         sqlite3_finalize(sentencia);
@@ -252,7 +262,8 @@ long BaseSqlite::Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*)) 
     return long(sqlite3_total_changes64(m_base) - antes);
 }
 
-long BaseSqlite::EjecutarPreparada(sqlite3_stmt* sentencia, const QVector<QVariant>& valores) {
+long BaseSqlite::EjecutarPreparada(sqlite3_stmt* sentencia,
+                                   const QVector<TextoSql::Valor>& valores) {
     Ligar(sentencia, valores);
     return Correr(sentencia, [](sqlite3_stmt* s) { sqlite3_reset(s); });
 }
@@ -294,7 +305,7 @@ long BaseSqlite::EjecutarTal(const QByteArray& utf8) {
 std::unique_ptr<ConsultaSqlite>
 BaseSqlite::ConsultarParametrizada(const TextoSql::Parametrizada& p) {
     sqlite3_stmt* sentencia = nullptr;
-    const QByteArray utf8 = p.forma.toUtf8();
+    const QByteArray utf8 = TextoSql::AdaptarParaSqlite(p.forma).toUtf8();
     if (sqlite3_prepare_v2(m_base, utf8.constData(), int(utf8.size()), &sentencia, nullptr) !=
             SQLITE_OK ||
         !sentencia) {

@@ -9,7 +9,8 @@
 
 namespace TextoSql {
 struct Parametrizada;
-}
+struct Valor;
+} // namespace TextoSql
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -96,7 +97,7 @@ private:
     // The cached statement of a form, prepared on first use; null when the
     // engine refuses the form or it is not worth keeping.
     sqlite3_stmt* Preparada(const QString& forma);
-    long EjecutarPreparada(sqlite3_stmt* sentencia, const QVector<QVariant>& valores);
+    long EjecutarPreparada(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores);
     // Steps to the end and releases the statement (reset or finalize) however
     // it ends: the rows it changed, or its error raised.
     long Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*));

@@ -55,11 +55,18 @@ PantallaConsola::PantallaConsola(QString nombrePrograma, std::FILE* salida, std:
       m_terminal(isatty(fileno(salida)) != 0) {}
 
 PantallaConsola::~PantallaConsola() {
-    if (m_lineaViva) {
-        Redibujar(true);
-        Escribir(m_salida, QStringLiteral("\n"));
-        std::fflush(m_salida);
-    }
+    CerrarLineaViva();
+}
+
+void PantallaConsola::CerrarLineaViva() {
+    if (!m_lineaViva)
+        return;
+    // The last values may not have been drawn yet (redraws are spaced): the
+    // line that stays on the screen shows them.
+    Redibujar(true);
+    Escribir(m_salida, QStringLiteral("\n"));
+    std::fflush(m_salida);
+    m_lineaViva = false;
 }
 
 void PantallaConsola::InstalarInterrupcion() {
@@ -221,11 +228,7 @@ void PantallaConsola::Ceder() {
 void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
     if (icono != Icono::Informacion)
         m_huboError = true;
-    if (m_lineaViva) {
-        Escribir(m_salida, QStringLiteral("\n"));
-        std::fflush(m_salida);
-        m_lineaViva = false;
-    }
+    CerrarLineaViva();
     QString limpio = texto;
     limpio.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Escribir(m_errores,
@@ -234,11 +237,7 @@ void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& 
 }
 
 void PantallaConsola::Nota(const QString& texto) {
-    if (m_lineaViva) {
-        Escribir(m_salida, QStringLiteral("\n"));
-        std::fflush(m_salida);
-        m_lineaViva = false;
-    }
+    CerrarLineaViva();
     EscribirError(QStringLiteral("[%1] %2").arg(m_nombre, texto));
 }
 
@@ -247,10 +246,7 @@ void PantallaConsola::Informar(const QString& texto) {
         Linea(texto);
         return;
     }
-    if (m_lineaViva) {
-        Escribir(m_salida, QStringLiteral("\n"));
-        m_lineaViva = false;
-    }
+    CerrarLineaViva();
     Escribir(m_salida, texto + QLatin1Char('\n'));
     std::fflush(m_salida);
 }

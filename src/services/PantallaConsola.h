@@ -62,6 +62,8 @@ public:
 private:
     void Linea(const QString& texto, bool esContador = false);
     void Redibujar(bool forzar);
+    // Ends the live line with its last values, before other text follows it.
+    void CerrarLineaViva();
     // The row loop ends with its step: plain lines keep its total.
     void TerminarFilas();
     QString TextoAvance() const;

@@ -11,66 +11,10 @@ bool EsLetra(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
-// End (exclusive) of a literal or quoted name opened at i; a doubled closing
-// quote inside stays part of it, except for brackets.
-int FinCitado(QStringView t, int i, QChar cierre) {
-    const int n = t.size();
-    int j = i + 1;
-    while (j < n) {
-        const QChar c = t.at(j++);
-        if (c == cierre) {
-            if (cierre != QLatin1Char(']') && j < n && t.at(j) == cierre) {
-                ++j;
-                continue;
-            }
-            return j;
-        }
-    }
-    return n;
-}
-
 } // namespace
 
 void Recorrer(QStringView t, const std::function<void(Clase, int, int)>& visitar) {
-    const int n = t.size();
-    int codigo = 0; // start of the pending code piece
-    int i = 0;
-    auto cerrarCodigo = [&](int hasta) {
-        if (hasta > codigo)
-            visitar(Clase::Codigo, codigo, hasta);
-    };
-    while (i < n) {
-        const QChar c = t.at(i);
-        int fin = -1;
-        Clase clase = Clase::Codigo;
-        if (c == QLatin1Char('\'')) {
-            fin = FinCitado(t, i, c);
-            clase = Clase::Literal;
-        } else if (c == QLatin1Char('"')) {
-            fin = FinCitado(t, i, c);
-            clase = Clase::Nombre;
-        } else if (c == QLatin1Char('[')) {
-            fin = FinCitado(t, i, QLatin1Char(']'));
-            clase = Clase::Nombre;
-        } else if (c == QLatin1Char('-') && i + 1 < n && t.at(i + 1) == QLatin1Char('-')) {
-            const int nl = t.indexOf(QLatin1Char('\n'), i);
-            fin = nl < 0 ? n : nl;
-            clase = Clase::Comentario;
-        } else if (c == QLatin1Char('/') && i + 1 < n && t.at(i + 1) == QLatin1Char('*')) {
-            const int cierre = t.indexOf(QLatin1String("*/"), i + 2);
-            fin = cierre < 0 ? n : cierre + 2;
-            clase = Clase::Comentario;
-        }
-        if (fin < 0) {
-            ++i;
-            continue;
-        }
-        cerrarCodigo(i);
-        visitar(clase, i, fin);
-        i = fin;
-        codigo = fin;
-    }
-    cerrarCodigo(n);
+    RecorrerCon(t, visitar);
 }
 
 namespace {
@@ -125,7 +69,7 @@ QString AdaptarParaSqlite(const QString& texto) {
     const QStringView t(texto);
     QString r;
     r.reserve(texto.size() + 16);
-    Recorrer(t, [&](Clase clase, int inicio, int fin) {
+    RecorrerCon(t, [&](Clase clase, int inicio, int fin) {
         if (clase != Clase::Codigo) {
             r += t.mid(inicio, fin - inicio);
             return;
@@ -200,7 +144,7 @@ QVector<std::pair<int, int>> Sentencias(QStringView t) {
             trasEnd = true;
         }
     };
-    Recorrer(t, [&](Clase clase, int desde, int hasta) {
+    RecorrerCon(t, [&](Clase clase, int desde, int hasta) {
         if (clase == Clase::Comentario)
             return;
         if (clase != Clase::Codigo) {
@@ -236,12 +180,6 @@ QVector<std::pair<int, int>> Sentencias(QStringView t) {
 
 namespace {
 
-struct Pieza {
-    Clase clase;
-    int inicio;
-    int fin;
-};
-
 // Statements whose literals can be values: those the engine runs as a query or
 // a change of rows, never a change of the schema.
 bool EsDeFilas(QStringView palabra) {
@@ -257,127 +195,152 @@ constexpr int kMaxValores = 2000;
 
 } // namespace
 
-std::optional<Parametrizada> Parametrizar(QStringView t) {
-    QVarLengthArray<Pieza, 256> piezas;
-    Recorrer(t, [&](Clase clase, int inicio, int fin) { piezas.append({clase, inicio, fin}); });
+namespace {
 
-    // The first word, the parameters of its own, ORDER BY and GROUP BY.
-    bool primera = true;
-    bool numerosEnTexto = false;
-    for (const Pieza& p : piezas) {
-        if (p.clase == Clase::Comentario)
-            continue;
-        if (p.clase != Clase::Codigo) {
-            if (primera)
-                return std::nullopt;
-            continue;
+// One walk over the statement. numeros: whole numbers become values too. Sets
+// conOrden when an ORDER or GROUP word shows up (where 2 may name a column).
+bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
+    r.forma.resize(0);
+    r.valores.clear();
+    bool primera = true; // the first word not seen yet
+    bool valido = true;
+    RecorrerCon(t, [&](Clase clase, int inicio, int fin) {
+        if (!valido || clase == Clase::Comentario) {
+            if (valido)
+                r.forma += t.mid(inicio, fin - inicio);
+            return;
         }
-        int i = p.inicio;
-        while (i < p.fin) {
-            const QChar c = t.at(i);
-            if (c == QLatin1Char('?') || c == QLatin1Char(':') || c == QLatin1Char('@') ||
-                c == QLatin1Char('$') || c == QLatin1Char('#'))
-                return std::nullopt;
-            if (!EsLetra(c)) {
-                if (primera && !c.isSpace())
-                    return std::nullopt;
-                ++i;
-                continue;
-            }
-            int j = i;
-            while (j < p.fin && EsLetra(t.at(j)))
-                ++j;
-            const QStringView w = t.mid(i, j - i);
-            if (primera) {
-                if (!EsDeFilas(w))
-                    return std::nullopt;
-                primera = false;
-            }
-            if (IgualPalabra(w, "order") || IgualPalabra(w, "group"))
-                numerosEnTexto = true;
-            i = j;
+        if (clase == Clase::Nombre) {
+            r.forma += t.mid(inicio, fin - inicio);
+            valido = !primera;
+            return;
         }
-    }
-    if (primera)
-        return std::nullopt;
-
-    Parametrizada r;
-    r.forma.reserve(t.size());
-    for (const Pieza& p : piezas) {
-        if (p.clase == Clase::Literal) {
+        if (clase == Clase::Literal) {
             // Glued to a word it is another kind of token (X'00' a blob).
-            if (p.inicio > 0 && EsDeNombre(t.at(p.inicio - 1)))
-                return std::nullopt;
-            QString valor;
-            valor.reserve(p.fin - p.inicio - 2);
-            bool cerrado = false;
-            for (int k = p.inicio + 1; k < p.fin; ++k) {
-                const QChar c = t.at(k);
-                if (c == QLatin1Char('\'')) {
-                    if (k + 1 < p.fin) {
-                        valor += c; // a doubled apostrophe
-                        ++k;
-                        continue;
-                    }
-                    cerrado = true;
-                    break;
-                }
-                valor += c;
+            if (primera || (inicio > 0 && EsDeNombre(t.at(inicio - 1))) ||
+                r.valores.size() >= kMaxValores) {
+                valido = false;
+                return;
             }
-            if (!cerrado || r.valores.size() >= kMaxValores)
-                return std::nullopt;
+            // Closed when it ends in an odd run of apostrophes: doubled ones
+            // and the closing one (an unclosed literal runs to the text's end).
+            int apostrofes = 0;
+            for (int k = fin - 1; k > inicio && t.at(k) == QLatin1Char('\''); --k)
+                ++apostrofes;
+            if (apostrofes % 2 == 0) {
+                valido = false;
+                return;
+            }
+            Valor v;
+            v.vista = t.mid(inicio + 1, fin - inicio - 2);
+            if (v.vista.contains(QLatin1Char('\''))) {
+                v.copia = v.vista.toString();
+                v.copia.replace(QStringLiteral("''"), QStringLiteral("'"));
+                v.vista = QStringView();
+            }
             r.forma += QLatin1Char('?');
-            r.valores.append(QVariant(valor));
-            continue;
+            r.valores.append(std::move(v));
+            return;
         }
-        if (p.clase != Clase::Codigo || numerosEnTexto) {
-            r.forma += t.mid(p.inicio, p.fin - p.inicio);
-            continue;
-        }
-        int i = p.inicio;
-        while (i < p.fin) {
+        int i = inicio;
+        while (i < fin) {
             const QChar c = t.at(i);
-            const bool comienzo =
-                EsDigito(c) &&
-                (i == 0 || (!EsDeNombre(t.at(i - 1)) && t.at(i - 1) != QLatin1Char('.')));
-            if (!comienzo) {
-                r.forma += c;
-                ++i;
+            const ushort u = c.unicode();
+            if (u == '?' || u == ':' || u == '@' || u == '$' || u == '#') {
+                valido = false; // parameters of its own
+                return;
+            }
+            if (EsDigito(c) &&
+                (i == 0 || (!EsDeNombre(t.at(i - 1)) && t.at(i - 1) != QLatin1Char('.')))) {
+                if (primera) {
+                    valido = false;
+                    return;
+                }
+                int j = i;
+                while (j < fin && EsDigito(t.at(j)))
+                    ++j;
+                bool entero = true;
+                if (j < fin && t.at(j) == QLatin1Char('.')) {
+                    entero = false;
+                    ++j;
+                    while (j < fin && EsDigito(t.at(j)))
+                        ++j;
+                }
+                if (j < fin && Minuscula(t.at(j)) == 'e') {
+                    entero = false;
+                    ++j;
+                    if (j < fin && (t.at(j) == QLatin1Char('+') || t.at(j) == QLatin1Char('-')))
+                        ++j;
+                }
+                // Hex numbers and anything glued to the digits run to the word's end.
+                while (j < fin && (EsDeNombre(t.at(j)) || t.at(j) == QLatin1Char('.'))) {
+                    entero = false;
+                    ++j;
+                }
+                const QStringView numero = t.mid(i, j - i);
+                bool cabe = false;
+                const qlonglong valor = entero && numeros ? numero.toLongLong(&cabe) : 0;
+                if (cabe && r.valores.size() < kMaxValores) {
+                    r.forma += QLatin1Char('?');
+                    Valor v;
+                    v.entero = true;
+                    v.numero = valor;
+                    r.valores.append(std::move(v));
+                } else {
+                    r.forma += numero;
+                }
+                i = j;
                 continue;
             }
-            int j = i;
-            while (j < p.fin && EsDigito(t.at(j)))
-                ++j;
-            bool entero = true;
-            if (j < p.fin && t.at(j) == QLatin1Char('.')) {
-                entero = false;
-                ++j;
-                while (j < p.fin && EsDigito(t.at(j)))
+            if (EsLetra(c)) {
+                int j = i;
+                while (j < fin && EsLetra(t.at(j)))
                     ++j;
+                const QStringView w = t.mid(i, j - i);
+                if (primera) {
+                    if (!EsDeFilas(w)) {
+                        valido = false;
+                        return;
+                    }
+                    primera = false;
+                }
+                if (IgualPalabra(w, "order") || IgualPalabra(w, "group"))
+                    conOrden = true;
+                r.forma += w;
+                i = j;
+                continue;
             }
-            if (j < p.fin && Minuscula(t.at(j)) == 'e') {
-                entero = false;
-                ++j;
-                if (j < p.fin && (t.at(j) == QLatin1Char('+') || t.at(j) == QLatin1Char('-')))
-                    ++j;
+            if (primera && !c.isSpace()) {
+                valido = false;
+                return;
             }
-            // Hex numbers and anything glued to the digits run to the word's end.
-            while (j < p.fin && (EsDeNombre(t.at(j)) || t.at(j) == QLatin1Char('.'))) {
-                entero = false;
-                ++j;
-            }
-            const QStringView numero = t.mid(i, j - i);
-            bool cabe = false;
-            const qlonglong valor = entero ? numero.toLongLong(&cabe) : 0;
-            if (cabe && r.valores.size() < kMaxValores) {
-                r.forma += QLatin1Char('?');
-                r.valores.append(QVariant(valor));
-            } else {
-                r.forma += numero;
-            }
-            i = j;
+            r.forma += c;
+            ++i;
         }
+    });
+    return valido && !primera;
+}
+
+} // namespace
+
+bool Parametrizar(QStringView t, Parametrizada& r) {
+    bool conOrden = false;
+    if (!Construir(t, true, r, conOrden))
+        return false;
+    if (!conOrden)
+        return true;
+    // Numbers may name columns here: they stay in the text.
+    for (const Valor& v : std::as_const(r.valores)) {
+        if (v.entero)
+            return Construir(t, false, r, conOrden);
     }
+    return true;
+}
+
+std::optional<Parametrizada> Parametrizar(QStringView t) {
+    Parametrizada r;
+    if (!Parametrizar(t, r))
+        return std::nullopt;
     return r;
 }
 

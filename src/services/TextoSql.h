@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QVariant>
 #include <QVector>
 
 #include <functional>
@@ -22,6 +21,68 @@ enum class Clase { Codigo, Literal, Nombre, Comentario };
 // its range [inicio, fin). Unterminated literals, names and comments run to the end.
 void Recorrer(QStringView texto, const std::function<void(Clase, int, int)>& visitar);
 
+namespace detalle {
+// End (exclusive) of a literal or quoted name opened at i; a doubled closing
+// quote inside stays part of it, except for brackets.
+inline int FinCitado(QStringView t, int i, QChar cierre) {
+    const int n = int(t.size());
+    int j = i + 1;
+    while (j < n) {
+        const QChar c = t.at(j++);
+        if (c == cierre) {
+            if (cierre != QLatin1Char(']') && j < n && t.at(j) == cierre) {
+                ++j;
+                continue;
+            }
+            return j;
+        }
+    }
+    return n;
+}
+} // namespace detalle
+
+// Recorrer for a visitor the compiler sees (no call through std::function per
+// piece), for the walks made on every statement sent.
+template <typename Visitar> void RecorrerCon(QStringView t, Visitar&& visitar) {
+    const int n = int(t.size());
+    int codigo = 0; // start of the pending code piece
+    int i = 0;
+    while (i < n) {
+        const QChar c = t.at(i);
+        int fin = -1;
+        Clase clase = Clase::Codigo;
+        if (c == QLatin1Char('\'')) {
+            fin = detalle::FinCitado(t, i, c);
+            clase = Clase::Literal;
+        } else if (c == QLatin1Char('"')) {
+            fin = detalle::FinCitado(t, i, c);
+            clase = Clase::Nombre;
+        } else if (c == QLatin1Char('[')) {
+            fin = detalle::FinCitado(t, i, QLatin1Char(']'));
+            clase = Clase::Nombre;
+        } else if (c == QLatin1Char('-') && i + 1 < n && t.at(i + 1) == QLatin1Char('-')) {
+            const int nl = int(t.indexOf(QLatin1Char('\n'), i));
+            fin = nl < 0 ? n : nl;
+            clase = Clase::Comentario;
+        } else if (c == QLatin1Char('/') && i + 1 < n && t.at(i + 1) == QLatin1Char('*')) {
+            const int cierre = int(t.indexOf(QLatin1String("*/"), i + 2));
+            fin = cierre < 0 ? n : cierre + 2;
+            clase = Clase::Comentario;
+        }
+        if (fin < 0) {
+            ++i;
+            continue;
+        }
+        if (i > codigo)
+            visitar(Clase::Codigo, codigo, i);
+        visitar(clase, i, fin);
+        i = fin;
+        codigo = fin;
+    }
+    if (n > codigo)
+        visitar(Clase::Codigo, codigo, n);
+}
+
 // The text as the embedded engine must receive it: the calls LEFT( and RIGHT(
 // in code renamed to the registered functions sql_left and sql_right (LEFT and
 // RIGHT are keywords of SQLite's grammar). Returns the text itself when there
@@ -34,22 +95,29 @@ QString AdaptarParaSqlite(const QString& texto);
 // its ";".
 QVector<std::pair<int, int>> Sentencias(QStringView texto);
 
-// One statement with its literals taken out: forma holds a "?" where each one
-// was, valores their values in order (QString for a quoted literal, qlonglong for
-// a whole number). Bound in that order they give the statement's own rows and
-// errors, so statements that differ only in literals share one prepared form.
-struct Parametrizada {
-    QString forma;
-    QVector<QVariant> valores;
+// A value taken out of a statement: a whole number, or a literal's text.
+struct Valor {
+    bool entero = false;
+    qint64 numero = 0;
+    QStringView vista; // the literal's text within the statement...
+    QString copia;     // ...or its own copy, when doubled apostrophes were undone
+    QStringView Texto() const { return copia.isNull() ? vista : QStringView(copia); }
 };
 
-// The parametrised form of one statement (one range of Sentencias), or nothing
-// when it must run as written: not a SELECT, INSERT, UPDATE, DELETE, REPLACE,
-// WITH or VALUES; parameters of its own; a literal that is not closed or that
-// is glued to a word (X'00'). Whole numbers stay in the text when the statement
-// has an ORDER BY or GROUP BY (where 2 names a column), and so do real and hex
-// numbers and integers beyond 64 bits, whose exact value is the engine's to read.
+// One statement with its literals taken out: forma holds a "?" where each one
+// was, valores their values in order. Bound in that order (a literal as text, a
+// number as an integer) they give the statement's own rows and errors, so
+// statements that differ only in literals share one prepared form. The values
+// may be views of the statement's text: valid while that text lives.
+struct Parametrizada {
+    QString forma;
+    QVector<Valor> valores;
+};
+
 std::optional<Parametrizada> Parametrizar(QStringView sentencia);
+// The same into r, whose storage is reused from call to call; false when the
+// statement must run as written.
+bool Parametrizar(QStringView sentencia, Parametrizada& r);
 
 // The statements of a text (the ranges of Sentencias) for an engine that takes
 // one at a time, each without its semicolon and surrounding blanks. Pieces of only blanks and

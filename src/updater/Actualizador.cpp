@@ -30,6 +30,47 @@ QMessageBox::Icon IconoDe(Pantalla::Icono icono) {
     return kIconos[int(icono)];
 }
 
+// A batch as the failure message shows it: a few dozen lines of a width that
+// fits a screen; "…" where something was left out. A box the size of a
+// megabyte batch would take long to lay out and spread far off the screen.
+constexpr int kLineasMostradas = 24;
+constexpr int kAnchoMostrado = 100;
+
+QString Recortado(const QString& lote, bool& recortado) {
+    QString corto;
+    const qsizetype largo = lote.size();
+    qsizetype inicio = 0;
+    int lineas = 0;
+    recortado = false;
+    while (inicio < largo) {
+        if (lineas == kLineasMostradas) {
+            recortado = true;
+            corto += QStringLiteral("…");
+            break;
+        }
+        qsizetype fin = inicio;
+        while (fin < largo && lote.at(fin) != QLatin1Char('\r') &&
+               lote.at(fin) != QLatin1Char('\n'))
+            ++fin;
+        qsizetype siguiente = fin;
+        if (siguiente < largo && lote.at(siguiente) == QLatin1Char('\r'))
+            ++siguiente;
+        if (siguiente < largo && lote.at(siguiente) == QLatin1Char('\n'))
+            ++siguiente;
+        if (fin - inicio > kAnchoMostrado) {
+            recortado = true;
+            corto += QStringView(lote).mid(inicio, kAnchoMostrado);
+            corto += QStringLiteral("…");
+            corto += QStringView(lote).mid(fin, siguiente - fin);
+        } else {
+            corto += QStringView(lote).mid(inicio, siguiente - inicio);
+        }
+        inicio = siguiente;
+        ++lineas;
+    }
+    return corto;
+}
+
 } // namespace
 
 Actualizador::Actualizador(FabricaObjetos& fabrica, const QString& carpeta, QWidget* parent)
@@ -163,5 +204,13 @@ void Actualizador::CopiarAlPortapapeles(const QString& texto) {
 }
 
 void Actualizador::MensajeDeFallo(const QString& encabezado, const QString& lote) {
-    Mensaje(encabezado + lote, Icono::Critico, QStringLiteral("¡Atencion!"));
+    bool recortado = false;
+    const QString corto = Recortado(lote, recortado);
+    QMessageBox caja(QMessageBox::Critical, QStringLiteral("¡Atencion!"), encabezado + corto,
+                     QMessageBox::Ok, isVisible() ? this : nullptr);
+    caja.setTextFormat(Qt::PlainText);
+    // The whole message stays within reach, to be read or copied.
+    if (recortado)
+        caja.setDetailedText(encabezado + lote);
+    caja.exec();
 }

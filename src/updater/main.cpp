@@ -2,6 +2,7 @@
 // window or, with --consola, unattended.
 #include "Actualizacion.h"
 #include "Actualizador.h"
+#include "OpcionesDbpatch.h"
 #include "VistaConsola.h"
 
 #include "services/Fabrica.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QStringList>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -86,8 +86,13 @@ int EnVentana(int& argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--consola") == 0)
-            return EnConsola(argc, argv);
-    return EnVentana(argc, argv);
+    // Answered before any application, window or database exists.
+    const Opciones::Lectura lectura =
+        Opciones::Leer(OpcionesDbpatch::Tabla(), Opciones::Argumentos(argc, argv));
+    const int respuesta = Opciones::Atender(lectura, QStringLiteral("dbpatch"),
+                                            OpcionesDbpatch::Uso(), OpcionesDbpatch::Version());
+    if (respuesta >= 0)
+        return respuesta;
+    return lectura.Tiene(QStringLiteral("--consola")) ? EnConsola(argc, argv)
+                                                      : EnVentana(argc, argv);
 }

@@ -17,9 +17,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -81,6 +84,18 @@ TEST_F(VentanaOrdenarTest, ElSelectorYElBotonOrdenanHaciaLaCarpetaElegida) {
     EXPECT_EQ(Leer(carpeta.Ruta(QStringLiteral("salida/")) + Hoy() + QStringLiteral(".txt")),
               Generador::Archivo(kOrdenadas));
     EXPECT_EQ(Eventos::EstadoTerminado(), -1);
+}
+
+TEST_F(VentanaOrdenarTest, ElSelectorDeArchivoLlenaTxtSufijosYCancelarLoVacia) {
+    carpeta.EscribirArchivo(QStringLiteral("entrada/s.txt"), Generador::Archivo(kDesordenadas));
+    const QString elegido = carpeta.Ruta(QStringLiteral("entrada/s.txt"));
+    dialogos.ElegirCarpeta(elegido);
+    ventana.Cmd->click();
+    EXPECT_EQ(QDir::cleanPath(ventana.TxtSufijos->text()), QDir::cleanPath(elegido));
+    dialogos.ElegirCarpeta(QString());
+    ventana.Cmd->click();
+    EXPECT_EQ(dialogos.DialogosCarpeta(), 2);
+    EXPECT_EQ(ventana.TxtSufijos->text(), QString());
 }
 
 TEST_F(VentanaOrdenarTest, ElMenuOcultoOrdenaElArchivoDeSufijosDelProgramaYDiceListo) {
@@ -218,4 +233,33 @@ TEST_F(OperacionesConsolaTest, RechazosYEstadosDeSalida) {
     EXPECT_EQ(roto.estado, 1) << roto.errores.toStdString();
     EXPECT_TRUE(roto.errores.contains(QStringLiteral("Se ha producido el error '3704'")))
         << roto.errores.toStdString();
+}
+
+TEST_F(OperacionesConsolaTest, CtrlCTerminaConCientoTreintaAntesDeVaciarAux) {
+    BaseSqlite::Abrir(carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")))
+        ->EjecutarTexto(QStringLiteral("insert into aux ([001]) values ('queda')"));
+    Generador::OpcionesNcm opciones;
+    opciones.lineas = 3;
+    const QString entrada = Entrada(Generador::LineasNcm(opciones));
+    // SIGINT blocked from the start, so it waits for the program's handler.
+    QProcess proceso;
+    proceso.setProcessEnvironment(carpeta.Entorno());
+    proceso.setWorkingDirectory(carpeta.Programa());
+    proceso.setChildProcessModifier([] {
+        sigset_t senales;
+        sigemptyset(&senales);
+        sigaddset(&senales, SIGINT);
+        sigprocmask(SIG_BLOCK, &senales, nullptr);
+    });
+    proceso.start(
+        carpeta.Ruta(QStringLiteral("tariffload")),
+        {QStringLiteral("--consola"), QStringLiteral("--cambios-ncm"), entrada, Salida()});
+    ASSERT_TRUE(proceso.waitForStarted());
+    ASSERT_EQ(::kill(pid_t(proceso.processId()), SIGINT), 0);
+    ASSERT_TRUE(proceso.waitForFinished(120000));
+    EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proceso.exitCode(), 130);
+    EXPECT_EQ(FilasLocales(carpeta, QStringLiteral("select [001] from aux")),
+              QStringList(QStringLiteral("queda")));
+    EXPECT_EQ(QDir(Salida()).entryList(QDir::Files), QStringList());
 }

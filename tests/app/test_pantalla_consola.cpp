@@ -195,3 +195,27 @@ TEST(PantallaConsola, ElAvanceSeMuestraEnLineasSimplesYEnElTerminal) {
     EXPECT_FALSE(vivo.contains(QStringLiteral("datos...  2\x1b"))) << "a bare counter";
     EXPECT_TRUE(vivo.contains(QStringLiteral("datos...  Actualizando INDICES...")));
 }
+
+// Redraws are spaced, so the last progress may not have been drawn when a
+// message ends the live line: the line left on the screen shows it anyway.
+TEST(PantallaConsola, LaLineaQueQuedaMuestraElUltimoAvance) {
+    Terminal terminal(100);
+    ASSERT_NE(terminal.esclavo, nullptr);
+    {
+        PantallaConsola pantalla(QStringLiteral("tariffload"), terminal.esclavo, terminal.esclavo);
+        pantalla.Progreso(90);
+        pantalla.Mensaje1(QStringLiteral("[SUFIJOS] FIN DE PROCESO"));
+        pantalla.Progreso(100);
+        pantalla.Mensaje(QStringLiteral("Fin del proceso"), Pantalla::Icono::Informacion,
+                         QString());
+    }
+    std::fputs("FIN\n", terminal.esclavo);
+    std::fflush(terminal.esclavo);
+    const QByteArray salida = terminal.LeerHasta("FIN\n");
+    const qsizetype fin = salida.indexOf('\n');
+    ASSERT_GE(fin, 0) << salida.data();
+    const QByteArray ultimo = salida.left(fin).split('\r').last();
+    EXPECT_TRUE(ultimo.startsWith("[####################] 100%  [SUFIJOS] FIN DE PROCESO"))
+        << ultimo.data();
+    EXPECT_TRUE(salida.mid(fin).contains("[tariffload] Fin del proceso\n"));
+}

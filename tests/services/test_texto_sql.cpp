@@ -1,5 +1,7 @@
 #include "services/TextoSql.h"
 
+#include <QVariant>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -136,17 +138,21 @@ class ParametrizarSql : public testing::TestWithParam<CasoParametrizar> {};
 
 TEST_P(ParametrizarSql, SacaLosLiteralesComoValores) {
     const CasoParametrizar& c = GetParam();
-    const auto p = TextoSql::Parametrizar(QString::fromUtf8(c.sentencia));
+    const QString sentencia = QString::fromUtf8(c.sentencia); // the values are views of it
+    const auto p = TextoSql::Parametrizar(sentencia);
     if (!c.forma) {
         EXPECT_FALSE(p.has_value()) << p->forma.toStdString();
         return;
     }
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->forma, QString::fromUtf8(c.forma));
-    ASSERT_EQ(p->valores.size(), c.valores.size());
+    QVariantList valores;
+    for (const TextoSql::Valor& v : p->valores)
+        valores << (v.entero ? QVariant(qlonglong(v.numero)) : QVariant(v.Texto().toString()));
+    ASSERT_EQ(valores.size(), c.valores.size());
     for (int i = 0; i < c.valores.size(); ++i) {
-        EXPECT_EQ(p->valores[i].typeId(), c.valores[i].typeId()) << i;
-        EXPECT_EQ(p->valores[i], c.valores[i]) << i;
+        EXPECT_EQ(valores[i].typeId(), c.valores[i].typeId()) << i;
+        EXPECT_EQ(valores[i], c.valores[i]) << i;
     }
 }
 
@@ -172,6 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoParametrizar{"insert into t values (:v, 'a')", nullptr, {}},
                     CasoParametrizar{"insert into t values (X'00')", nullptr, {}},
                     CasoParametrizar{"insert into t values ('sin cerrar)", nullptr, {}},
+                    CasoParametrizar{"insert into t values ('sin cerrar'')", nullptr, {}},
+                    CasoParametrizar{"insert into t values ('''', 'a''''b')",
+                                     "insert into t values (?, ?)",
+                                     {QStringLiteral("'"), QStringLiteral("a''b")}},
                     CasoParametrizar{"'x'", nullptr, {}}));
 
 } // namespace

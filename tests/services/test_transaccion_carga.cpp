@@ -132,16 +132,18 @@ TEST(TransaccionCargaSqlServer, ComoTerminaCadaCarga) {
         EXPECT_FALSE(c.grabadora->EnTransaccion());
         // Nothing is sent once the transaction is gone: no autocommit.
         const int motor = r.indexOf(QStringLiteral("ROLLBACK (motor)"));
-        if (motor >= 0)
+        if (motor >= 0) {
             EXPECT_EQ(motor, r.size() - 1);
-        else if (r.size() > 1)
+        } else if (r.size() > 1) {
             EXPECT_EQ(r.last(), QStringLiteral("ROLLBACK"));
+        }
         // An ending message waits with the transaction already undone.
         for (bool abierta : c.pantalla.abiertaAlAvisar)
             EXPECT_FALSE(abierta);
         // Nothing is inserted on top of rows that could not be removed.
-        if (caso.mensaje.startsWith(QStringLiteral("No se pudo vaciar")))
+        if (caso.mensaje.startsWith(QStringLiteral("No se pudo vaciar"))) {
             EXPECT_TRUE(c.grabadora->Sentencias().filter(QStringLiteral("insert into")).isEmpty());
+        }
     }
 }
 
@@ -185,5 +187,85 @@ TEST(TransaccionCargaSqlite, OtraConexionVeLoAnteriorHastaElFin) {
         EXPECT_EQ(c.Tabla(carga), nueva);
         EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
         EXPECT_NO_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK")));
+    }
+}
+
+// Statement by statement, as the loads always did: a failure in the rows leaves
+// the rows before it, where the transaction leaves the table as it was.
+TEST(TransaccionCargaSqlite, PorSentenciaUnaFilaQueFallaDejaLasAnteriores) {
+    for (bool porSentencia : {false, true}) {
+        SCOPED_TRACE(porSentencia ? "por sentencia" : "en una transacción");
+        CargasPrueba c(false);
+        c.Cargar(Carga::Ncm);
+        const QStringList anterior = c.Tabla(Carga::Ncm);
+        c.Archivos(120, 2);
+        c.global.PorSentencia = porSentencia;
+        c.carpeta.EjecutarEnBase(QStringLiteral(
+            "CREATE TRIGGER rechaza BEFORE INSERT ON NCM WHEN (SELECT count(*) FROM NCM) = 49 "
+            "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END;"));
+        EXPECT_THROW(c.Cargar(Carga::Ncm), ErrorSistema);
+        if (porSentencia)
+            EXPECT_EQ(c.Tabla(Carga::Ncm).size(), 49);
+        else
+            EXPECT_EQ(c.Tabla(Carga::Ncm), anterior);
+    }
+}
+
+// Statement by statement, another writer takes the lock in the middle of the
+// suffix rows: the rows it refused are reported, never a quiet success.
+TEST(TransaccionCargaSqlite, PorSentenciaElBloqueoAMitadDeLasFilasSeInforma) {
+    CargasPrueba c(false);
+    c.Archivos(150, 2);
+    c.global.PorSentencia = true;
+    // The load's own connection waits only briefly for the lock.
+    c.global.ConexionNCM->GetAssemblyConnection().EjecutarTexto(
+        QStringLiteral("PRAGMA busy_timeout = 20"));
+    auto otra = c.SegundaConexion();
+    c.pantalla.alMensaje2 = [&](const QString& texto) {
+        if (texto == QLatin1String("100"))
+            otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    };
+    c.Cargar(Carga::Suf);
+    otra->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(c.pantalla.Mensajes(),
+              QStringList(QStringLiteral("50 de 150 líneas no se cargaron en la tabla SUFIDOS. "
+                                         "La primera es la línea 101: database is locked")));
+    EXPECT_EQ(c.Tabla(Carga::Suf).size(), 100);
+}
+
+// The embedded engine ends the transaction by itself (a RAISE(ROLLBACK)) in a
+// step whose errors are ignored: the load must not go on in autocommit over
+// the previous rows.
+TEST(TransaccionCargaSqlite, ElMotorQueRevierteTerminaLaCarga) {
+    const struct {
+        Carga carga;
+        const char* disparador;
+    } casos[] = {
+        {Carga::Ncm, "CREATE TRIGGER revierte BEFORE INSERT ON CONTROL_FECHA "
+                     "BEGIN SELECT RAISE(ROLLBACK, 'deshecha por el motor'); END;"},
+        {Carga::Suf, "CREATE TRIGGER revierte BEFORE UPDATE OF SUFI2 ON SUFIDOS "
+                     "BEGIN SELECT RAISE(ROLLBACK, 'deshecha por el motor'); END;"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(Nombre(caso.carga));
+        CargasPrueba c(false);
+        c.Cargar(caso.carga);
+        const QStringList anterior = c.Tabla(caso.carga);
+        const QStringList fecha =
+            c.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA"));
+        c.Archivos(90, 2);
+        c.pantalla.Limpiar();
+        c.carpeta.EjecutarEnBase(QString::fromLatin1(caso.disparador));
+        c.Cargar(caso.carga);
+        EXPECT_EQ(c.Tabla(caso.carga), anterior);
+        EXPECT_EQ(c.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA")), fecha);
+        ASSERT_EQ(c.pantalla.Mensajes().size(), 1);
+        EXPECT_TRUE(c.pantalla.Mensajes().first().startsWith(
+            QStringLiteral("La carga de la tabla %1 se canceló: el motor de la base de datos "
+                           "deshizo la transacción por sí mismo.")
+                .arg(QLatin1String(Nombre(caso.carga)))))
+            << c.pantalla.Mensajes().first().toStdString();
+        EXPECT_TRUE(
+            c.pantalla.Mensajes().first().contains(QStringLiteral("deshecha por el motor")));
     }
 }

@@ -1,10 +1,14 @@
 // Runs of the installed dbpatch --consola against the embedded main database.
 #include "ProgramaInstalado.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -227,4 +231,50 @@ TEST(Consola, UnaNotaNombraLasLineasQueNoSeEjecutaron) {
                                         "Nota: el script b.sql tiene texto después de su última "
                                         "línea GO; 2 líneas no vacías no se ejecutaron.\n"));
     EXPECT_EQ(p.Filas(), QStringList{"b|1"});
+}
+
+TEST(Consola, AyudaVersionYOpcionDesconocidaNoTocanNada) {
+    const struct {
+        QStringList argumentos;
+        int estado;
+        QString salida;  // what standard output starts with
+        QString errores; // what standard error starts with
+    } casos[] = {
+        {{"--help"}, 0, QStringLiteral("Uso: dbpatch [opciones]\n"), QString()},
+        {{"--consola", "--help"}, 0, QStringLiteral("Uso: dbpatch [opciones]\n"), QString()},
+        {{"--version"}, 0, QStringLiteral("dbpatch v."), QString()},
+        {{"--consola", "--rapido"},
+         2,
+         QString(),
+         QStringLiteral("dbpatch: opción desconocida: --rapido\n\nUso: dbpatch [opciones]\n")},
+        {{"--Consola"}, 2, QString(), QStringLiteral("dbpatch: opción desconocida: --Consola\n")},
+    };
+    for (const auto& caso : casos) {
+        const std::string nombre = caso.argumentos.join(QLatin1Char(' ')).toStdString();
+        ProgramaInstalado p;
+        p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+        const QString base = p.carpeta.Kelvane() + QStringLiteral("/ncm.db");
+        const QDateTime antes = QFileInfo(base).lastModified();
+        // So that a write during the run would show in the modification time.
+        QThread::msleep(20);
+        const auto r = p.carpeta.Ejecutar(QStringLiteral("dbpatch"), caso.argumentos);
+        EXPECT_EQ(r.estado, caso.estado) << nombre << r.errores.toStdString();
+        EXPECT_TRUE(r.salida.startsWith(caso.salida)) << nombre << r.salida.toStdString();
+        EXPECT_TRUE(r.errores.startsWith(caso.errores)) << nombre << r.errores.toStdString();
+        if (caso.salida.isEmpty()) {
+            EXPECT_TRUE(r.salida.isEmpty()) << nombre << r.salida.toStdString();
+        }
+        if (caso.errores.isEmpty()) {
+            EXPECT_TRUE(r.errores.isEmpty()) << nombre << r.errores.toStdString();
+        }
+        EXPECT_EQ(QFileInfo(base).lastModified(), antes) << nombre;
+        EXPECT_TRUE(p.Filas().isEmpty()) << nombre;
+    }
+    // The version line carries the commit the build was made from.
+    ProgramaInstalado p;
+    const auto r = p.carpeta.Ejecutar(QStringLiteral("dbpatch"), {QStringLiteral("--version")});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^dbpatch v\\.\\d+\\.\\d+\\.\\d+ - \\S+\n$"))
+                    .match(r.salida)
+                    .hasMatch())
+        << r.salida.toStdString();
 }

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -185,4 +186,48 @@ TEST(Ventana, UnFalloMuestraElMensajeConElLoteEnElPortapapeles) {
     EXPECT_EQ(visto.portapapeles, lote);
     EXPECT_EQ(v.terminado, std::vector<int>{1});
     EXPECT_TRUE(v.p.Filas().isEmpty());
+}
+
+TEST(Ventana, UnLoteEnormeFallidoCabeEnLaPantalla) {
+    Ventana v;
+    // 2 MB in one batch: many lines, and one line far wider than any screen.
+    const QByteArray lineas = QByteArray("INSERT INTO NoExiste VALUES (1);\r\n").repeated(50000);
+    const QByteArray ancha = "SELECT '" + QByteArray(300000, 'x') + "';\r\n";
+    v.p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), lineas + ancha + "GO\r\n");
+    ASSERT_TRUE(v.ventana.Arrancar(QString()));
+    v.ventana.show();
+
+    struct {
+        QString texto, detalles, portapapeles;
+        QRect marco;
+    } visto;
+    QTimer sondeo;
+    QObject::connect(&sondeo, &QTimer::timeout, [&] {
+        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caja || !caja->isVisible())
+            return;
+        visto = {caja->text(), caja->detailedText(), QGuiApplication::clipboard()->text(),
+                 caja->frameGeometry()};
+        caja->accept();
+    });
+    sondeo.start(10);
+    v.ventana.cmd_Actualizar()->click();
+    sondeo.stop();
+
+    const QString lote = QString::fromLatin1(lineas + ancha);
+    const QString encabezado =
+        QStringLiteral("no such table: NoExiste Actualización Cancelada. Script: a.sql - Linea: 0");
+    // The details box keeps the lines, each CR LF as one line break.
+    EXPECT_TRUE(visto.detalles ==
+                QString(encabezado + lote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
+        << visto.detalles.left(200).toStdString();
+    EXPECT_TRUE(visto.portapapeles == lote) << visto.portapapeles.size();
+    EXPECT_TRUE(visto.texto.startsWith(encabezado + QStringLiteral("INSERT INTO NoExiste")));
+    EXPECT_TRUE(visto.texto.endsWith(QStringLiteral("…")));
+    EXPECT_LE(visto.texto.count(QLatin1Char('\n')), 40);
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(pantalla.contains(visto.marco))
+        << visto.marco.width() << "x" << visto.marco.height() << " en " << pantalla.width() << "x"
+        << pantalla.height();
+    EXPECT_EQ(v.terminado, std::vector<int>{1});
 }

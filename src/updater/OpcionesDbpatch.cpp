@@ -1,0 +1,41 @@
+#include "OpcionesDbpatch.h"
+
+namespace OpcionesDbpatch {
+
+QVector<Opciones::Opcion> Tabla() {
+    QVector<Opciones::Opcion> tabla{
+        {QStringLiteral("--consola"),
+         {},
+         QStringLiteral("sin ventana ni espera; scripts en la salida estándar, mensajes en la de "
+                        "errores")},
+    };
+    return tabla + Opciones::Comunes();
+}
+
+QString Uso() {
+    return Opciones::Uso(
+        QStringLiteral("dbpatch"),
+        QStringLiteral(
+            "Aplica a la base principal los scripts *.sql de la carpeta del programa, en orden\n"
+            "de nombre, cortados en lotes en las líneas GO y todos en una transacción: al\n"
+            "primer lote que falla lo revierte todo y dice qué script y qué lote fallaron. Un\n"
+            "script con sus propias sentencias de transacción (COMMIT, ROLLBACK, BEGIN, ...)\n"
+            "hace rehusar la ejecución entera. En una base Access no hace nada."),
+        Tabla(),
+        QStringLiteral(
+            "Estados de salida:\n"
+            "  0    se confirmaron todos los scripts (o la base es Access)\n"
+            "  1    la ejecución se revirtió o se rehusó, o terminó por un error no controlado\n"
+            "  2    la línea de órdenes no es válida\n"
+            "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
+            "\n"
+            "Archivo del broker: $ProgramFiles/Kelvane/linkbrokersetup.ini (el nombre sin\n"
+            "distinguir mayúsculas; sin la variable ProgramFiles, /Kelvane/linkbrokersetup.ini)."));
+}
+
+QString Version() {
+    return QStringLiteral("dbpatch v.%1 - %2")
+        .arg(QStringLiteral(VERSION_DBPATCH), QStringLiteral(COMENTARIO_VERSION));
+}
+
+} // namespace OpcionesDbpatch

@@ -1,0 +1,364 @@
+// Faults against a main database that holds a previous complete load, with the
+// installed tariffload --consola: killed at random moments, another writer
+// holding the lock, a full disk, a damaged page. Each table stays exactly as it
+// was or becomes exactly the new content, never anything between.
+#include "support/CargasPrueba.h"
+#include "support/CarpetaPrueba.h"
+#include "support/ImpresionQt.h"
+
+#include "Generador.h"
+#include "services/BaseSqlite.h"
+#include "services/ErrorSistema.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kBloqueo = QStringLiteral("La base de datos principal está bloqueada por otro "
+                                        "proceso: la carga de la tabla %1 no empezó.");
+
+// One content of both input files, with the date the nomenclature file
+// carries as its last-modified time.
+struct Contenido {
+    quint32 semilla;
+    QDate fecha;
+};
+const Contenido kA{11, QDate(2026, 1, 10)};
+const Contenido kB{22, QDate(2026, 2, 20)};
+
+class Fallos : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(carpeta.Valida());
+        carpeta.CrearBasePrincipal();
+        carpeta.EscribirBroker();
+    }
+
+    void EscribirNcm(const Contenido& c) {
+        Generador::OpcionesNcm ncm;
+        ncm.lineas = lineas;
+        ncm.semilla = c.semilla;
+        carpeta.EscribirArchivo(QStringLiteral("datos/ncm.txt"),
+                                Generador::Archivo(Generador::LineasNcm(ncm)));
+        QFile f(carpeta.Ruta(QStringLiteral("datos/ncm.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(c.fecha.startOfDay(), QFileDevice::FileModificationTime));
+    }
+    void EscribirSufijos(const Contenido& c) {
+        carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"),
+                                Generador::Archivo(Generador::LineasSufijos(lineas, c.semilla)));
+    }
+    CarpetaPrueba::Resultado Correr(const QStringList& extra = {}) {
+        return carpeta.Ejecutar(QStringLiteral("tariffload"),
+                                QStringList(QStringLiteral("--consola")) + extra);
+    }
+    QStringList Tabla(const QString& tabla) {
+        return carpeta.Consultar(QStringLiteral("select * from %1 order by rowid").arg(tabla));
+    }
+    QString Fecha() {
+        return carpeta.Consultar(QStringLiteral("select FECHA from CONTROL_FECHA")).join(',');
+    }
+    QString Integridad() {
+        return carpeta.Consultar(QStringLiteral("PRAGMA integrity_check")).join(',');
+    }
+    std::unique_ptr<BaseSqlite> Conexion() {
+        return BaseSqlite::Abrir(QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")));
+    }
+
+    // Both tables loaded from a content with an uninterrupted run.
+    struct Estado {
+        QStringList ncm;
+        QStringList sufidos;
+        QString fecha;
+    };
+    Estado CargarCompleto(const Contenido& c) {
+        EscribirNcm(c);
+        EscribirSufijos(c);
+        const auto r = Correr();
+        EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+        return {Tabla(QStringLiteral("NCM")), Tabla(QStringLiteral("SUFIDOS")), Fecha()};
+    }
+
+    int lineas = 400;
+    CarpetaPrueba carpeta{true};
+};
+
+} // namespace
+
+TEST_F(Fallos, MatadoEnCualquierMomentoCadaTablaQuedaViejaONueva) {
+    lineas = 300;
+    const Estado a = CargarCompleto(kA);
+    const Estado b = CargarCompleto(kB);
+    ASSERT_NE(a.ncm, b.ncm);
+    ASSERT_NE(a.sufidos, b.sufidos);
+    ASSERT_NE(a.fecha, b.fecha);
+
+    // How long the work takes once the processing starts, from one run.
+    EscribirNcm(kA);
+    EscribirSufijos(kA);
+    const QString inicio = QStringLiteral("[NCM] Abriendo Archivo de Origen");
+    auto arrancar = [&](QProcess& p) {
+        p.setProcessEnvironment(carpeta.Entorno());
+        p.setWorkingDirectory(carpeta.Programa());
+        p.start(carpeta.Ruta(QStringLiteral("tariffload")), {QStringLiteral("--consola")});
+        QByteArray salida;
+        while (!salida.contains(inicio.toUtf8()) && p.waitForReadyRead(20000))
+            salida += p.readAllStandardOutput();
+        return salida;
+    };
+    // Whatever the program wrote so far.
+    auto leer = [](QProcess& p, QByteArray& salida) {
+        while (p.waitForReadyRead(5))
+            salida += p.readAllStandardOutput();
+    };
+    qint64 duracion = 0;
+    qint64 sufijos = 0; // when the suffix load starts
+    {
+        QProcess p;
+        QByteArray salida = arrancar(p);
+        QElapsedTimer reloj;
+        reloj.start();
+        while (p.state() != QProcess::NotRunning) {
+            leer(p, salida);
+            if (sufijos == 0 && salida.contains("[SUFIJOS]"))
+                sufijos = reloj.elapsed();
+        }
+        duracion = reloj.elapsed();
+    }
+    ASSERT_GT(sufijos, 0);
+    bool ncmEsA = true;
+    bool sufEsA = true;
+
+    // Half the moments in each load, each at random within its load.
+    std::mt19937 azar(20261218);
+    std::uniform_int_distribution<qint64> enLaNomenclatura(0, sufijos);
+    std::uniform_int_distribution<qint64> enLosSufijos(sufijos, duracion);
+    int enNcm = 0;
+    int enSufijos = 0;
+    QElapsedTimer total;
+    total.start();
+    for (int corrida = 0; corrida < 50; ++corrida) {
+        SCOPED_TRACE(corrida);
+        // Each run loads the other content of each table.
+        EscribirNcm(ncmEsA ? kB : kA);
+        EscribirSufijos(sufEsA ? kB : kA);
+        QProcess p;
+        QByteArray salida = arrancar(p);
+        QThread::msleep(corrida % 2 == 0 ? enLaNomenclatura(azar) : enLosSufijos(azar));
+        leer(p, salida);
+        if (salida.contains("[SUFIJOS]"))
+            ++enSufijos;
+        else
+            ++enNcm;
+        // A run that has ended already has loaded the new content.
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            ASSERT_TRUE(p.waitForFinished(10000));
+        }
+
+        ASSERT_EQ(Integridad(), QStringLiteral("ok"));
+        const QStringList ncm = Tabla(QStringLiteral("NCM"));
+        const QStringList sufidos = Tabla(QStringLiteral("SUFIDOS"));
+        ASSERT_TRUE(ncm == a.ncm || ncm == b.ncm) << ncm.size() << " filas de NCM";
+        ASSERT_TRUE(sufidos == a.sufidos || sufidos == b.sufidos)
+            << sufidos.size() << " filas de SUFIDOS";
+        ncmEsA = ncm == a.ncm;
+        sufEsA = sufidos == a.sufidos;
+        // The date goes with the rows it belongs to.
+        EXPECT_EQ(Fecha(), ncmEsA ? a.fecha : b.fecha);
+    }
+    // The moments fell in both loads, and the whole stayed within bounds.
+    EXPECT_GE(enNcm, 5);
+    EXPECT_GE(enSufijos, 5);
+    EXPECT_LT(total.elapsed(), 50 * (duracion + 5000));
+}
+
+// Another process holds the write lock from before the run and past the busy
+// timeout: each load ends at once with the message, nothing changes.
+TEST_F(Fallos, OtroEscritorConElBloqueoDetieneCadaCargaAntesDeCambiarNada) {
+    const Estado a = CargarCompleto(kA);
+    EscribirNcm(kB);
+    EscribirSufijos(kB);
+    auto otro = Conexion();
+    otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    QElapsedTimer reloj;
+    reloj.start();
+    const auto r = Correr();
+    const qint64 ms = reloj.elapsed();
+    otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
+
+    EXPECT_EQ(r.estado, 2) << r.errores.toStdString();
+    EXPECT_TRUE(r.errores.contains(kBloqueo.arg(QStringLiteral("NCM")))) << r.errores.toStdString();
+    EXPECT_TRUE(r.errores.contains(kBloqueo.arg(QStringLiteral("SUFIDOS"))));
+    EXPECT_TRUE(r.errores.contains(QStringLiteral("[tariffload] Fin del proceso")));
+    // About one busy timeout (5 s) per load, not one per statement.
+    EXPECT_LT(ms, 30000);
+    EXPECT_EQ(Tabla(QStringLiteral("NCM")), a.ncm);
+    EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
+    EXPECT_EQ(Fecha(), a.fecha);
+}
+
+// A damaged page of NCM: the emptying fails, the load ends with its message,
+// and no page of NCM is written; the suffix load still runs.
+TEST_F(Fallos, UnaPaginaDanadaDeNcmNoSeToca) {
+    const Estado a = CargarCompleto(kA);
+    const QString ruta = QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db"));
+    QVector<int> paginas;
+    int tamano = 0;
+    {
+        auto bd = Conexion();
+        bd->EjecutarTexto(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        auto c = bd->Consultar(QStringLiteral("select pageno from dbstat where name = 'NCM'"));
+        while (c->Paso())
+            paginas << c->Valor(0).toInt();
+        auto t = bd->Consultar(QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(t->Paso());
+        tamano = t->Valor(0).toInt();
+    }
+    ASSERT_GT(paginas.size(), 3);
+    auto leerPaginas = [&] {
+        QFile f(ruta);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray todas;
+        for (int n : paginas) {
+            f.seek(qint64(n - 1) * tamano);
+            todas += f.read(tamano);
+        }
+        return todas;
+    };
+    {
+        // A page in the middle of the table: garbage over all of it.
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(paginas.at(paginas.size() / 2) - 1) * tamano);
+        f.write(QByteArray(tamano, '\x5A'));
+    }
+    const QByteArray antes = leerPaginas();
+    EscribirNcm(kB);
+    EscribirSufijos(kB);
+    const auto r = Correr();
+    EXPECT_EQ(r.estado, 2) << r.errores.toStdString();
+    EXPECT_TRUE(r.errores.contains(QStringLiteral("La tabla NCM no se modificó.")))
+        << r.errores.toStdString();
+    EXPECT_EQ(leerPaginas(), antes);
+    EXPECT_NE(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
+}
+
+// The disk fills up in the middle of the rows: both tables as before, a
+// reported error or the error passed on, never status 0. A small tmpfs holds
+// the database where the test may mount one; otherwise the loads run in this
+// process with the page limit set on their own connection.
+TEST_F(Fallos, DiscoLlenoDejaLasTablasComoEstaban) {
+    const Estado a = CargarCompleto(kA);
+    const QString montaje = carpeta.Ruta(QStringLiteral("lleno"));
+    ASSERT_TRUE(QDir().mkpath(montaje));
+    bool tmpfs = false;
+    if (geteuid() == 0) {
+        auto bd = Conexion();
+        bd->EjecutarTexto(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 ocupado = QFileInfo(carpeta.Kelvane() + QStringLiteral("/ncm.db")).size();
+        tmpfs =
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=%1k").arg(ocupado / 1024 + 96),
+                               QStringLiteral("tmpfs"), montaje}) == 0;
+    }
+    if (tmpfs) {
+        struct Desmontar {
+            QString ruta;
+            ~Desmontar() { QProcess::execute(QStringLiteral("umount"), {ruta}); }
+        } desmontar{montaje};
+        ASSERT_TRUE(QFile::copy(carpeta.Kelvane() + QStringLiteral("/ncm.db"),
+                                montaje + QStringLiteral("/ncm.db")));
+        carpeta.EscribirBroker(QStringLiteral("SQLITE"), montaje + QStringLiteral("/ncm.db"));
+        lineas = 1500;
+        EscribirNcm(kB);
+        EscribirSufijos(kB);
+        const auto r = Correr();
+        EXPECT_NE(r.estado, 0) << r.errores.toStdString();
+        EXPECT_TRUE(r.errores.contains(QStringLiteral("full"))) << r.errores.toStdString();
+        const QString base = QStringLiteral("lleno/ncm.db");
+        auto bd = BaseSqlite::Abrir(carpeta.Ruta(base));
+        QStringList ncm, suf;
+        for (auto [tabla, filas] : {std::pair{"NCM", &ncm}, std::pair{"SUFIDOS", &suf}}) {
+            auto c = bd->Consultar(
+                QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(tabla)));
+            while (c->Paso()) {
+                QStringList columnas;
+                for (int i = 0; i < c->Columnas(); ++i) {
+                    const QVariant v = c->Valor(i);
+                    columnas << (v.isValid() ? v.toString() : QStringLiteral("NULL"));
+                }
+                *filas << columnas.join(QLatin1Char('|'));
+            }
+        }
+        EXPECT_EQ(ncm, a.ncm);
+        EXPECT_EQ(suf, a.sufidos);
+        return;
+    }
+
+    for (Carga carga : {Carga::Ncm, Carga::Suf}) {
+        SCOPED_TRACE(Nombre(carga));
+        CargasPrueba c(false);
+        c.Archivos(200, 1);
+        c.Cargar(Carga::Ncm);
+        c.Cargar(Carga::Suf);
+        const QStringList antes = c.Tabla(carga);
+        c.Archivos(1500, 2);
+        c.pantalla.Limpiar();
+        IConexionAbierta& propia = c.global.ConexionNCM->GetAssemblyConnection();
+        propia.EjecutarTexto(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        auto cuenta = c.SegundaConexion()->Consultar(QStringLiteral("PRAGMA page_count"));
+        ASSERT_TRUE(cuenta->Paso());
+        propia.EjecutarTexto(
+            QStringLiteral("PRAGMA max_page_count = %1").arg(cuenta->Valor(0).toInt() + 20));
+        bool pasado = false;
+        try {
+            c.Cargar(carga);
+        } catch (const ErrorSistema& e) {
+            pasado = true; // the rows' regime on this kind: passed on (status 1)
+            EXPECT_EQ(e.Numero(), 13);
+        }
+        if (!pasado) {
+            ASSERT_EQ(c.pantalla.Mensajes().size(), 1);
+            EXPECT_TRUE(c.pantalla.Mensajes().first().contains(
+                QStringLiteral("el disco o la base de datos están llenos")));
+        }
+        EXPECT_EQ(c.Tabla(carga), antes);
+        EXPECT_EQ(c.carpeta.Consultar(QStringLiteral("PRAGMA integrity_check")),
+                  QStringList(QStringLiteral("ok")));
+    }
+}
+
+// Lines after the empty line that ends the reading: a note on standard error,
+// the exit status unchanged; --por-sentencia is taken by the console too.
+TEST_F(Fallos, LasLineasSinLeerSeAvisanSinCambiarElEstado) {
+    lineas = 5;
+    EscribirNcm(kA);
+    QStringList sufijos = Generador::LineasSufijos(6, 1);
+    sufijos.insert(4, QString());
+    carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"), Generador::Archivo(sufijos));
+    for (const QStringList& extra :
+         {QStringList(), QStringList(QStringLiteral("--por-sentencia"))}) {
+        SCOPED_TRACE(extra.join(' ').toStdString());
+        const auto r = Correr(extra);
+        EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+        EXPECT_TRUE(r.errores.contains(
+            QStringLiteral("[tariffload] Nota: la lectura de %1 terminó en la línea vacía 5; 2 "
+                           "líneas no vacías que la siguen no se cargaron.\n")
+                .arg(carpeta.Ruta(QStringLiteral("datos/sufijos.txt")))))
+            << r.errores.toStdString();
+        EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")).size(), 4);
+    }
+}
