@@ -52,7 +52,6 @@ public:
     void LoteEnCurso(int indice, const QString& lote) override;
     void CopiarAlPortapapeles(const QString& texto) override;
     void MensajeDeFallo(const QString& encabezado, const QString& lote) override;
-    void TextoSinEjecutar(const QString&, int, bool) override {}
 
 signals:
     // The run has ended: 0 after the commit, 1 after a rollback or an error.

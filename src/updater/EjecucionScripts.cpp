@@ -53,6 +53,19 @@ QByteArray LeerScript(const QByteArray& ruta) {
     return bytes;
 }
 
+// Only text followed by a separator line runs: an operator must not believe
+// the rest was applied.
+QString NotaSinEjecutar(const QString& nombre, int lineas, bool sinSeparador) {
+    const QString cuantas = lineas == 1 ? QStringLiteral("1 línea no vacía")
+                                        : QStringLiteral("%1 líneas no vacías").arg(lineas);
+    const QString donde = sinSeparador
+                              ? QStringLiteral("no tiene ninguna línea GO")
+                              : QStringLiteral("tiene texto después de su última línea GO");
+    return QStringLiteral("El script %1 %2; %3 no se %4.")
+        .arg(nombre, donde, cuantas,
+             lineas == 1 ? QStringLiteral("ejecutó") : QStringLiteral("ejecutaron"));
+}
+
 } // namespace
 
 EjecucionScripts::EjecucionScripts(IConexionAbierta& oCON, Pantalla& pantalla,
@@ -166,7 +179,8 @@ void EjecucionScripts::EjecutarScript(const Script& script) {
         Incrementar(m_indiceLote);
     }
     if (script.lineasSinEjecutar > 0)
-        m_vista.TextoSinEjecutar(m_nombreScript, script.lineasSinEjecutar, script.sinSeparador);
+        m_pantalla.Nota(
+            NotaSinEjecutar(m_nombreScript, script.lineasSinEjecutar, script.sinSeparador));
     m_indiceLote = 0;
 }
 

@@ -2,55 +2,15 @@
 
 #include "services/TextoSql.h"
 
-#include <QVector>
-
 #include <sqlite3.h>
 
 namespace SentenciasDeTransaccion {
 
 namespace {
 
-struct Pieza {
-    enum Tipo { Palabra, PuntoYComa, Otro } tipo;
-    int inicio;
-    int fin;
-};
-
 bool EsDePalabra(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') ||
            c == QLatin1Char('#') || c == QLatin1Char('$');
-}
-
-// Words, semicolons and anything else of the code; literals and quoted names as
-// one piece each; comments left out.
-QVector<Pieza> Piezas(QStringView t) {
-    QVector<Pieza> piezas;
-    TextoSql::Recorrer(t, [&](TextoSql::Clase clase, int inicio, int fin) {
-        if (clase == TextoSql::Clase::Comentario)
-            return;
-        if (clase != TextoSql::Clase::Codigo) {
-            piezas.push_back({Pieza::Otro, inicio, fin});
-            return;
-        }
-        int i = inicio;
-        while (i < fin) {
-            const QChar c = t.at(i);
-            if (EsDePalabra(c)) {
-                int j = i + 1;
-                while (j < fin && EsDePalabra(t.at(j)))
-                    ++j;
-                piezas.push_back({Pieza::Palabra, i, j});
-                i = j;
-            } else {
-                if (c == QLatin1Char(';'))
-                    piezas.push_back({Pieza::PuntoYComa, i, i + 1});
-                else if (!c.isSpace())
-                    piezas.push_back({Pieza::Otro, i, i + 1});
-                ++i;
-            }
-        }
-    });
-    return piezas;
 }
 
 int Linea(QStringView t, int posicion) {
@@ -65,17 +25,55 @@ int Linea(QStringView t, int posicion) {
     return linea;
 }
 
-bool Es(QStringView t, const Pieza& p, const char* palabra) {
-    return p.tipo == Pieza::Palabra &&
-           t.mid(p.inicio, p.fin - p.inicio).compare(QLatin1String(palabra), Qt::CaseInsensitive) ==
-               0;
+bool Es(QStringView palabra, const char* esperada) {
+    return palabra.compare(QLatin1String(esperada), Qt::CaseInsensitive) == 0;
 }
 
-Hallazgo Hallado(QStringView t, const Pieza& primera, const Pieza& ultima) {
-    QString palabras = t.mid(primera.inicio, primera.fin - primera.inicio).toString();
-    if (ultima.inicio != primera.inicio)
-        palabras += QLatin1Char(' ') + t.mid(ultima.inicio, ultima.fin - ultima.inicio).toString();
-    return {palabras, Linea(t, primera.inicio)};
+// The words of the code, in order, each with what came between it and the
+// word before: a semicolon, or anything but blanks (a literal, a quoted name,
+// another sign). Comments count as blanks. Stops when visitar answers true.
+// Every batch of a run passes through here before anything runs: one pass, no
+// copies.
+template <typename Visitar> void Palabras(QStringView t, bool conAcentoGrave, Visitar visitar) {
+    bool parar = false;
+    int puntoYComa = -1; // the last semicolon since the last word
+    bool otro = false;   // something else since the last word
+    int graveAbierto = -1;
+    TextoSql::Recorrer(t, [&](TextoSql::Clase clase, int inicio, int fin) {
+        if (parar || clase == TextoSql::Clase::Comentario)
+            return;
+        if (clase != TextoSql::Clase::Codigo) {
+            otro = true;
+            return;
+        }
+        int i = inicio;
+        while (i < fin && !parar) {
+            const QChar c = t.at(i);
+            if (graveAbierto >= 0) {
+                // SQLite's `quoted name`: nothing inside is code.
+                if (c == QLatin1Char('`'))
+                    graveAbierto = -1;
+                ++i;
+            } else if (conAcentoGrave && c == QLatin1Char('`')) {
+                graveAbierto = i++;
+                otro = true;
+            } else if (EsDePalabra(c)) {
+                int j = i + 1;
+                while (j < fin && EsDePalabra(t.at(j)))
+                    ++j;
+                parar = visitar(i, j, puntoYComa, otro);
+                puntoYComa = -1;
+                otro = false;
+                i = j;
+            } else {
+                if (c == QLatin1Char(';'))
+                    puntoYComa = i;
+                else if (!c.isSpace())
+                    otro = true;
+                ++i;
+            }
+        }
+    });
 }
 
 // True when the text up to the semicolon is a whole statement for the engine:
@@ -85,43 +83,108 @@ bool SentenciaCompleta(QStringView t, int inicio, int fin) {
     return sqlite3_complete16(trozo.utf16()) != 0;
 }
 
-std::optional<Hallazgo> BuscarSqlite(QStringView t) {
-    static const char* const kPrimeras[] = {"BEGIN",    "COMMIT",    "END",
-                                            "ROLLBACK", "SAVEPOINT", "RELEASE"};
-    const QVector<Pieza> piezas = Piezas(t);
-    bool alInicio = true;
-    int inicioSentencia = 0;
-    for (const Pieza& p : piezas) {
-        if (p.tipo == Pieza::PuntoYComa) {
-            if (SentenciaCompleta(t, inicioSentencia, p.fin)) {
-                inicioSentencia = p.fin;
-                alInicio = true;
-            }
-            continue;
+const char* const kPrimeras[] = {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"};
+
+bool EsPrimera(QStringView palabra) {
+    for (const char* primera : kPrimeras)
+        if (Es(palabra, primera))
+            return true;
+    return false;
+}
+
+// The word after blanks and comments from a position, as code would have it.
+QStringView PalabraDesde(QStringView t, qsizetype i) {
+    const qsizetype n = t.size();
+    while (i < n) {
+        if (t.at(i).isSpace()) {
+            ++i;
+        } else if (t.mid(i).startsWith(QLatin1String("--"))) {
+            const qsizetype nl = t.indexOf(QLatin1Char('\n'), i);
+            i = nl < 0 ? n : nl;
+        } else if (t.mid(i).startsWith(QLatin1String("/*"))) {
+            const qsizetype cierre = t.indexOf(QLatin1String("*/"), i + 2);
+            i = cierre < 0 ? n : cierre + 2;
+        } else {
+            break;
         }
-        if (alInicio)
-            for (const char* palabra : kPrimeras)
-                if (Es(t, p, palabra))
-                    return Hallado(t, p, p);
-        alInicio = false;
     }
-    return std::nullopt;
+    qsizetype j = i;
+    while (j < n && EsDePalabra(t.at(j)))
+        ++j;
+    return t.mid(i, j - i);
+}
+
+// A statement begins at the batch's start or after a semicolon of code, and
+// from there on only blanks and comments precede its first word. Looking after
+// every semicolon, in code or not, sees every true beginning (and some false
+// ones): a batch where none shows a keyword needs no closer look. Most batches
+// are one statement: this keeps their cost to a search for semicolons.
+bool PuedeTener(QStringView t) {
+    qsizetype desde = 0;
+    while (true) {
+        if (EsPrimera(PalabraDesde(t, desde)))
+            return true;
+        const qsizetype puntoYComa = t.indexOf(QLatin1Char(';'), desde);
+        if (puntoYComa < 0)
+            return false;
+        desde = puntoYComa + 1;
+    }
+}
+
+std::optional<Hallazgo> BuscarSqlite(QStringView t) {
+    std::optional<Hallazgo> hallazgo;
+    if (!PuedeTener(t))
+        return hallazgo;
+    bool alInicio = true;
+    // Only a CREATE [TEMP] TRIGGER (or its EXPLAIN) holds semicolons that do
+    // not end it: only then is the engine asked where the statement ends.
+    bool comoDisparador = false;
+    int inicioSentencia = 0;
+    Palabras(t, true, [&](int inicio, int fin, int puntoYComa, bool otro) {
+        if (puntoYComa >= 0 &&
+            (!comoDisparador || SentenciaCompleta(t, inicioSentencia, puntoYComa + 1))) {
+            alInicio = true;
+            inicioSentencia = puntoYComa + 1;
+        } else if (otro) {
+            alInicio = false;
+        }
+        if (!alInicio)
+            return false;
+        alInicio = false;
+        const QStringView palabra = t.mid(inicio, fin - inicio);
+        comoDisparador = Es(palabra, "CREATE") || Es(palabra, "EXPLAIN");
+        if (!EsPrimera(palabra))
+            return false;
+        hallazgo = Hallazgo{palabra.toString(), Linea(t, inicio)};
+        return true;
+    });
+    return hallazgo;
 }
 
 std::optional<Hallazgo> BuscarSqlServer(QStringView t) {
-    const QVector<Pieza> piezas = Piezas(t);
-    for (int i = 0; i < piezas.size(); ++i) {
-        const Pieza& p = piezas.at(i);
-        if (Es(t, p, "COMMIT") || Es(t, p, "ROLLBACK"))
-            return Hallado(t, p, p);
-        if (!(Es(t, p, "BEGIN") || Es(t, p, "SAVE")) || i + 1 >= piezas.size())
-            continue;
-        const Pieza& q = piezas.at(i + 1);
-        if (Es(t, q, "TRAN") || Es(t, q, "TRANSACTION") ||
-            (Es(t, p, "BEGIN") && Es(t, q, "DISTRIBUTED")))
-            return Hallado(t, p, q);
-    }
-    return std::nullopt;
+    std::optional<Hallazgo> hallazgo;
+    int anterior = -1, finAnterior = -1; // the word before, when BEGIN or SAVE
+    Palabras(t, false, [&](int inicio, int fin, int, bool) {
+        const QStringView palabra = t.mid(inicio, fin - inicio);
+        if (Es(palabra, "COMMIT") || Es(palabra, "ROLLBACK")) {
+            hallazgo = Hallazgo{palabra.toString(), Linea(t, inicio)};
+            return true;
+        }
+        if (anterior >= 0) {
+            const QStringView previa = t.mid(anterior, finAnterior - anterior);
+            if (Es(palabra, "TRAN") || Es(palabra, "TRANSACTION") ||
+                (Es(previa, "BEGIN") && Es(palabra, "DISTRIBUTED"))) {
+                hallazgo = Hallazgo{previa.toString() + QLatin1Char(' ') + palabra.toString(),
+                                    Linea(t, anterior)};
+                return true;
+            }
+        }
+        const bool abre = Es(palabra, "BEGIN") || Es(palabra, "SAVE");
+        anterior = abre ? inicio : -1;
+        finAnterior = abre ? fin : -1;
+        return false;
+    });
+    return hallazgo;
 }
 
 } // namespace

@@ -22,7 +22,4 @@ public:
     // The failure message "¡Atencion!" (critical): its heading followed by the
     // failed batch, which may be megabytes long.
     virtual void MensajeDeFallo(const QString& encabezado, const QString& lote) = 0;
-    // A script whose last lines (after its last separator, or all of them when
-    // it has none) were not run: how many non-blank ones.
-    virtual void TextoSinEjecutar(const QString& nombre, int lineas, bool sinSeparador) = 0;
 };

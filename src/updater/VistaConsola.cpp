@@ -4,11 +4,21 @@
 
 #include "services/PantallaConsola.h"
 
+VistaConsola::VistaConsola(PantallaConsola& pantalla, bool terminal)
+    : m_pantalla(pantalla), m_terminal(terminal) {}
+
 void VistaConsola::ScriptEnCurso(int, const QString& nombre) {
     m_pantalla.Mensaje1(QStringLiteral("Script: ") + nombre);
+    // The first batch of each script is shown at once.
+    m_ultimoLote.invalidate();
 }
 
 void VistaConsola::LoteEnCurso(int indice, const QString&) {
+    if (!m_terminal)
+        return;
+    if (m_ultimoLote.isValid() && m_ultimoLote.elapsed() < kIntervaloLoteMs)
+        return;
+    m_ultimoLote.start();
     m_pantalla.Mensaje2(QStringLiteral("Lote %1").arg(indice));
 }
 
@@ -21,16 +31,4 @@ void VistaConsola::MensajeDeFallo(const QString& encabezado, const QString& lote
     // In place of the clipboard a console may not have: the batch on lines of
     // its own.
     m_pantalla.EscribirError(lote);
-}
-
-void VistaConsola::TextoSinEjecutar(const QString& nombre, int lineas, bool sinSeparador) {
-    const QString cuantas = lineas == 1 ? QStringLiteral("1 línea no vacía")
-                                        : QStringLiteral("%1 líneas no vacías").arg(lineas);
-    const QString donde = sinSeparador ? QStringLiteral("no tiene ninguna línea GO")
-                                       : QStringLiteral("tiene texto después de su última "
-                                                        "línea GO");
-    m_pantalla.EscribirError(
-        QStringLiteral("Nota: el script %1 %2; %3 no se %4.")
-            .arg(nombre, donde, cuantas,
-                 lineas == 1 ? QStringLiteral("ejecutó") : QStringLiteral("ejecutaron")));
 }

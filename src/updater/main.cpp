@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 // The command line without the program, as the window shows it.
@@ -55,7 +57,7 @@ int EnConsola(int& argc, char** argv) {
     const auto app = AplicacionDeConsola(argc, argv);
     PantallaConsola::InstalarInterrupcion();
     PantallaConsola pantalla(QStringLiteral("dbpatch"));
-    VistaConsola vista(pantalla);
+    VistaConsola vista(pantalla, isatty(STDOUT_FILENO) != 0);
     FabricaPlugins fabrica = Fabrica();
     Actualizacion actualizacion(fabrica, pantalla, vista, CarpetaPrograma());
     int estado = 0;

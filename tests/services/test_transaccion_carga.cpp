@@ -147,47 +147,51 @@ TEST(TransaccionCargaSqlServer, ComoTerminaCadaCarga) {
     }
 }
 
-// The embedded engine: while the load runs another connection still reads the
-// previous content and cannot take the write lock; afterwards the new content
-// is there. An end at a yield (Escape) leaves the previous content and no lock.
+// While the load runs another connection still reads the previous content and
+// cannot take the write lock; afterwards the new content is there. An end at a
+// yield (Escape) leaves the previous content and no lock. The embedded engine,
+// and the same database through the SQLite ODBC driver.
 TEST(TransaccionCargaSqlite, OtraConexionVeLoAnteriorHastaElFin) {
-    for (Carga carga : {Carga::Ncm, Carga::Suf}) {
-        SCOPED_TRACE(Nombre(carga));
-        CargasPrueba c(false);
-        c.Archivos(150, 1);
-        c.Cargar(carga);
-        const QStringList anterior = c.Tabla(carga);
-        ASSERT_FALSE(anterior.isEmpty());
+    for (bool odbc : {false, true})
+        for (Carga carga : {Carga::Ncm, Carga::Suf}) {
+            SCOPED_TRACE(std::string(Nombre(carga)) + (odbc ? " por ODBC" : ""));
+            CargasPrueba c(false);
+            if (odbc)
+                ASSERT_TRUE(c.PorOdbc());
+            c.Archivos(150, 1);
+            c.Cargar(carga);
+            const QStringList anterior = c.Tabla(carga);
+            ASSERT_FALSE(anterior.isEmpty());
 
-        c.Archivos(120, 2);
-        auto otra = c.SegundaConexion();
-        bool visto = false;
-        c.pantalla.alMensaje2 = [&](const QString& texto) {
-            if (texto != QLatin1String("100"))
-                return;
-            visto = true;
-            EXPECT_TRUE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
-            EXPECT_EQ(c.Tabla(carga), anterior);
-            EXPECT_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE")), ErrorSistema);
-        };
-        c.Cargar(carga);
-        c.pantalla.alMensaje2 = nullptr;
-        EXPECT_TRUE(visto);
-        EXPECT_TRUE(c.pantalla.Mensajes().isEmpty())
-            << c.pantalla.Mensajes().join('\n').toStdString();
-        const QStringList nueva = c.Tabla(carga);
-        EXPECT_NE(nueva, anterior);
-        EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
+            c.Archivos(120, 2);
+            auto otra = c.SegundaConexion();
+            bool visto = false;
+            c.pantalla.alMensaje2 = [&](const QString& texto) {
+                if (texto != QLatin1String("100"))
+                    return;
+                visto = true;
+                EXPECT_TRUE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
+                EXPECT_EQ(c.Tabla(carga), anterior);
+                EXPECT_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE")), ErrorSistema);
+            };
+            c.Cargar(carga);
+            c.pantalla.alMensaje2 = nullptr;
+            EXPECT_TRUE(visto);
+            EXPECT_TRUE(c.pantalla.Mensajes().isEmpty())
+                << c.pantalla.Mensajes().join('\n').toStdString();
+            const QStringList nueva = c.Tabla(carga);
+            EXPECT_NE(nueva, anterior);
+            EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
 
-        // Escape in the middle of the rows.
-        c.Archivos(150, 3);
-        c.pantalla.Limpiar();
-        c.pantalla.FinEnCesion(carga == Carga::Ncm ? 4000 : 300);
-        EXPECT_THROW(c.Cargar(carga), FinPrograma);
-        EXPECT_EQ(c.Tabla(carga), nueva);
-        EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
-        EXPECT_NO_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK")));
-    }
+            // Escape in the middle of the rows.
+            c.Archivos(150, 3);
+            c.pantalla.Limpiar();
+            c.pantalla.FinEnCesion(carga == Carga::Ncm ? 4000 : 300);
+            EXPECT_THROW(c.Cargar(carga), FinPrograma);
+            EXPECT_EQ(c.Tabla(carga), nueva);
+            EXPECT_FALSE(c.global.ConexionNCM->GetAssemblyConnection().EnTransaccion());
+            EXPECT_NO_THROW(otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK")));
+        }
 }
 
 // Statement by statement, as the loads always did: a failure in the rows leaves

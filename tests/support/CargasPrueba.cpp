@@ -1,11 +1,14 @@
 #include "support/CargasPrueba.h"
 
+#include "support/EntornoOdbc.h"
+
 #include "Generador.h"
 #include "nomenclature/CargaNomenclatura.h"
 #include "services/BaseSqlite.h"
 #include "suffixes/CargaSufijos.h"
 
 #include <QDir>
+#include <QFile>
 
 const char* Nombre(Carga carga) {
     return carga == Carga::Ncm ? "NCM" : "SUFIDOS";
@@ -39,6 +42,24 @@ CargasPrueba::CargasPrueba(bool sqlServer) {
     IConexionAbierta* abierta = &global.ConexionNCM->GetAssemblyConnection();
     pantalla.enTransaccion = [abierta] { return abierta->EnTransaccion(); };
     Archivos(120, 1);
+}
+
+bool CargasPrueba::PorOdbc() {
+    if (!EntornoOdbc::Preparar())
+        return false;
+    QFile f(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write(
+        QStringLiteral("[NCM]\r\nTipo=SQLITE\r\nMotor=odbc\r\nConexion=Driver=%1;Database=%2\r\n")
+            .arg(EntornoOdbc::ControladorSqlite(),
+                 QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")))
+            .toUtf8());
+    f.close();
+    carpeta.Conectar(global, true);
+    IConexionAbierta* abierta = &global.ConexionNCM->GetAssemblyConnection();
+    pantalla.enTransaccion = [abierta] { return abierta->EnTransaccion(); };
+    return true;
 }
 
 void CargasPrueba::Archivos(int lineas, quint32 semilla) {

@@ -42,6 +42,9 @@ struct CargasPrueba {
     std::shared_ptr<ConexionGrabadora> grabadora; // SQL Server only
 
     explicit CargasPrueba(bool sqlServer);
+    // The same main database reached through unixODBC and the SQLite ODBC
+    // driver instead (Access variant); false when the driver is missing.
+    bool PorOdbc();
     // Generated input files of that many lines.
     void Archivos(int lineas, quint32 semilla);
     // The input file of a load, below the program folder.

@@ -40,12 +40,6 @@ public:
         m_pantalla.Mensaje(encabezado + lote, Pantalla::Icono::Critico,
                            QStringLiteral("¡Atencion!"));
     }
-    void TextoSinEjecutar(const QString& nombre, int lineas, bool sinSeparador) override {
-        Anotar(QStringLiteral("sin ejecutar %1:%2%3")
-                   .arg(nombre)
-                   .arg(lineas)
-                   .arg(sinSeparador ? QStringLiteral(" sin separador") : QString()));
-    }
 
     const QStringList& Registro() const { return m_registro; }
     void Limpiar() { m_registro.clear(); }

@@ -151,14 +151,16 @@ TEST(Consola, MatadoAMitadDeUnScriptLargoDejaLaBaseComoEstaba) {
     c.EjecutarEnBase(QStringLiteral("INSERT INTO T VALUES ('antes', 1);"
                                     "INSERT INTO T VALUES ('antes', 2);"));
     // Enough rows to spill past the page cache, changes to what was there, and
-    // a last batch that never ends, so the kill always lands before the commit.
+    // a next script whose batch never ends, so the kill always lands after the
+    // changes and before the commit.
     c.EscribirArchivo(QStringLiteral("largo.sql"),
                       "UPDATE T SET n = n + 100;\r\nGO\r\n"
                       "INSERT INTO T SELECT hex(randomblob(200)), x FROM (WITH RECURSIVE "
                       "c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 50000) "
                       "SELECT x FROM c);\r\nGO\r\n"
                       "DELETE FROM T WHERE script = 'antes' AND n = 102;\r\nGO\r\n"
-                      "CREATE TABLE Nueva (a);\r\nGO\r\n"
+                      "CREATE TABLE Nueva (a);\r\nGO\r\n");
+    c.EscribirArchivo(QStringLiteral("sinfin.sql"),
                       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                       "SELECT count(*) FROM c;\r\nGO\r\n");
     const QStringList tablasAntes =
@@ -170,12 +172,12 @@ TEST(Consola, MatadoAMitadDeUnScriptLargoDejaLaBaseComoEstaba) {
     ASSERT_TRUE(proceso.waitForStarted());
     QByteArray salida;
     const QDeadlineTimer limite(60000);
-    while (!salida.contains("Lote 4") && proceso.state() == QProcess::Running &&
+    while (!salida.contains("Script: sinfin.sql") && proceso.state() == QProcess::Running &&
            !limite.hasExpired()) {
         proceso.waitForReadyRead(1000);
         salida += proceso.readAllStandardOutput();
     }
-    ASSERT_TRUE(salida.contains("Lote 4"))
+    ASSERT_TRUE(salida.contains("Script: sinfin.sql"))
         << salida.toStdString() << proceso.readAllStandardError().toStdString();
     proceso.kill();
     ASSERT_TRUE(proceso.waitForFinished());
@@ -226,10 +228,10 @@ TEST(Consola, UnaNotaNombraLasLineasQueNoSeEjecutaron) {
                                   "INSERT INTO T VALUES ('b', 2);\r\n\r\nSELECT 1;\r\n");
     const auto r = p.Consola();
     EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
-    EXPECT_EQ(r.errores, QStringLiteral("Nota: el script a.sql no tiene ninguna línea GO; 1 línea "
-                                        "no vacía no se ejecutó.\n"
-                                        "Nota: el script b.sql tiene texto después de su última "
-                                        "línea GO; 2 líneas no vacías no se ejecutaron.\n"));
+    EXPECT_EQ(r.errores, QStringLiteral("[dbpatch] El script a.sql no tiene ninguna línea GO; 1 "
+                                        "línea no vacía no se ejecutó.\n"
+                                        "[dbpatch] El script b.sql tiene texto después de su "
+                                        "última línea GO; 2 líneas no vacías no se ejecutaron.\n"));
     EXPECT_EQ(p.Filas(), QStringList{"b|1"});
 }
 

@@ -306,9 +306,12 @@ TEST(Actualizacion, UnScriptQueNoEjecutaSusUltimasLineasLoDice) {
     ASSERT_TRUE(u.Arrancar());
     u.vista.Limpiar();
     EXPECT_TRUE(u.actualizacion.Ejecutar());
-    EXPECT_TRUE(u.vista.Registro().contains(QStringLiteral("sin ejecutar a.sql:2 sin separador")));
-    EXPECT_TRUE(u.vista.Registro().contains(QStringLiteral("sin ejecutar b.sql:1")));
-    EXPECT_FALSE(u.vista.Registro().filter(QStringLiteral("sin ejecutar c.sql")).size());
+    EXPECT_EQ(u.pantalla.Notas(),
+              (QStringList{"El script a.sql no tiene ninguna línea GO; 2 líneas no vacías no se "
+                           "ejecutaron.",
+                           "El script b.sql tiene texto después de su última línea GO; 1 línea no "
+                           "vacía no se ejecutó."}));
+    EXPECT_TRUE(u.pantalla.Mensajes().isEmpty());
     EXPECT_EQ(u.Filas(), (QStringList{"b|1", "c|1"}));
 }
 

@@ -46,6 +46,9 @@ TEST(SentenciasDeTransaccion, EnSqlite) {
         {"INSERT INTO T VALUES ('commit');\r\n", nullptr, 0},
         {"INSERT INTO T VALUES ('x'';COMMIT;');\r\n", nullptr, 0},
         {"SELECT \"commit\", [end] FROM T;\r\n", nullptr, 0},
+        {"SELECT `a;COMMIT` FROM T;\r\n", nullptr, 0},
+        {"INSERT INTO T VALUES (';--'); COMMIT;", "COMMIT", 1},
+        {"INSERT INTO T VALUES ('; /* '); -- */ COMMIT\r\nEND", "END", 2},
         {"-- COMMIT\r\n/* ROLLBACK; END; */\r\nSELECT 1;\r\n", nullptr, 0},
         {"SELECT CASE WHEN n > 1 THEN 'a' ELSE 'b' END FROM T;\r\n", nullptr, 0},
         {"CREATE TRIGGER tr AFTER INSERT ON T BEGIN\r\n  UPDATE T SET n = 0;\r\n"
