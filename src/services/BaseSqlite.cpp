@@ -13,20 +13,62 @@ namespace {
 
 const QString kOrigen = QStringLiteral("SQLite");
 
+// Appends the UTF-8 form of a UTF-16 text; a lone surrogate becomes "?", as in
+// QString::toUtf8, by which a statement run as written reaches the engine.
+void AgregarUtf8(QByteArray& destino, QStringView texto) {
+    const char16_t* p = texto.utf16();
+    const char16_t* fin = p + texto.size();
+    while (p < fin) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            destino.append(char(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && p < fin && *p >= 0xDC00 && *p <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = '?';
+        if (c < 0x80) {
+            destino.append(char(c));
+            continue;
+        }
+        if (c < 0x800) {
+            destino.append(char(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            destino.append(char(0xE0 | (c >> 12)));
+            destino.append(char(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            destino.append(char(0xF0 | (c >> 18)));
+            destino.append(char(0x80 | ((c >> 12) & 0x3F)));
+            destino.append(char(0x80 | ((c >> 6) & 0x3F)));
+        }
+        destino.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
 // Binds the values of a parametrised form: a literal as text, a number as an
-// integer, exactly as the engine would read them in the statement itself.
-void Ligar(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores) {
-    static const char16_t vacio[] = u"";
+// integer, exactly as the engine would read them in the statement itself. The
+// texts go to the engine as UTF-8 from one buffer that outlives the step, so
+// it copies each value once, straight into its row; the caller clears the
+// bindings before the buffer is reused.
+void Ligar(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores, QByteArray& utf8) {
+    qsizetype largo = 0;
+    for (const TextoSql::Valor& v : valores)
+        largo += v.entero ? 0 : v.Texto().size() * 3;
+    utf8.resize(0);
+    utf8.reserve(largo + 1); // nothing moves while the values are written
     for (int i = 0; i < valores.size(); ++i) {
         const TextoSql::Valor& v = valores.at(i);
         if (v.entero) {
             sqlite3_bind_int64(sentencia, i + 1, v.numero);
-        } else {
-            // A null pointer would bind NULL: an empty literal is an empty text.
-            const QStringView texto = v.Texto();
-            sqlite3_bind_text16(sentencia, i + 1, texto.isNull() ? vacio : texto.utf16(),
-                                int(texto.size() * 2), SQLITE_TRANSIENT);
+            continue;
         }
+        const qsizetype desde = utf8.size();
+        AgregarUtf8(utf8, v.Texto());
+        // Never a null pointer, which would bind NULL: an empty literal is an
+        // empty text.
+        sqlite3_bind_text(sentencia, i + 1, utf8.constData() + desde, int(utf8.size() - desde),
+                          SQLITE_STATIC);
     }
 }
 
@@ -61,6 +103,7 @@ struct BaseSqlite::Cache {
     QHash<QString, Entrada> formas;
     quint64 reloj = 0;
     TextoSql::Parametrizada actual; // the statement being run, its storage reused
+    QByteArray valores;             // the UTF-8 texts bound to it
 
     ~Cache() { Vaciar(); }
     void Vaciar() {
@@ -264,8 +307,11 @@ long BaseSqlite::Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*)) 
 
 long BaseSqlite::EjecutarPreparada(sqlite3_stmt* sentencia,
                                    const QVector<TextoSql::Valor>& valores) {
-    Ligar(sentencia, valores);
-    return Correr(sentencia, [](sqlite3_stmt* s) { sqlite3_reset(s); });
+    Ligar(sentencia, valores, m_cache->valores);
+    return Correr(sentencia, [](sqlite3_stmt* s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s); // they point into a buffer that will change
+    });
 }
 
 long BaseSqlite::EjecutarTal(const QByteArray& utf8) {
@@ -312,7 +358,18 @@ BaseSqlite::ConsultarParametrizada(const TextoSql::Parametrizada& p) {
         sqlite3_finalize(sentencia);
         return nullptr;
     }
-    Ligar(sentencia, p.valores);
+    // This statement keeps its values as long as it lives: its own copies.
+    for (int i = 0; i < p.valores.size(); ++i) {
+        const TextoSql::Valor& v = p.valores.at(i);
+        if (v.entero) {
+            sqlite3_bind_int64(sentencia, i + 1, v.numero);
+        } else {
+            QByteArray utf8;
+            AgregarUtf8(utf8, v.Texto());
+            sqlite3_bind_text(sentencia, i + 1, utf8.isNull() ? "" : utf8.constData(),
+                              int(utf8.size()), SQLITE_TRANSIENT);
+        }
+    }
     return std::make_unique<ConsultaSqlite>(m_base, sentencia);
 }
 

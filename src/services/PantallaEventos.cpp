@@ -9,9 +9,15 @@ PantallaEventos::PantallaEventos() {
 }
 
 void PantallaEventos::Ceder() {
-    if (m_reloj.elapsed() >= 15) {
-        QCoreApplication::processEvents();
-        m_reloj.restart();
+    // The loads yield after every field, about a million times a second:
+    // reading the clock on every call would cost more than the cutting. Every
+    // 32nd call still reads it thousands of times within the 15 ms.
+    if (--m_hastaReloj <= 0) {
+        m_hastaReloj = 32;
+        if (m_reloj.elapsed() >= 15) {
+            QCoreApplication::processEvents();
+            m_reloj.restart();
+        }
     }
     if (m_finPedido)
         throw FinPrograma{m_estadoFin};

@@ -23,6 +23,7 @@ public:
 
 private:
     QElapsedTimer m_reloj;
+    int m_hastaReloj = 1; // calls left before the clock is read again
     bool m_finPedido = false;
     int m_estadoFin = 0;
 };

@@ -242,7 +242,9 @@ bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
             r.valores.append(std::move(v));
             return;
         }
+        // Plain code goes to the form in runs, not character by character.
         int i = inicio;
+        int tramo = inicio;
         while (i < fin) {
             const QChar c = t.at(i);
             const ushort u = c.unicode();
@@ -277,17 +279,16 @@ bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
                     entero = false;
                     ++j;
                 }
-                const QStringView numero = t.mid(i, j - i);
                 bool cabe = false;
-                const qlonglong valor = entero && numeros ? numero.toLongLong(&cabe) : 0;
+                const qlonglong valor = entero && numeros ? t.mid(i, j - i).toLongLong(&cabe) : 0;
                 if (cabe && r.valores.size() < kMaxValores) {
+                    r.forma += t.mid(tramo, i - tramo);
                     r.forma += QLatin1Char('?');
+                    tramo = j;
                     Valor v;
                     v.entero = true;
                     v.numero = valor;
                     r.valores.append(std::move(v));
-                } else {
-                    r.forma += numero;
                 }
                 i = j;
                 continue;
@@ -306,7 +307,6 @@ bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
                 }
                 if (IgualPalabra(w, "order") || IgualPalabra(w, "group"))
                     conOrden = true;
-                r.forma += w;
                 i = j;
                 continue;
             }
@@ -314,9 +314,9 @@ bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
                 valido = false;
                 return;
             }
-            r.forma += c;
             ++i;
         }
+        r.forma += t.mid(tramo, fin - tramo);
     });
     return valido && !primera;
 }

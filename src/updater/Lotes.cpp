@@ -32,13 +32,38 @@ QString TextoDelScript(const QByteArray& bytes) {
 }
 
 QString NormalizarSeparadores(QString texto) {
-    // The order matters: with CR LF line ends the LF rules match first and leave
-    // the CR of the line before; the last three rules then find nothing.
-    static const char* const kBuscados[] = {"\rgo", "\rGo",   "\rgO",   "\ngo",  "\nGo",
-                                            "\ngO", "\r\ngo", "\r\nGo", "\r\ngO"};
-    for (const char* buscado : kBuscados)
-        texto.replace(QLatin1String(buscado), kSeparador, Qt::CaseSensitive);
-    return texto;
+    // The nine replacements one after the other come to this: every CR or LF
+    // followed by go, Go or gO becomes CR LF "GO" (with CR LF line ends the LF
+    // rules match, leaving the CR of the line before). A match is three
+    // characters beginning with CR or LF and what replaces it ends in "GO", so
+    // no replacement makes or breaks another's match: one pass does them all.
+    const qsizetype largo = texto.size();
+    const QChar* c = texto.constData();
+    auto separa = [&](qsizetype i) {
+        if ((c[i] != QLatin1Char('\r') && c[i] != QLatin1Char('\n')) || i + 2 >= largo)
+            return false;
+        const QChar g = c[i + 1], o = c[i + 2];
+        return (g == QLatin1Char('g') && (o == QLatin1Char('o') || o == QLatin1Char('O'))) ||
+               (g == QLatin1Char('G') && o == QLatin1Char('o'));
+    };
+    qsizetype i = 0;
+    while (i < largo && !separa(i))
+        ++i;
+    if (i == largo)
+        return texto;
+    QString r;
+    r.reserve(largo + largo / 16);
+    qsizetype copiado = 0;
+    for (; i < largo; ++i) {
+        if (!separa(i))
+            continue;
+        r += QStringView(texto).mid(copiado, i - copiado);
+        r += kSeparador;
+        copiado = i + 3;
+        i += 2;
+    }
+    r += QStringView(texto).mid(copiado);
+    return r;
 }
 
 QStringList Piezas(const QString& texto) {

@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"textos",
              {"insert into t (a) values ('it''s'), (''), ('€ ñ ´'), ('a;b')",
               "insert into t (a) values (X'41'), (x'')", "select 'a' || 'b', 'it''s'",
+              "insert into t (a) values ('\xf0\x9f\x98\x80 ok')",
               "select count(*) from t where a in ('x', 'y') or a like 'x%' escape '\\'",
               "select 1 where 'a' = 'A' collate nocase"}},
         Caso{"funciones de la casa",

@@ -10,30 +10,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-// The lines the screen wrote, each screen call being one plain line.
-QStringList Lineas(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    QByteArray todo;
-    char trozo[4096];
-    size_t n;
-    while ((n = std::fread(trozo, 1, sizeof(trozo), f)) > 0)
-        todo.append(trozo, qsizetype(n));
-    return QString::fromLocal8Bit(todo).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+// A stream kept in memory: what the screen wrote, each call one plain line.
+struct Memoria {
+    char* datos = nullptr;
+    size_t largo = 0;
+    std::FILE* f = open_memstream(&datos, &largo);
+    ~Memoria() {
+        std::fclose(f);
+        std::free(datos);
+    }
+    QStringList Lineas() {
+        std::fflush(f);
+        return QString::fromLocal8Bit(datos, qsizetype(largo))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
 
 } // namespace
 
 TEST(VistaConsola, LosLotesNoSeMuestranUnoPorUno) {
     for (const bool terminal : {false, true}) {
-        std::FILE* salida = std::tmpfile();
-        std::FILE* errores = std::tmpfile();
-        ASSERT_TRUE(salida && errores);
+        Memoria salida, errores;
+        ASSERT_TRUE(salida.f && errores.f);
         {
-            PantallaConsola pantalla(QStringLiteral("dbpatch"), salida, errores);
+            PantallaConsola pantalla(QStringLiteral("dbpatch"), salida.f, errores.f);
             VistaConsola vista(pantalla, terminal);
             for (int script = 0; script < 2; ++script) {
                 vista.ScriptEnCurso(script, QStringLiteral("s%1.sql").arg(script));
@@ -41,7 +45,7 @@ TEST(VistaConsola, LosLotesNoSeMuestranUnoPorUno) {
                     vista.LoteEnCurso(lote, QStringLiteral("INSERT INTO T VALUES (1);\r\n"));
             }
         }
-        const QStringList lineas = Lineas(salida);
+        const QStringList lineas = salida.Lineas();
         EXPECT_EQ(lineas.filter(QStringLiteral("Script: s")).size(), 2) << terminal;
         const qsizetype lotes = lineas.filter(QStringLiteral("Lote ")).size();
         if (terminal) {
@@ -52,7 +56,5 @@ TEST(VistaConsola, LosLotesNoSeMuestranUnoPorUno) {
         } else {
             EXPECT_EQ(lotes, 0) << lineas.join(QLatin1Char('|')).toStdString();
         }
-        std::fclose(salida);
-        std::fclose(errores);
     }
 }
