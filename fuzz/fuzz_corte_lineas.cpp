@@ -115,11 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
         QStringList cortados;
         QString lista;
         try {
-            lista = Estructuras::CortarPorAnchos(linea, anchos, recorte,
-                                                 [&](int k, const QString& pieza) {
-                                                     COMPROBAR(k == cortados.size() + 1);
-                                                     cortados << pieza;
-                                                 });
+            lista =
+                Estructuras::CortarPorAnchos(linea, anchos, recorte, [&](int k, QStringView pieza) {
+                    COMPROBAR(k == cortados.size() + 1);
+                    cortados << pieza.toString();
+                });
         } catch (const ErrorSistema&) {
             // Refusing widths whose positions leave the int range is fine;
             // refusing any other is not.

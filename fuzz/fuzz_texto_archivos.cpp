@@ -67,13 +67,15 @@ void ElegirCodificacion(const QByteArray& bytes) {
         return;
     }
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        // Whole, well-formed UTF-16 comes back to its bytes.
+        // Whole, well-formed UTF-16 comes back to its bytes; Qt's decoder drops
+        // a second mark right after the first.
         const bool le = bytes.startsWith("\xFF\xFE");
         QStringEncoder utf16(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
         const QByteArray vuelta = utf16.encode(texto);
         if (!utf16.hasError() && bytes.size() % 2 == 0 &&
             !texto.contains(QChar::ReplacementCharacter))
-            COMPROBAR(vuelta == bytes.mid(2));
+            COMPROBAR(vuelta == bytes.mid(2) ||
+                      (bytes.mid(2, 2) == bytes.left(2) && vuelta == bytes.mid(4)));
         return;
     }
     const bool utf8Valido = QString::fromUtf8(bytes).toUtf8() == bytes;
