@@ -89,6 +89,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+// Without a display the window is not attempted (Qt would abort): the console
+// is named instead, and nothing is started.
+TEST(VentanaTariffload, SinPantallaNombraLaConsola) {
+    CarpetaPrueba carpeta(true);
+    ASSERT_TRUE(carpeta.Valida());
+    const QString base = carpeta.CrearBasePrincipal();
+    carpeta.EscribirBroker();
+    const QDateTime antes = QFileInfo(base).lastModified();
+
+    QProcess proceso;
+    QProcessEnvironment entorno = carpeta.Entorno();
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        entorno.remove(QString::fromLatin1(variable));
+    proceso.setProcessEnvironment(entorno);
+    proceso.setWorkingDirectory(carpeta.Programa());
+    proceso.start(carpeta.Ruta(QStringLiteral("tariffload")), {QStringLiteral("-NcmMode=1")});
+    ASSERT_TRUE(proceso.waitForFinished(30000));
+    EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proceso.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(proceso.readAllStandardError()),
+              QStringLiteral("tariffload: no hay pantalla para la ventana (DISPLAY y "
+                             "WAYLAND_DISPLAY vacías); sin ventana: tariffload --consola\n"));
+    EXPECT_EQ(proceso.readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(QFileInfo(base).lastModified(), antes);
+}
+
 TEST(UsoTariffload, NombraLasOpcionesLosEstadosYElArchivoDelBroker) {
     const QString uso = OpcionesTariffload::Uso();
     for (const char* parte : {"--consola", "-NcmMode=1", "--help", "--version", "\n  130 ",
