@@ -219,3 +219,24 @@ TEST(PantallaConsola, LaLineaQueQuedaMuestraElUltimoAvance) {
         << ultimo.data();
     EXPECT_TRUE(salida.mid(fin).contains("[tariffload] Fin del proceso\n"));
 }
+
+// The change files count their rows in the record counter: on a terminal the
+// live line shows it before the captions, so a long run does not look frozen.
+TEST(PantallaConsola, ElContadorDeRegistrosSeVeEnElTerminal) {
+    Terminal terminal(100);
+    ASSERT_NE(terminal.esclavo, nullptr);
+    {
+        PantallaConsola pantalla(QStringLiteral("tariffload"), terminal.esclavo, terminal.esclavo);
+        pantalla.Progreso(40);
+        pantalla.Mensaje2(QStringLiteral("Agregando Datos..."));
+        pantalla.Registros(QStringLiteral("1234"));
+    }
+    std::fputs("FIN\n", terminal.esclavo);
+    std::fflush(terminal.esclavo);
+    const QString vivo = QString::fromUtf8(terminal.LeerHasta("FIN\n"));
+    const QString ultimo =
+        vivo.left(vivo.indexOf(QLatin1Char('\n'))).split(QLatin1Char('\r')).last();
+    EXPECT_TRUE(ultimo.startsWith(QStringLiteral("[########------------]  40%  Registros: 1234  ")))
+        << vivo.toStdString();
+    EXPECT_TRUE(ultimo.contains(QStringLiteral("Agregando Datos...")));
+}
