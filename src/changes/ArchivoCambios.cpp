@@ -226,6 +226,10 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         return;
     }
 
+    // The emptying, the filling and the new indices are one transaction: an
+    // interrupted run leaves the work table as it was, and the rows are not
+    // written to the file one by one.
+    TransaccionLocal llenado(base);
     for (const QString& sql : v.preparar)
         base.Ejecutar(sql, 0);
     p.Progreso(v.progresoBase + 20);
@@ -272,6 +276,7 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
     p.Ceder();
     for (const QString& sql : v.indices)
         base.Ejecutar(sql, 0);
+    llenado.Confirmar();
 
     // One change record: every column of the row in table order, then the
     // marker and the date of writing.

@@ -329,6 +329,34 @@ long ClassBase::Ejecutar(const QString& Sql, short INVISIBLE) {
     return 0;
 }
 
+bool ClassBase::IniciarTransaccion() {
+    // A session that did not open has already said so.
+    if (!m_base)
+        return false;
+    Ejecutar(QStringLiteral("BEGIN"), 0);
+    return m_base->EnTransaccion();
+}
+
+bool ClassBase::ConfirmarTransaccion() {
+    if (!m_base || !m_base->EnTransaccion())
+        return true;
+    Ejecutar(QStringLiteral("COMMIT"), 0);
+    if (!m_base->EnTransaccion())
+        return true;
+    RevertirTransaccion();
+    return false;
+}
+
+void ClassBase::RevertirTransaccion() noexcept {
+    if (!m_base || !m_base->EnTransaccion())
+        return;
+    try {
+        m_base->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // Closing the connection undoes whatever is still open.
+    }
+}
+
 bool ClassBase::IsRecord(ConjuntoLocal* rs) {
     bool hay = false;
     ErrorSistema error(0, QString());

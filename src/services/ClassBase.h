@@ -61,6 +61,15 @@ public:
     long Ejecutar(const QString& Sql, short INVISIBLE = 0);
     bool IsRecord(ConjuntoLocal* rs);
 
+    // One transaction around many statements, so a long filling writes the
+    // file once instead of once per row. Iniciar and Confirmar report their
+    // failures as Ejecutar does and return false; a failed commit is rolled
+    // back, and with nothing open Confirmar has nothing to do. Revertir undoes
+    // what is still open and never raises or reports.
+    bool IniciarTransaccion();
+    bool ConfirmarTransaccion();
+    void RevertirTransaccion() noexcept;
+
     static bool IsEmpty(const QVariant& Valor);
     static QString PonerBarra(const QString& StrInput);
     QString EsNumero(const QVariant& Valor);
@@ -79,4 +88,20 @@ private:
     QString m_ruta;
     QString m_cadena;
     bool m_abierto = false;
+};
+
+// The transaction of a filling: begun when built, rolled back on any end that
+// is not Confirmar (an error passed on, FinPrograma, an early return).
+class TransaccionLocal {
+public:
+    explicit TransaccionLocal(ClassBase& sesion) : m_sesion(sesion) {
+        m_sesion.IniciarTransaccion();
+    }
+    ~TransaccionLocal() { m_sesion.RevertirTransaccion(); }
+    TransaccionLocal(const TransaccionLocal&) = delete;
+    TransaccionLocal& operator=(const TransaccionLocal&) = delete;
+    bool Confirmar() { return m_sesion.ConfirmarTransaccion(); }
+
+private:
+    ClassBase& m_sesion;
 };

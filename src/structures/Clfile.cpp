@@ -114,6 +114,9 @@ void Clfile::InsertStruc() {
     std::unique_ptr<ConjuntoLocal> filas;
     sesion.AbrirRS(filas, Estructuras::ConsultaRegistro(m_estructura), 1, 0);
     const bool ncm = m_estructura == 1;
+    // One transaction: an interrupted run leaves the table as it was, and the
+    // rows are not written to the file one by one.
+    TransaccionLocal llenado(sesion);
     sesion.Ejecutar(ncm ? QStringLiteral("delete from ncm")
                         : QStringLiteral("delete from sufidos"));
     const QString insert = ncm ? kInsertNcm : kInsertSufidos;
@@ -128,6 +131,7 @@ void Clfile::InsertStruc() {
                                                     nullptr, limite) +
                         QLatin1Char(')'));
     }
+    llenado.Confirmar();
     filas->Cerrar();
     m_entrada->Cerrar_Archivo();
     m_entrada.reset();

@@ -7,9 +7,12 @@
 #include "Generador.h"
 #include "changes/ArchivoCambios.h"
 #include "services/BaseSqlite.h"
+#include "services/ClassBase.h"
 #include "services/ClassFile.h"
+#include "services/ErrorSistema.h"
 #include "services/Global.h"
 #include "services/Texto.h"
+#include "structures/Estructuras.h"
 
 #include <QDate>
 #include <QDir>
@@ -183,6 +186,47 @@ TEST(CambiosNcm, UnOrigenQueFaltaOVacioNoTocaAux) {
         EXPECT_EQ(c.Cuenta(QStringLiteral("aux")), 1);
         EXPECT_EQ(QDir(c.Salida()).entryList(QDir::Files), QStringList());
         EXPECT_EQ(QFile::exists(origen), caso.contenido.has_value());
+    }
+}
+
+// Escape in the middle of the filling: the work table keeps its rows, seen
+// through the session itself (which would still see an open transaction's
+// rows), and no lock is left on the file.
+TEST(CambiosNcm, UnaInterrupcionAlLlenarDejaLaTablaDeTrabajoComoEstaba) {
+    const struct {
+        const char* tabla;
+        int cesionesPorLinea; // one per field cut
+    } casos[] = {{"aux", Estructuras::CamposLocalesNcm}, {"sufidos_aux", 4}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.tabla);
+        Cambios c;
+        const bool ncm = caso.tabla == QLatin1String("aux");
+        const QString columna = ncm ? QStringLiteral("[001]") : QStringLiteral("SIM");
+        const QString tabla = QString::fromLatin1(caso.tabla);
+        c.EjecutarLocal(QStringLiteral("insert into %1 (%2) values ('queda')").arg(tabla, columna));
+        Generador::OpcionesNcm opciones;
+        opciones.lineas = 20;
+        const QString entrada =
+            c.Entrada(ncm ? Generador::LineasNcm(opciones) : Generador::LineasSufijos(20, 1));
+        // Five yields before the first line, then a few lines in.
+        c.pantalla.FinEnCesion(5 + 6 * caso.cesionesPorLinea + 2);
+        if (ncm)
+            EXPECT_THROW(c.cambios.GenerarActualizacion(entrada, c.Salida()), FinPrograma);
+        else
+            EXPECT_THROW(c.cambios.GenerarSufijos(entrada, c.Salida()), FinPrograma);
+        ClassBase& sesion = c.global.SesionLocal(c.pantalla);
+        ASSERT_TRUE(sesion.IsAbierto());
+        std::unique_ptr<ConjuntoLocal> filas;
+        sesion.AbrirRS(filas, QStringLiteral("select %1 from %2").arg(columna, tabla), 1, 0);
+        ASSERT_TRUE(filas && filas->Abierto());
+        ASSERT_EQ(filas->Filas(), 1);
+        EXPECT_EQ(filas->Valor(filas->Columnas().at(0)).toString(), QStringLiteral("queda"));
+        BaseSqlite::Opciones sinEspera;
+        sinEspera.diarioWal = false;
+        sinEspera.esperaMs = 0;
+        EXPECT_NO_THROW(BaseSqlite::Abrir(c.Estructura(), sinEspera)
+                            ->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK")));
+        EXPECT_EQ(QDir(c.Salida()).entryList(QDir::Files), QStringList());
     }
 }
 
