@@ -51,9 +51,11 @@ QString EntreLlaves(QString valor) {
 // A statement handle freed on every way out.
 struct Sentencia {
     SQLHSTMT h = SQL_NULL_HSTMT;
-    ~Sentencia() {
+    ~Sentencia() { Liberar(); }
+    void Liberar() {
         if (h != SQL_NULL_HSTMT)
             SQLFreeHandle(SQL_HANDLE_STMT, h);
+        h = SQL_NULL_HSTMT;
     }
 };
 
@@ -238,6 +240,7 @@ void ConexionOdbc::ConocerMotor() {
                                               QRegularExpression::CaseInsensitiveOption);
     if (motor.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive) ||
         controlador.contains(sqlServer)) {
+        m_sqlServer = true;
         m_lotes = Lotes::Si;
         return;
     }
@@ -380,6 +383,8 @@ bool ConexionOdbc::EjecutarUna(const QString& texto, bool preparar) {
         if (!Bien(rc))
             Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("sentencia"));
     }
+    s.Liberar();
+    VerApertura();
     return true;
 }
 
@@ -440,6 +445,8 @@ bool ConexionOdbc::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
         }
         filas << fila;
     }
+    s.Liberar();
+    VerApertura();
     if (filas.isEmpty())
         return false;
     rs = std::make_unique<ConjuntoEnMemoria>(columnas, filas);
@@ -447,6 +454,7 @@ bool ConexionOdbc::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
 }
 
 void ConexionOdbc::IniciarTransaccion() {
+    m_apertura = Apertura::PorVer;
     if (!Bien(SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
@@ -457,18 +465,54 @@ void ConexionOdbc::Terminar(bool confirmar) {
         SQLEndTran(SQL_HANDLE_DBC, m_conexion, confirmar ? SQL_COMMIT : SQL_ROLLBACK);
     SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    m_apertura = Apertura::PorVer;
     if (!Bien(rc))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
 }
 
-// The driver's own state: autocommit off means the transaction begun by
-// IniciarTransaccion has not been ended through this connection.
+int ConexionOdbc::TransaccionesDelServidor() const {
+    // Every statement of this connection is drained and freed before its call
+    // returns, so this one finds no pending result in the way.
+    Sentencia s;
+    if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &s.h)))
+        return -1;
+    auto texto = Ancho(QStringLiteral("SELECT @@TRANCOUNT"));
+    SQLINTEGER cuenta = 0;
+    SQLLEN indicador = 0;
+    if (!Bien(SQLExecDirectW(s.h, texto.data(), SQL_NTS)) || !Bien(SQLFetch(s.h)) ||
+        !Bien(SQLGetData(s.h, 1, SQL_C_SLONG, &cuenta, sizeof(cuenta), &indicador)) ||
+        indicador == SQL_NULL_DATA)
+        return -1;
+    return int(cuenta);
+}
+
+void ConexionOdbc::VerApertura() {
+    if (!m_sqlServer || m_apertura != Apertura::PorVer || !EnTransaccion())
+        return;
+    const int cuenta = TransaccionesDelServidor();
+    if (cuenta != 0)
+        m_apertura = cuenta > 0 ? Apertura::Vista : Apertura::SinRespuesta;
+}
+
+// Autocommit off means the transaction begun by IniciarTransaccion has not been
+// ended through this connection. SQL Server may have ended it by itself (a
+// deadlock victim, XACT_ABORT, a severe error) while the driver still says
+// autocommit off: there the server's own count decides, once it has opened the
+// transaction, and autocommit decides when the question cannot be asked.
 bool ConexionOdbc::EnTransaccion() const {
     SQLULEN modo = SQL_AUTOCOMMIT_ON;
     if (!m_conexion ||
-        !Bien(SQLGetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT, &modo, 0, nullptr)))
+        !Bien(SQLGetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT, &modo, 0, nullptr)) ||
+        modo != SQL_AUTOCOMMIT_OFF)
         return false;
-    return modo == SQL_AUTOCOMMIT_OFF;
+    if (!m_sqlServer || m_apertura != Apertura::Vista || TransaccionesDelServidor() != 0)
+        return true;
+    // Nothing is left to undo: the connection goes back to autocommit, or the
+    // next statement would open a transaction nobody ends.
+    m_apertura = Apertura::PorVer;
+    SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
+                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    return false;
 }
 
 void ConexionOdbc::ConfirmarTransaccion() {

@@ -50,6 +50,12 @@ private:
     bool EjecutarUna(const QString& texto, bool preparar = false);
     void Liberar();
     void Terminar(bool confirmar);
+    // SQL Server's @@TRANCOUNT, asked on a statement of its own; -1 when the
+    // question itself fails.
+    int TransaccionesDelServidor() const;
+    // After a statement that succeeded inside a transaction: notes whether the
+    // server has opened it yet.
+    void VerApertura();
     [[noreturn]] void Fallar(short tipo, void* manejador, const QString& contexto) const;
 
     void* m_entorno = nullptr;
@@ -60,4 +66,11 @@ private:
     QString m_sql;
     Lotes m_lotes = Lotes::PorSaber;
     bool m_sqlite = false;
+    bool m_sqlServer = false;
+    // With autocommit off SQL Server opens the transaction only at the first
+    // statement that touches data (not at SET, PRINT, SELECT 1): until it has
+    // been seen open, a count of 0 says nothing about a rollback. A server that
+    // cannot be asked is not asked again in the same transaction.
+    enum class Apertura { PorVer, Vista, SinRespuesta };
+    mutable Apertura m_apertura = Apertura::PorVer;
 };

@@ -18,20 +18,27 @@ constexpr int EstadoInterrumpido = 130;
 constexpr int VigiliaMs = 100;
 } // namespace
 
-int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
-             const QString& carpetaPrograma) {
+bool Arrancar(PantallaConsola& pantalla, FabricaObjetos& fabrica, Global& global,
+              const QString& lineaComandos, const QString& carpetaPrograma,
+              Arranque::Campos& campos) {
     PantallaConsola::InstalarInterrupcion();
-    PantallaConsola pantalla(Version::NombrePrograma());
-    Global global;
-
-    Arranque::Campos campos;
     if (!Eventos::Proteger(pantalla, [&] {
             campos = Arranque::Iniciar(fabrica, global, lineaComandos, carpetaPrograma);
         }))
-        return Eventos::EstadoTerminado();
+        return false;
     // What the window would show, for the log of the run.
     pantalla.Informar(campos.Titulo);
     pantalla.Informar(campos.DbType);
+    return true;
+}
+
+int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
+             const QString& carpetaPrograma) {
+    PantallaConsola pantalla(Version::NombrePrograma());
+    Global global;
+    Arranque::Campos campos;
+    if (!Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
+        return Eventos::EstadoTerminado();
     pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
     pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);
     const QString salida = QStringLiteral("C:\\"); // LbExAct as the window holds it

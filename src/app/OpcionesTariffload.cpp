@@ -27,22 +27,24 @@ QString Uso() {
     return Opciones::Uso(
         Version::NombrePrograma(),
         QStringLiteral(
-            "Reconstruye las tablas NCM y SUFIDOS de la base principal a partir del archivo de\n"
-            "nomenclatura (datos/ncm.txt) y del de sufijos (datos/sufijos.txt) de la carpeta\n"
-            "del programa; registra la fecha en CONTROL_FECHA y completa NCM con las posiciones\n"
-            "especiales de las tablas de códigos."),
+            "Reconstruye las tablas NCM y SUFIDOS de la base principal a partir del archivo\n"
+            "de nomenclatura (datos/ncm.txt) y del de sufijos (datos/sufijos.txt) de la\n"
+            "carpeta del programa; registra la fecha en CONTROL_FECHA y completa NCM con las\n"
+            "posiciones especiales de las tablas de códigos."),
         Tabla(),
         QStringLiteral(
             "Estados de salida:\n"
             "  0    terminó sin mostrar un mensaje de error\n"
-            "  2    terminó, pero mostró un mensaje de error; o la línea de órdenes no es válida\n"
-            "  1    terminó por un error no controlado (el informe va a la salida de errores)\n"
+            "  2    terminó, pero mostró un mensaje de error; o la línea de órdenes no es\n"
+            "       válida\n"
+            "  1    terminó por un error no controlado (el informe va a la salida de\n"
+            "       errores)\n"
             "  130  interrumpido (Ctrl-C)\n"
             "\n"
             "Archivo del broker: $ProgramFiles/Kelvane/LinkBrokerSetup.ini (sin la variable\n"
-            "ProgramFiles, /opt/Kelvane/LinkBrokerSetup.ini); si no existe, la carpeta del ajuste\n"
-            "UBICACION del usuario (VORSIK, DEFAULT), terminada en separador, seguida de\n"
-            "LinkBrokerSetup.ini."));
+            "ProgramFiles, /opt/Kelvane/LinkBrokerSetup.ini); si no existe, la carpeta del\n"
+            "ajuste UBICACION del usuario (VORSIK, DEFAULT), terminada en separador, seguida\n"
+            "de LinkBrokerSetup.ini."));
 }
 
 } // namespace OpcionesTariffload

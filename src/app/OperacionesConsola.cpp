@@ -1,6 +1,7 @@
 #include "OperacionesConsola.h"
 
 #include "Arranque.h"
+#include "Consola.h"
 #include "Version.h"
 
 #include "changes/ArchivoCambios.h"
@@ -67,17 +68,11 @@ QString Pedida(const Opciones::Lectura& lectura, QString& error) {
 
 int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QString& carpetaPrograma,
              const QString& operacion, const QStringList& valores) {
-    PantallaConsola::InstalarInterrupcion();
     PantallaConsola pantalla(Version::NombrePrograma());
     Global global;
-
     Arranque::Campos campos;
-    if (!Eventos::Proteger(pantalla, [&] {
-            campos = Arranque::Iniciar(fabrica, global, lineaComandos, carpetaPrograma);
-        }))
+    if (!Consola::Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
         return Eventos::EstadoTerminado();
-    pantalla.Informar(campos.Titulo);
-    pantalla.Informar(campos.DbType);
 
     const QString entrada = valores.value(0);
     const QString salida = valores.value(1);

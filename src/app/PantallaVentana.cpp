@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -38,28 +39,46 @@ void RotularAjustado(QLabel* etiqueta, const QString& texto) {
 
 PantallaVentana::PantallaVentana(FrmPrincipal& ventana) : m_ventana(ventana) {}
 
+void PantallaVentana::AplicarMensaje2() {
+    if (!m_mensaje2Pendiente)
+        return;
+    m_mensaje2Pendiente = false;
+    m_ventana.LbMensaje2->setText(m_mensaje2);
+}
+
 void PantallaVentana::Mensaje1(const QString& texto) {
+    AplicarMensaje2();
     m_ventana.LbMensaje1->setText(texto);
 }
 void PantallaVentana::Mensaje2(const QString& texto) {
-    m_ventana.LbMensaje2->setText(texto);
+    m_mensaje2 = texto;
+    if (m_mensaje2Pendiente)
+        return;
+    m_mensaje2Pendiente = true;
+    // Runs at the next handling of events: a yield of the load, or the loop.
+    QTimer::singleShot(0, &m_ventana, [this] { AplicarMensaje2(); });
 }
 void PantallaVentana::Progreso(int valor) {
+    AplicarMensaje2();
     m_ventana.PB1->setValue(valor);
 }
 void PantallaVentana::FechaNcm(const QString& texto) {
+    AplicarMensaje2();
     RotularAjustado(m_ventana.Lbl_FechaNCM, texto);
 }
 void PantallaVentana::Registros(const QString& texto) {
+    AplicarMensaje2();
     m_ventana.LbReg->setText(texto);
 }
 
 void PantallaVentana::CambiarPuntero(Puntero puntero) {
+    AplicarMensaje2();
     // The normal pointer is the arrow itself, not whatever the window inherits.
     m_ventana.setCursor(puntero == Puntero::Ocupado ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
 void PantallaVentana::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
+    AplicarMensaje2();
     QString limpio = texto;
     limpio.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox caja(IconoCaja(icono), titulo.isEmpty() ? NombrePrograma() : titulo, limpio,

@@ -22,5 +22,12 @@ public:
     QString NombrePrograma() const override;
 
 private:
+    // The detail caption changes with every line of a load: the label takes
+    // the last text when the window next handles its events (or before any
+    // other change of the screen), not every text in between.
+    void AplicarMensaje2();
+
     FrmPrincipal& m_ventana;
+    QString m_mensaje2;
+    bool m_mensaje2Pendiente = false;
 };

@@ -13,15 +13,16 @@ namespace {
 
 const QString kOrigen = QStringLiteral("SQLite");
 
-// Appends the UTF-8 form of a UTF-16 text; a lone surrogate becomes "?", as in
+// Writes the UTF-8 form of a UTF-16 text at destino (room for 3 bytes per
+// unit) and returns the end; a lone surrogate becomes "?", as in
 // QString::toUtf8, by which a statement run as written reaches the engine.
-void AgregarUtf8(QByteArray& destino, QStringView texto) {
+char* EscribirUtf8(char* destino, QStringView texto) {
     const char16_t* p = texto.utf16();
     const char16_t* fin = p + texto.size();
     while (p < fin) {
         char32_t c = *p++;
         if (c < 0x80) {
-            destino.append(char(c));
+            *destino++ = char(c);
             continue;
         }
         if (c >= 0xD800 && c <= 0xDBFF && p < fin && *p >= 0xDC00 && *p <= 0xDFFF)
@@ -29,21 +30,22 @@ void AgregarUtf8(QByteArray& destino, QStringView texto) {
         else if (c >= 0xD800 && c <= 0xDFFF)
             c = '?';
         if (c < 0x80) {
-            destino.append(char(c));
-            continue;
-        }
-        if (c < 0x800) {
-            destino.append(char(0xC0 | (c >> 6)));
+            *destino++ = char(c);
+        } else if (c < 0x800) {
+            *destino++ = char(0xC0 | (c >> 6));
+            *destino++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            destino.append(char(0xE0 | (c >> 12)));
-            destino.append(char(0x80 | ((c >> 6) & 0x3F)));
+            *destino++ = char(0xE0 | (c >> 12));
+            *destino++ = char(0x80 | ((c >> 6) & 0x3F));
+            *destino++ = char(0x80 | (c & 0x3F));
         } else {
-            destino.append(char(0xF0 | (c >> 18)));
-            destino.append(char(0x80 | ((c >> 12) & 0x3F)));
-            destino.append(char(0x80 | ((c >> 6) & 0x3F)));
+            *destino++ = char(0xF0 | (c >> 18));
+            *destino++ = char(0x80 | ((c >> 12) & 0x3F));
+            *destino++ = char(0x80 | ((c >> 6) & 0x3F));
+            *destino++ = char(0x80 | (c & 0x3F));
         }
-        destino.append(char(0x80 | (c & 0x3F)));
     }
+    return destino;
 }
 
 // Binds the values of a parametrised form: a literal as text, a number as an
@@ -52,23 +54,23 @@ void AgregarUtf8(QByteArray& destino, QStringView texto) {
 // it copies each value once, straight into its row; the caller clears the
 // bindings before the buffer is reused.
 void Ligar(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores, QByteArray& utf8) {
-    qsizetype largo = 0;
+    qsizetype largo = 1;
     for (const TextoSql::Valor& v : valores)
-        largo += v.entero ? 0 : v.Texto().size() * 3;
-    utf8.resize(0);
-    utf8.reserve(largo + 1); // nothing moves while the values are written
+        largo += v.entero ? 0 : v.texto.size() * 3;
+    if (utf8.size() < largo)
+        utf8.resize(largo); // nothing moves while the values are written
+    char* escrito = utf8.data();
     for (int i = 0; i < valores.size(); ++i) {
         const TextoSql::Valor& v = valores.at(i);
         if (v.entero) {
             sqlite3_bind_int64(sentencia, i + 1, v.numero);
             continue;
         }
-        const qsizetype desde = utf8.size();
-        AgregarUtf8(utf8, v.Texto());
         // Never a null pointer, which would bind NULL: an empty literal is an
         // empty text.
-        sqlite3_bind_text(sentencia, i + 1, utf8.constData() + desde, int(utf8.size() - desde),
-                          SQLITE_STATIC);
+        char* desde = escrito;
+        escrito = EscribirUtf8(escrito, v.texto);
+        sqlite3_bind_text(sentencia, i + 1, desde, int(escrito - desde), SQLITE_STATIC);
     }
 }
 
@@ -364,10 +366,10 @@ BaseSqlite::ConsultarParametrizada(const TextoSql::Parametrizada& p) {
         if (v.entero) {
             sqlite3_bind_int64(sentencia, i + 1, v.numero);
         } else {
-            QByteArray utf8;
-            AgregarUtf8(utf8, v.Texto());
-            sqlite3_bind_text(sentencia, i + 1, utf8.isNull() ? "" : utf8.constData(),
-                              int(utf8.size()), SQLITE_TRANSIENT);
+            QByteArray utf8(v.texto.size() * 3 + 1, Qt::Uninitialized);
+            const char* fin = EscribirUtf8(utf8.data(), v.texto);
+            sqlite3_bind_text(sentencia, i + 1, utf8.constData(), int(fin - utf8.constData()),
+                              SQLITE_TRANSIENT);
         }
     }
     return std::make_unique<ConsultaSqlite>(m_base, sentencia);

@@ -16,6 +16,26 @@ QString Firma(const Opcion& opcion) {
     return (QStringList(opcion.nombre) + opcion.valores).join(QLatin1Char(' '));
 }
 
+// Width of the usage text: an 80-column terminal without wrapping.
+constexpr qsizetype kColumnas = 79;
+
+// The words of a help text as lines of at most ancho characters (a longer word
+// stands alone).
+QStringList Cortar(const QString& texto, qsizetype ancho) {
+    QStringList lineas;
+    QString linea;
+    for (const QString& palabra : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!linea.isEmpty() && linea.size() + 1 + palabra.size() > ancho) {
+            lineas << linea;
+            linea.clear();
+        }
+        linea += (linea.isEmpty() ? QString() : QStringLiteral(" ")) + palabra;
+    }
+    if (!linea.isEmpty() || lineas.isEmpty())
+        lineas << linea;
+    return lineas;
+}
+
 } // namespace
 
 QVector<Opcion> Comunes() {
@@ -55,8 +75,13 @@ QString Uso(const QString& programa, const QString& descripcion, const QVector<O
         ancho = qMax(ancho, Firma(o).size());
     QString texto =
         QStringLiteral("Uso: %1 [opciones]\n\n%2\n\nOpciones:\n").arg(programa, descripcion);
-    for (const Opcion& o : tabla)
-        texto += QStringLiteral("  %1  %2\n").arg(Firma(o).leftJustified(ancho), o.ayuda);
+    const QString sangria(2 + ancho + 2, QLatin1Char(' '));
+    for (const Opcion& o : tabla) {
+        const QStringList lineas = Cortar(o.ayuda, qMax<qsizetype>(20, kColumnas - sangria.size()));
+        texto += QStringLiteral("  %1  %2\n").arg(Firma(o).leftJustified(ancho), lineas.first());
+        for (qsizetype i = 1; i < lineas.size(); ++i)
+            texto += sangria + lineas.at(i) + QLatin1Char('\n');
+    }
     if (!pie.isEmpty())
         texto += QLatin1Char('\n') + pie + QLatin1Char('\n');
     return texto;

@@ -40,7 +40,8 @@ private:
 Lectura Leer(const QVector<Opcion>& tabla, const QStringList& argumentos);
 
 // The usage text: the program's line, what it does, its options, and a closing
-// part (exit statuses, files).
+// part (exit statuses, files). Each option's help is cut at blanks to fit 80
+// columns, its further lines under its first.
 QString Uso(const QString& programa, const QString& descripcion, const QVector<Opcion>& tabla,
             const QString& pie);
 

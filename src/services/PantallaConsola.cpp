@@ -114,6 +114,10 @@ void PantallaConsola::Redibujar(bool forzar) {
     // In a row loop its progress goes first: a narrow terminal cuts the caption.
     if (m_filas.activas)
         linea += TextoAvance() + QStringLiteral("  ") + m_mensaje1;
+    else if (!m_registros.isEmpty())
+        // The record counter of the change files, which count their rows so.
+        linea += QStringLiteral("Registros: ") + m_registros + QStringLiteral("  ") + m_mensaje1 +
+                 (m_mensaje2.isEmpty() ? QString() : QStringLiteral("  ") + m_mensaje2);
     else
         linea +=
             m_mensaje1 + (m_mensaje2.isEmpty() ? QString() : QStringLiteral("  ") + m_mensaje2);
@@ -213,6 +217,7 @@ void PantallaConsola::FechaNcm(const QString& texto) {
 }
 
 void PantallaConsola::Registros(const QString& texto) {
+    m_registros = texto;
     if (!texto.isEmpty())
         Linea(QStringLiteral("Registros: ") + texto, EsContador(texto));
 }

@@ -76,6 +76,7 @@ private:
     QString m_mensaje1;
     QString m_mensaje2;
     int m_progreso = 0;
+    QString m_registros;
     QElapsedTimer m_ultimoContador;
     QElapsedTimer m_ultimoDibujo;
     bool m_lineaViva = false;

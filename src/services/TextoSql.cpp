@@ -8,7 +8,11 @@ namespace TextoSql {
 namespace {
 
 bool EsLetra(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+               u == '_';
+    return c.isLetterOrNumber();
 }
 
 } // namespace
@@ -202,16 +206,22 @@ namespace {
 bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
     r.forma.resize(0);
     r.valores.clear();
+    r.copias.clear();
     bool primera = true; // the first word not seen yet
     bool valido = true;
+    // The form is the text with each value cut out: written in runs from tramo,
+    // the start of what is not in the form yet, up to each value.
+    int tramo = 0;
+    auto sacar = [&](int desde, int hasta, Valor&& v) {
+        r.forma += t.mid(tramo, desde - tramo);
+        r.forma += QLatin1Char('?');
+        r.valores.append(std::move(v));
+        tramo = hasta;
+    };
     RecorrerCon(t, [&](Clase clase, int inicio, int fin) {
-        if (!valido || clase == Clase::Comentario) {
-            if (valido)
-                r.forma += t.mid(inicio, fin - inicio);
+        if (!valido || clase == Clase::Comentario)
             return;
-        }
         if (clase == Clase::Nombre) {
-            r.forma += t.mid(inicio, fin - inicio);
             valido = !primera;
             return;
         }
@@ -232,19 +242,17 @@ bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
                 return;
             }
             Valor v;
-            v.vista = t.mid(inicio + 1, fin - inicio - 2);
-            if (v.vista.contains(QLatin1Char('\''))) {
-                v.copia = v.vista.toString();
-                v.copia.replace(QStringLiteral("''"), QStringLiteral("'"));
-                v.vista = QStringView();
+            v.texto = t.mid(inicio + 1, fin - inicio - 2);
+            if (v.texto.contains(QLatin1Char('\''))) {
+                // The copy's characters stay where they are while the list grows.
+                r.copias.append(
+                    v.texto.toString().replace(QStringLiteral("''"), QStringLiteral("'")));
+                v.texto = r.copias.constLast();
             }
-            r.forma += QLatin1Char('?');
-            r.valores.append(std::move(v));
+            sacar(inicio, fin, std::move(v));
             return;
         }
-        // Plain code goes to the form in runs, not character by character.
         int i = inicio;
-        int tramo = inicio;
         while (i < fin) {
             const QChar c = t.at(i);
             const ushort u = c.unicode();
@@ -282,13 +290,10 @@ bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
                 bool cabe = false;
                 const qlonglong valor = entero && numeros ? t.mid(i, j - i).toLongLong(&cabe) : 0;
                 if (cabe && r.valores.size() < kMaxValores) {
-                    r.forma += t.mid(tramo, i - tramo);
-                    r.forma += QLatin1Char('?');
-                    tramo = j;
                     Valor v;
                     v.entero = true;
                     v.numero = valor;
-                    r.valores.append(std::move(v));
+                    sacar(i, j, std::move(v));
                 }
                 i = j;
                 continue;
@@ -316,8 +321,8 @@ bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
             }
             ++i;
         }
-        r.forma += t.mid(tramo, fin - tramo);
     });
+    r.forma += t.mid(tramo);
     return valido && !primera;
 }
 

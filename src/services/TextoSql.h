@@ -99,9 +99,7 @@ QVector<std::pair<int, int>> Sentencias(QStringView texto);
 struct Valor {
     bool entero = false;
     qint64 numero = 0;
-    QStringView vista; // the literal's text within the statement...
-    QString copia;     // ...or its own copy, when doubled apostrophes were undone
-    QStringView Texto() const { return copia.isNull() ? vista : QStringView(copia); }
+    QStringView texto; // a literal's text: in the statement, or in one of copias
 };
 
 // One statement with its literals taken out: forma holds a "?" where each one
@@ -112,6 +110,7 @@ struct Valor {
 struct Parametrizada {
     QString forma;
     QVector<Valor> valores;
+    QStringList copias; // literals whose doubled apostrophes were undone
 };
 
 std::optional<Parametrizada> Parametrizar(QStringView sentencia);
@@ -135,3 +134,5 @@ struct DropIndexOn {
 DropIndexOn LeerDropIndexOn(const QString& texto);
 
 } // namespace TextoSql
+
+Q_DECLARE_TYPEINFO(TextoSql::Valor, Q_PRIMITIVE_TYPE);

@@ -5,6 +5,7 @@
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -68,8 +69,13 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
     // in its apostrophes without a copy of its own.
     const QString texto = linea.contains(QLatin1Char('\'')) ? SustituirApostrofes(linea) : linea;
     const QStringView v(texto);
-    QString lista;
-    lista.reserve(v.size() + 3 * anchos.size());
+    // Written straight into room for every piece and three marks per field
+    // (pieces may overlap when a width is not positive: room for each).
+    qsizetype sitio = 3 * anchos.size();
+    for (int k = 1; k < anchos.size(); ++k)
+        sitio += std::clamp<qsizetype>(anchos.at(k), 0, v.size());
+    QString lista(sitio, Qt::Uninitialized);
+    QChar* escrito = lista.data();
     qint64 inicio = 1;
     for (int k = 1; k < anchos.size(); ++k) {
         const int ancho = anchos.at(k);
@@ -78,13 +84,17 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
             pieza = v.mid(inicio - 1, std::min<qsizetype>(ancho, v.size() - (inicio - 1)));
         if (recorte != Recorte::PrimerCampoConservado || inicio != 1)
             pieza = Texto::RecortarVista(pieza);
-        lista += k == 1 ? QLatin1String("'") : QLatin1String(",'");
-        lista += pieza;
-        lista += QLatin1Char('\'');
+        if (k > 1)
+            *escrito++ = QLatin1Char(',');
+        *escrito++ = QLatin1Char('\'');
+        std::copy(pieza.begin(), pieza.end(), escrito);
+        escrito += pieza.size();
+        *escrito++ = QLatin1Char('\'');
         if (alCortar)
             alCortar(k, pieza);
         inicio += ancho;
     }
+    lista.truncate(escrito - lista.constData());
     return lista;
 }
 

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -111,4 +114,35 @@ bool RespuestaDialogos::Esperar(const std::function<bool()>& condicion) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+CarpetaPrueba::Resultado InterrumpirAlEmpezar(const CarpetaPrueba& carpeta, const QString& programa,
+                                              const QStringList& argumentos) {
+    CarpetaPrueba::Resultado resultado;
+    QProcess proceso;
+    proceso.setProcessEnvironment(carpeta.Entorno());
+    proceso.setWorkingDirectory(carpeta.Programa());
+    proceso.setChildProcessModifier([] {
+        sigset_t senales;
+        sigemptyset(&senales);
+        sigaddset(&senales, SIGINT);
+        sigprocmask(SIG_BLOCK, &senales, nullptr);
+    });
+    proceso.start(carpeta.Ruta(programa), argumentos);
+    if (!proceso.waitForStarted()) {
+        ADD_FAILURE() << "no arrancó: " << programa.toStdString();
+        return resultado;
+    }
+    EXPECT_EQ(::kill(pid_t(proceso.processId()), SIGINT), 0);
+    if (!proceso.waitForFinished(120000)) {
+        ADD_FAILURE() << "no terminó: " << programa.toStdString();
+        proceso.kill();
+        proceso.waitForFinished();
+        return resultado;
+    }
+    resultado.salida = QString::fromUtf8(proceso.readAllStandardOutput());
+    resultado.errores = QString::fromUtf8(proceso.readAllStandardError());
+    if (proceso.exitStatus() == QProcess::NormalExit)
+        resultado.estado = proceso.exitCode();
+    return resultado;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/CarpetaPrueba.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,13 @@ QString InformeNoControlado(long numero, const QString& descripcion);
 
 // Writes (or with an invalid value removes) the per-user setting UBICACION.
 void EscribirUbicacion(const QVariant& valor);
+
+// Starts a program of the folder with SIGINT blocked from the start, so the
+// signal, sent at once, waits for the program's own handler instead of racing
+// its installation; then sends it and waits for the end. The status is -1 when
+// the program did not end by itself (it could not start, crashed or hung).
+CarpetaPrueba::Resultado InterrumpirAlEmpezar(const CarpetaPrueba& carpeta, const QString& programa,
+                                              const QStringList& argumentos);
 
 // Answers the modal dialogs of the window as an operator would: every message
 // box is recorded and closed with OK; a folder dialog gets the folder set by

@@ -8,13 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPoint>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace {
 
@@ -172,23 +169,8 @@ TEST_F(ConsolaTest, UnFalloDelArranqueTerminaConUnoYElInforme) {
 }
 
 TEST_F(ConsolaTest, CtrlCTerminaConCientoTreinta) {
-    // SIGINT blocked from the start, so it waits for the program's handler
-    // instead of racing its installation.
-    QProcess proceso;
-    proceso.setProcessEnvironment(carpeta.Entorno());
-    proceso.setWorkingDirectory(carpeta.Programa());
-    proceso.setChildProcessModifier([] {
-        sigset_t senales;
-        sigemptyset(&senales);
-        sigaddset(&senales, SIGINT);
-        sigprocmask(SIG_BLOCK, &senales, nullptr);
-    });
-    proceso.start(carpeta.Ruta(QStringLiteral("tariffload")), {QStringLiteral("--consola")});
-    ASSERT_TRUE(proceso.waitForStarted());
-    ASSERT_EQ(::kill(pid_t(proceso.processId()), SIGINT), 0);
-    ASSERT_TRUE(proceso.waitForFinished(120000));
-    EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proceso.exitCode(), 130);
-    EXPECT_FALSE(QString::fromUtf8(proceso.readAllStandardError())
-                     .contains(QStringLiteral("Fin del proceso")));
+    const auto interrumpido =
+        InterrumpirAlEmpezar(carpeta, QStringLiteral("tariffload"), {QStringLiteral("--consola")});
+    EXPECT_EQ(interrumpido.estado, 130);
+    EXPECT_FALSE(interrumpido.errores.contains(QStringLiteral("Fin del proceso")));
 }

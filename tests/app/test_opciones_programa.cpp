@@ -1,5 +1,6 @@
 // tariffload's command line answered before anything starts: --help,
-// --version and a refused option, with no window, no component and no database.
+// --version, a refused option and a window where there is no display, with no
+// window, no component and no database.
 #include "Arranque.h"
 #include "OpcionesTariffload.h"
 #include "support/CarpetaPrueba.h"
@@ -19,7 +20,7 @@ struct CasoOrdenes {
     const char* nombre;
     QStringList argumentos;
     int estado;
-    enum { Uso, Version, Rechazo } respuesta;
+    enum { Uso, Version, Rechazo, SinPantalla } respuesta;
     const char* motivo; // the first line on standard error of a refusal
 };
 
@@ -39,8 +40,13 @@ TEST_P(OrdenesTest, ContestaSinVentanaNiBase) {
 
     QProcess proceso;
     QProcessEnvironment entorno = carpeta.Entorno();
-    // A window or any display would abort on a platform that does not exist.
-    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("ninguna"));
+    if (c.respuesta == CasoOrdenes::SinPantalla) {
+        for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            entorno.remove(QString::fromLatin1(variable));
+    } else {
+        // A window or any display would abort on a platform that does not exist.
+        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("ninguna"));
+    }
     proceso.setProcessEnvironment(entorno);
     proceso.setWorkingDirectory(carpeta.Programa());
     proceso.start(carpeta.Ruta(QStringLiteral("tariffload")), c.argumentos);
@@ -65,6 +71,13 @@ TEST_P(OrdenesTest, ContestaSinVentanaNiBase) {
         EXPECT_EQ(errores, QStringLiteral("tariffload: ") + QString::fromUtf8(c.motivo) +
                                QStringLiteral("\n\n") + OpcionesTariffload::Uso());
         break;
+    case CasoOrdenes::SinPantalla:
+        // Qt would abort with the advice to reinstall: the console is named.
+        EXPECT_EQ(salida, QString());
+        EXPECT_EQ(errores,
+                  QStringLiteral("tariffload: no hay pantalla para la ventana (DISPLAY y "
+                                 "WAYLAND_DISPLAY vacías); sin ventana: tariffload --consola\n"));
+        break;
     }
     EXPECT_EQ(QFileInfo(base).lastModified(), antes);
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("-wal")));
@@ -84,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--consola", "--help", "--ncmmode=1"},
                     2,
                     CasoOrdenes::Rechazo,
-                    "opción desconocida: --ncmmode=1"}),
+                    "opción desconocida: --ncmmode=1"},
+        CasoOrdenes{"VentanaSinPantalla", {"-NcmMode=1"}, 1, CasoOrdenes::SinPantalla, ""}),
     [](const testing::TestParamInfo<CasoOrdenes>& info) { return info.param.nombre; });
 
 } // namespace

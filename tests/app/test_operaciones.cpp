@@ -17,12 +17,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace {
 
@@ -241,24 +238,10 @@ TEST_F(OperacionesConsolaTest, CtrlCTerminaConCientoTreintaAntesDeVaciarAux) {
     Generador::OpcionesNcm opciones;
     opciones.lineas = 3;
     const QString entrada = Entrada(Generador::LineasNcm(opciones));
-    // SIGINT blocked from the start, so it waits for the program's handler.
-    QProcess proceso;
-    proceso.setProcessEnvironment(carpeta.Entorno());
-    proceso.setWorkingDirectory(carpeta.Programa());
-    proceso.setChildProcessModifier([] {
-        sigset_t senales;
-        sigemptyset(&senales);
-        sigaddset(&senales, SIGINT);
-        sigprocmask(SIG_BLOCK, &senales, nullptr);
-    });
-    proceso.start(
-        carpeta.Ruta(QStringLiteral("tariffload")),
+    const auto interrumpido = InterrumpirAlEmpezar(
+        carpeta, QStringLiteral("tariffload"),
         {QStringLiteral("--consola"), QStringLiteral("--cambios-ncm"), entrada, Salida()});
-    ASSERT_TRUE(proceso.waitForStarted());
-    ASSERT_EQ(::kill(pid_t(proceso.processId()), SIGINT), 0);
-    ASSERT_TRUE(proceso.waitForFinished(120000));
-    EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proceso.exitCode(), 130);
+    EXPECT_EQ(interrumpido.estado, 130);
     EXPECT_EQ(FilasLocales(carpeta, QStringLiteral("select [001] from aux")),
               QStringList(QStringLiteral("queda")));
     EXPECT_EQ(QDir(Salida()).entryList(QDir::Files), QStringList());

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -64,6 +65,20 @@ struct Terminal {
         }
         return todo;
     }
+    // What a screen on this terminal wrote from its creation to its end.
+    QByteArray Escrito(const std::function<void(PantallaConsola&)>& uso) const {
+        if (!esclavo) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return QByteArray();
+        }
+        {
+            PantallaConsola pantalla(QStringLiteral("tariffload"), esclavo, esclavo);
+            uso(pantalla);
+        }
+        std::fputs("FIN\n", esclavo);
+        std::fflush(esclavo);
+        return LeerHasta("FIN\n");
+    }
 };
 
 } // namespace
@@ -77,18 +92,11 @@ TEST(PantallaConsola, LaLineaVivaNoPasaDelAnchoDelTerminal) {
     } casos[] = {{40, false}, {80, false}, {200, true}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.columnas);
-        Terminal terminal(caso.columnas);
-        ASSERT_NE(terminal.esclavo, nullptr);
-        {
-            PantallaConsola pantalla(QStringLiteral("tariffload"), terminal.esclavo,
-                                     terminal.esclavo);
+        const QByteArray salida = Terminal(caso.columnas).Escrito([&](PantallaConsola& pantalla) {
             pantalla.Progreso(60);
             pantalla.Mensaje1(paso);
             pantalla.Mensaje2(detalle);
-        }
-        std::fputs("FIN\n", terminal.esclavo);
-        std::fflush(terminal.esclavo);
-        const QByteArray salida = terminal.LeerHasta("FIN\n");
+        });
         ASSERT_TRUE(salida.endsWith("FIN\n")) << salida.data();
         // Every redraw starts at the line's beginning and clears what is left.
         for (QByteArray dibujo : salida.split('\r')) {
@@ -177,17 +185,11 @@ TEST(PantallaConsola, ElAvanceSeMuestraEnLineasSimplesYEnElTerminal) {
     EXPECT_TRUE(plano.contains(QStringLiteral("   3/~4 líneas (75%)")));
     EXPECT_FALSE(plano.contains(QStringLiteral("   3\n"))) << "a bare counter";
 
-    Terminal terminal(100);
-    ASSERT_NE(terminal.esclavo, nullptr);
-    {
-        PantallaConsola pantalla(QStringLiteral("tariffload"), terminal.esclavo, terminal.esclavo);
+    const QString vivo = QString::fromUtf8(Terminal(100).Escrito([&](PantallaConsola& pantalla) {
         pantalla.Intervalos(0, 0);
         pantalla.Progreso(40);
         Filas(pantalla, 4);
-    }
-    std::fputs("FIN\n", terminal.esclavo);
-    std::fflush(terminal.esclavo);
-    const QString vivo = QString::fromUtf8(terminal.LeerHasta("FIN\n"));
+    }));
     // The progress before the caption, which a narrow terminal may cut.
     EXPECT_TRUE(vivo.contains(QStringLiteral("\r[########------------]  40%  2/~4 líneas (50%)")))
         << vivo.toStdString();
@@ -199,23 +201,32 @@ TEST(PantallaConsola, ElAvanceSeMuestraEnLineasSimplesYEnElTerminal) {
 // Redraws are spaced, so the last progress may not have been drawn when a
 // message ends the live line: the line left on the screen shows it anyway.
 TEST(PantallaConsola, LaLineaQueQuedaMuestraElUltimoAvance) {
-    Terminal terminal(100);
-    ASSERT_NE(terminal.esclavo, nullptr);
-    {
-        PantallaConsola pantalla(QStringLiteral("tariffload"), terminal.esclavo, terminal.esclavo);
+    const QByteArray salida = Terminal(100).Escrito([&](PantallaConsola& pantalla) {
         pantalla.Progreso(90);
         pantalla.Mensaje1(QStringLiteral("[SUFIJOS] FIN DE PROCESO"));
         pantalla.Progreso(100);
         pantalla.Mensaje(QStringLiteral("Fin del proceso"), Pantalla::Icono::Informacion,
                          QString());
-    }
-    std::fputs("FIN\n", terminal.esclavo);
-    std::fflush(terminal.esclavo);
-    const QByteArray salida = terminal.LeerHasta("FIN\n");
+    });
     const qsizetype fin = salida.indexOf('\n');
     ASSERT_GE(fin, 0) << salida.data();
     const QByteArray ultimo = salida.left(fin).split('\r').last();
     EXPECT_TRUE(ultimo.startsWith("[####################] 100%  [SUFIJOS] FIN DE PROCESO"))
         << ultimo.data();
     EXPECT_TRUE(salida.mid(fin).contains("[tariffload] Fin del proceso\n"));
+}
+
+// The change files count their rows in the record counter: on a terminal the
+// live line shows it before the captions, so a long run does not look frozen.
+TEST(PantallaConsola, ElContadorDeRegistrosSeVeEnElTerminal) {
+    const QString vivo = QString::fromUtf8(Terminal(100).Escrito([&](PantallaConsola& pantalla) {
+        pantalla.Progreso(40);
+        pantalla.Mensaje2(QStringLiteral("Agregando Datos..."));
+        pantalla.Registros(QStringLiteral("1234"));
+    }));
+    const QString ultimo =
+        vivo.left(vivo.indexOf(QLatin1Char('\n'))).split(QLatin1Char('\r')).last();
+    EXPECT_TRUE(ultimo.startsWith(QStringLiteral("[########------------]  40%  Registros: 1234  ")))
+        << vivo.toStdString();
+    EXPECT_TRUE(ultimo.contains(QStringLiteral("Agregando Datos...")));
 }

@@ -7,6 +7,7 @@
 
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
+#include "services/TransaccionCarga.h"
 
 #include "Generador.h"
 
@@ -448,5 +449,91 @@ TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                   caso.esperado);
+    }
+}
+
+TEST(TransaccionOdbc, LaCuentaDelServidorDecideSiLaCargaSigueTrasUnFallo) {
+    // SQL Server may roll a transaction back by itself while the driver still
+    // says autocommit off; only its @@TRANCOUNT tells. The fake driver answers
+    // it from a file the test writes before the load starts and before the
+    // statement that fails.
+    QString falta;
+    ASSERT_TRUE(EntornoOdbc::Preparar(&falta)) << falta.toStdString();
+    const QString sqlServer = QStringLiteral("DBMS=Microsoft SQL Server");
+    const struct {
+        const char* caso;
+        QString ajustes;
+        const char* antes;   // @@TRANCOUNT after the first statement; "": no answer
+        const char* despues; // after the failed one
+        bool interrumpida;
+    } casos[] = {
+        {"SQL Server deshizo la transacción", sqlServer, "1", "0", true},
+        {"SQL Server la mantiene abierta", sqlServer, "1", "1", false},
+        {"SQL Server no responde a la pregunta", sqlServer, "", "", false},
+        {"SQL Server aún no la había abierto (un SET, un PRINT)", sqlServer, "0", "0", false},
+        {"otra base no pregunta", QStringLiteral("DBMS=Falso"), "1", "0", false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        CarpetaPrueba carpeta;
+        const QString registro = carpeta.Ruta(QStringLiteral("registro.txt"));
+        const QString cuenta = carpeta.Ruta(QStringLiteral("trancount.txt"));
+        auto escribirCuenta = [&](const char* valor) {
+            QFile::remove(cuenta);
+            if (*valor)
+                carpeta.EscribirArchivo(QStringLiteral("trancount.txt"), valor);
+        };
+        EscribirBrokerOdbc(
+            carpeta, QStringLiteral("SQL"),
+            QStringLiteral("Driver=%1;REGISTRO=%2;TRANCOUNT=%3;FALLA=NO_EXISTE;%4")
+                .arg(QLatin1String(EntornoOdbc::kFalso), registro, cuenta, caso.ajustes));
+        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
+        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+        broker->LoadParameters();
+        auto conexion = broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+        IConexionAbierta& abierta = conexion->GetAssemblyConnection();
+
+        escribirCuenta(caso.antes);
+        TransaccionCarga carga(*conexion, TransaccionCarga::Modo::Transaccion,
+                               QStringLiteral("NCM"));
+        carga.Iniciar();
+        carga.setSql(QStringLiteral("DELETE FROM NCM"));
+        carga.Ejecutar();
+        EXPECT_TRUE(abierta.EnTransaccion());
+        escribirCuenta(caso.despues);
+        carga.setSql(QStringLiteral("INSERT INTO NO_EXISTE VALUES (1)"));
+        bool interrumpida = false;
+        try {
+            carga.Ejecutar();
+            ADD_FAILURE();
+        } catch (const CargaInterrumpida& e) {
+            interrumpida = true;
+            EXPECT_TRUE(e.Texto().startsWith(
+                QStringLiteral("La carga de la tabla NCM se canceló: el motor de la base de "
+                               "datos deshizo la transacción por sí mismo.")))
+                << e.what();
+            EXPECT_TRUE(e.Texto().endsWith(QStringLiteral("La tabla NCM no se modificó.")))
+                << e.what();
+        } catch (const ErrorSistema& e) {
+            EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("falla pedida"))) << e.what();
+        }
+        EXPECT_EQ(interrumpida, caso.interrumpida);
+        // Cancelled, the connection is back in autocommit: a later statement
+        // that opened a transaction on the server would find nobody to end it.
+        // Otherwise the load goes on inside its own.
+        escribirCuenta("1");
+        EXPECT_EQ(abierta.EnTransaccion(), !caso.interrumpida);
+        EXPECT_EQ(carga.Abierta(), !caso.interrumpida);
+        QFile f(registro);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList enviado =
+            QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_TRUE(enviado.startsWith(QStringLiteral("DIRECTO DELETE FROM NCM")))
+            << enviado.join(QLatin1Char('\n')).toStdString();
+        // The question never goes to another database.
+        EXPECT_EQ(enviado.contains(QStringLiteral("DIRECTO SELECT @@TRANCOUNT")),
+                  caso.ajustes == sqlServer)
+            << enviado.join(QLatin1Char('\n')).toStdString();
     }
 }

@@ -57,3 +57,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CasoLectura>& info) { return info.param.nombre; });
 
 } // namespace
+
+// A long help is cut at blanks to fit an 80-column terminal, its further lines
+// under its first; nothing of it is lost.
+TEST(UsoOpciones, LaAyudaLargaCabeEnOchentaColumnas) {
+    const QString larga = QStringLiteral(
+        "cada sentencia de las cargas se confirma sola, sin una transacción por carga (quien "
+        "lea NCM o SUFIDOS durante la carga las ve a medio llenar)");
+    const QString uso = Opciones::Uso(QStringLiteral("prog"), QStringLiteral("Hace algo."),
+                                      {{QStringLiteral("--por-sentencia"), {}, larga},
+                                       {QStringLiteral("--par"),
+                                        {QStringLiteral("FILE"), QStringLiteral("OUTDIR")},
+                                        QStringLiteral("corta")}},
+                                      QString());
+    const QStringList lineas = uso.split(QLatin1Char('\n'));
+    for (const QString& linea : lineas)
+        EXPECT_LE(linea.size(), 79) << linea.toStdString();
+    qsizetype primera = 0;
+    while (primera < lineas.size() && !lineas.at(primera).startsWith(QStringLiteral("  --por-")))
+        ++primera;
+    ASSERT_LT(primera, lineas.size()) << uso.toStdString();
+    const qsizetype columna = lineas.at(primera).indexOf(QStringLiteral("cada"));
+    EXPECT_EQ(columna, QStringLiteral("  --par FILE OUTDIR  ").size());
+    QStringList partes{lineas.at(primera).mid(columna)};
+    for (qsizetype i = primera + 1; lineas.at(i).startsWith(QString(columna, QLatin1Char(' ')));
+         ++i)
+        partes << lineas.at(i).mid(columna);
+    EXPECT_GT(partes.size(), 1);
+    EXPECT_EQ(partes.join(QLatin1Char(' ')), larga);
+    EXPECT_TRUE(uso.contains(QStringLiteral("\n  --par FILE OUTDIR  corta\n")));
+}

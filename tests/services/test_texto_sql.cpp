@@ -148,7 +148,7 @@ TEST_P(ParametrizarSql, SacaLosLiteralesComoValores) {
     EXPECT_EQ(p->forma, QString::fromUtf8(c.forma));
     QVariantList valores;
     for (const TextoSql::Valor& v : p->valores)
-        valores << (v.entero ? QVariant(qlonglong(v.numero)) : QVariant(v.Texto().toString()));
+        valores << (v.entero ? QVariant(qlonglong(v.numero)) : QVariant(v.texto.toString()));
     ASSERT_EQ(valores.size(), c.valores.size());
     for (int i = 0; i < c.valores.size(); ++i) {
         EXPECT_EQ(valores[i].typeId(), c.valores[i].typeId()) << i;

@@ -156,8 +156,9 @@ TEST(TransaccionCargaSqlite, OtraConexionVeLoAnteriorHastaElFin) {
         for (Carga carga : {Carga::Ncm, Carga::Suf}) {
             SCOPED_TRACE(std::string(Nombre(carga)) + (odbc ? " por ODBC" : ""));
             CargasPrueba c(false);
-            if (odbc)
+            if (odbc) {
                 ASSERT_TRUE(c.PorOdbc());
+            }
             c.Archivos(150, 1);
             c.Cargar(carga);
             const QStringList anterior = c.Tabla(carga);

@@ -7,11 +7,17 @@
 //   what it is asked to run (PREPARAR text, EJECUTAR, DIRECTO text). INFO=si|no
 //   is what it answers about batches (any other value: nothing), PREPARA=no
 //   makes it refuse to prepare a text with a semicolon, DBMS= names its database.
+//   FALLA=text makes it refuse every statement that contains text. With
+//   TRANCOUNT=file it answers SELECT @@TRANCOUNT with the number that file
+//   holds when asked (a missing or empty file: an error), so a test can play a
+//   server that rolled its transaction back by itself. It keeps the autocommit
+//   setting it is given.
 #include <sql.h>
 #include <sqlext.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +30,12 @@ struct Manejador {
     std::string registros[2];
     int cuantos = 0;
     // A connection's settings.
-    std::string registro, info, prepara, dbms = "Falso";
-    // A statement's prepared text.
+    std::string registro, info, prepara, dbms = "Falso", falla, trancount;
+    SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
+    // A statement's prepared text, and the row of @@TRANCOUNT not yet fetched.
     std::string preparado;
+    bool conFila = false, filaPendiente = false;
+    SQLINTEGER cuenta = 0;
 };
 
 SQLRETURN Copiar(const std::string& texto, SQLCHAR* destino, SQLSMALLINT capacidad,
@@ -100,14 +109,17 @@ SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER) {
+SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC conexion, SQLINTEGER atributo, SQLPOINTER valor,
+                                    SQLINTEGER) {
+    if (atributo == SQL_ATTR_AUTOCOMMIT)
+        static_cast<Manejador*>(conexion)->autocommit = SQLULEN(reinterpret_cast<uintptr_t>(valor));
     return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC, SQLINTEGER, SQLPOINTER valor, SQLINTEGER,
+SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC conexion, SQLINTEGER, SQLPOINTER valor, SQLINTEGER,
                                     SQLINTEGER*) {
     if (valor)
-        *static_cast<SQLULEN*>(valor) = SQL_AUTOCOMMIT_ON;
+        *static_cast<SQLULEN*>(valor) = static_cast<Manejador*>(conexion)->autocommit;
     return SQL_SUCCESS;
 }
 
@@ -126,6 +138,8 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC conexion, SQLHWND, SQLCHAR* entrada,
         m->prepara = Valor(cadena, "PREPARA");
         if (!Valor(cadena, "DBMS").empty())
             m->dbms = Valor(cadena, "DBMS");
+        m->falla = Valor(cadena, "FALLA");
+        m->trancount = Valor(cadena, "TRANCOUNT");
         return SQL_SUCCESS;
     }
     for (char& c : cadena)
@@ -187,9 +201,43 @@ SQLRETURN SQL_API SQLExecute(SQLHSTMT sentencia) {
 
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT sentencia, SQLCHAR* texto, SQLINTEGER largo) {
     auto* m = static_cast<Manejador*>(sentencia);
-    Anotar(m, "DIRECTO " + Texto(texto, largo));
-    if (m->padre->prepara == "no" && Texto(texto, largo).find(';') != std::string::npos)
+    const std::string sql = Texto(texto, largo);
+    Anotar(m, "DIRECTO " + sql);
+    if (m->padre->prepara == "no" && sql.find(';') != std::string::npos)
         return Error(m, "una sola sentencia por texto");
+    if (!m->padre->falla.empty() && sql.find(m->padre->falla) != std::string::npos)
+        return Error(m, "falla pedida: " + m->padre->falla);
+    if (sql == "SELECT @@TRANCOUNT" && !m->padre->trancount.empty()) {
+        FILE* f = std::fopen(m->padre->trancount.c_str(), "r");
+        int cuenta = 0;
+        const bool leida = f && std::fscanf(f, "%d", &cuenta) == 1;
+        if (f)
+            std::fclose(f);
+        if (!leida)
+            return Error(m, "sin @@TRANCOUNT");
+        m->cuenta = cuenta;
+        m->conFila = m->filaPendiente = true;
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLFetch(SQLHSTMT sentencia) {
+    auto* m = static_cast<Manejador*>(sentencia);
+    if (!m->filaPendiente)
+        return SQL_NO_DATA;
+    m->filaPendiente = false;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLGetData(SQLHSTMT sentencia, SQLUSMALLINT columna, SQLSMALLINT tipo,
+                             SQLPOINTER valor, SQLLEN, SQLLEN* indicador) {
+    auto* m = static_cast<Manejador*>(sentencia);
+    if (!m->conFila || m->filaPendiente || columna != 1 ||
+        (tipo != SQL_C_SLONG && tipo != SQL_C_LONG))
+        return Error(m, "sin dato");
+    *static_cast<SQLINTEGER*>(valor) = m->cuenta;
+    if (indicador)
+        *indicador = sizeof(SQLINTEGER);
     return SQL_SUCCESS;
 }
 
@@ -197,8 +245,8 @@ SQLRETURN SQL_API SQLMoreResults(SQLHSTMT) {
     return SQL_NO_DATA;
 }
 
-SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT, SQLSMALLINT* columnas) {
-    *columnas = 0;
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT sentencia, SQLSMALLINT* columnas) {
+    *columnas = static_cast<Manejador*>(sentencia)->conFila ? 1 : 0;
     return SQL_SUCCESS;
 }
 
@@ -218,6 +266,16 @@ SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT, SQLHANDLE h, SQLSMALLINT numero, SQ
     if (nativo)
         *nativo = 0;
     return Copiar(m->registros[numero - 1], texto, capacidad, largo);
+}
+
+// The driver manager counts the records through this before it reads them.
+SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT, SQLHANDLE h, SQLSMALLINT numero, SQLSMALLINT campo,
+                                  SQLPOINTER valor, SQLSMALLINT, SQLSMALLINT*) {
+    auto* m = static_cast<Manejador*>(h);
+    if (!m || numero != 0 || campo != SQL_DIAG_NUMBER)
+        return SQL_ERROR;
+    *static_cast<SQLINTEGER*>(valor) = m->cuantos;
+    return SQL_SUCCESS;
 }
 
 } // extern "C"
