@@ -17,19 +17,6 @@
 
 namespace {
 
-// On X11 or Wayland a window needs a display; without one Qt aborts with the
-// advice to reinstall. A platform named explicitly is left to Qt.
-bool HayPantalla() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (!qEnvironmentVariableIsEmpty(variable))
-            return true;
-    return false;
-#else
-    return true;
-#endif
-}
-
 int EjecutarVentana(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString carpeta = Arranque::CarpetaEjecutable();
@@ -82,14 +69,8 @@ int main(int argc, char** argv) {
         return EjecutarOperacion(argc, argv, operacion, lectura.Valores(operacion));
     if (lectura.Tiene(QStringLiteral("--consola")))
         return EjecutarConsola(argc, argv);
-    if (!HayPantalla()) {
-        const QByteArray texto =
-            QStringLiteral("%1: no hay pantalla para la ventana (DISPLAY y WAYLAND_DISPLAY "
-                           "vacías); sin ventana: %1 --consola\n")
-                .arg(Version::NombrePrograma())
-                .toLocal8Bit();
-        std::fwrite(texto.constData(), 1, size_t(texto.size()), stderr);
-        return 1;
-    }
+    const int sinPantalla = Opciones::AtenderSinPantalla(Version::NombrePrograma());
+    if (sinPantalla >= 0)
+        return sinPantalla;
     return EjecutarVentana(argc, argv);
 }

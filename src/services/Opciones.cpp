@@ -1,5 +1,7 @@
 #include "services/Opciones.h"
 
+#include <QtGlobal>
+
 #include <cstdio>
 
 namespace Opciones {
@@ -102,6 +104,26 @@ int Atender(const Lectura& lectura, const QString& programa, const QString& uso,
         return 0;
     }
     return -1;
+}
+
+bool HayPantalla() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+int AtenderSinPantalla(const QString& programa) {
+    if (HayPantalla())
+        return -1;
+    Escribir(stderr, QStringLiteral("%1: no hay pantalla para la ventana (DISPLAY y "
+                                    "WAYLAND_DISPLAY vacías); sin ventana: %1 --consola\n")
+                         .arg(programa));
+    return 1;
 }
 
 QStringList Argumentos(int argc, char** argv) {

@@ -51,6 +51,14 @@ QString Uso(const QString& programa, const QString& descripcion, const QVector<O
 int Atender(const Lectura& lectura, const QString& programa, const QString& uso,
             const QString& version);
 
+// On X11 or Wayland a window needs a display; without one Qt aborts with the
+// advice to reinstall. A platform named explicitly is left to Qt.
+bool HayPantalla();
+
+// The answer of a program whose window has no display: on standard error why,
+// and the console in its place (1). -1 when there is a display.
+int AtenderSinPantalla(const QString& programa);
+
 // argv after the program's name, in the local 8-bit encoding, before any
 // QCoreApplication exists.
 QStringList Argumentos(int argc, char** argv);

@@ -106,11 +106,14 @@ void PantallaConsola::Redibujar(bool forzar) {
     if (!forzar && m_ultimoDibujo.isValid() && m_ultimoDibujo.elapsed() < 100)
         return;
     m_ultimoDibujo.restart();
-    const int ancho = 20;
-    const int llenos = qBound(0, m_progreso, 100) * ancho / 100;
-    const QString barra =
-        QString(llenos, QLatin1Char('#')) + QString(ancho - llenos, QLatin1Char('-'));
-    QString linea = QStringLiteral("[%1] %2%  ").arg(barra).arg(m_progreso, 3);
+    QString linea;
+    if (m_barra) {
+        const int ancho = 20;
+        const int llenos = qBound(0, m_progreso, 100) * ancho / 100;
+        const QString barra =
+            QString(llenos, QLatin1Char('#')) + QString(ancho - llenos, QLatin1Char('-'));
+        linea = QStringLiteral("[%1] %2%  ").arg(barra).arg(m_progreso, 3);
+    }
     // In a row loop its progress goes first: a narrow terminal cuts the caption.
     if (m_filas.activas)
         linea += TextoAvance() + QStringLiteral("  ") + m_mensaje1;

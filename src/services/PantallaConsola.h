@@ -48,6 +48,10 @@ public:
     static void InstalarInterrupcion();
     static bool InterrupcionPedida();
 
+    // A program that has no progress to report (dbpatch) shows no bar: an empty
+    // one would say nothing.
+    void SinBarra() { m_barra = false; }
+
     // How often the progress of rows is shown, on a terminal and in plain lines
     // (tests show every line).
     void Intervalos(int terminalMs, int planoMs) {
@@ -80,6 +84,7 @@ private:
     QElapsedTimer m_ultimoContador;
     QElapsedTimer m_ultimoDibujo;
     bool m_lineaViva = false;
+    bool m_barra = true;
 
     // The row loop under way.
     struct Filas {

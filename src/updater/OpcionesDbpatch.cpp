@@ -16,21 +16,24 @@ QString Uso() {
     return Opciones::Uso(
         QStringLiteral("dbpatch"),
         QStringLiteral(
-            "Aplica a la base principal los scripts *.sql de la carpeta del programa, en orden\n"
-            "de nombre, cortados en lotes en las líneas GO y todos en una transacción: al\n"
-            "primer lote que falla lo revierte todo y dice qué script y qué lote fallaron. Un\n"
-            "script con sus propias sentencias de transacción (COMMIT, ROLLBACK, BEGIN, ...)\n"
-            "hace rehusar la ejecución entera. En una base Access no hace nada."),
+            "Aplica a la base principal los scripts *.sql de la carpeta del programa, en\n"
+            "orden de nombre, cortados en lotes en las líneas GO y todos en una transacción:\n"
+            "al primer lote que falla lo revierte todo y dice qué script y qué lote\n"
+            "fallaron. Un script con sus propias sentencias de transacción (COMMIT,\n"
+            "ROLLBACK, BEGIN, ...) hace rehusar la ejecución entera. En una base Access no\n"
+            "hace nada."),
         Tabla(),
         QStringLiteral(
             "Estados de salida:\n"
             "  0    se confirmaron todos los scripts (o la base es Access)\n"
-            "  1    la ejecución se revirtió o se rehusó, o terminó por un error no controlado\n"
+            "  1    la ejecución se revirtió o se rehusó, o terminó por un error no\n"
+            "       controlado\n"
             "  2    la línea de órdenes no es válida\n"
             "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
             "\n"
             "Archivo del broker: $ProgramFiles/Kelvane/linkbrokersetup.ini (el nombre sin\n"
-            "distinguir mayúsculas; sin la variable ProgramFiles, /Kelvane/linkbrokersetup.ini)."));
+            "distinguir mayúsculas; sin la variable ProgramFiles,\n"
+            "/Kelvane/linkbrokersetup.ini)."));
 }
 
 QString Version() {

@@ -5,21 +5,33 @@
 #include "services/PantallaConsola.h"
 
 VistaConsola::VistaConsola(PantallaConsola& pantalla, bool terminal)
-    : m_pantalla(pantalla), m_terminal(terminal) {}
+    : m_pantalla(pantalla), m_terminal(terminal) {
+    m_pantalla.SinBarra();
+}
 
 void VistaConsola::ScriptEnCurso(int, const QString& nombre) {
+    // The previous script's batch does not stay beside this one's name.
+    if (m_terminal)
+        m_pantalla.Mensaje2(QString());
     m_pantalla.Mensaje1(QStringLiteral("Script: ") + nombre);
     // The first batch of each script is shown at once.
     m_ultimoLote.invalidate();
+    m_loteRecibido = m_loteMostrado = -1;
 }
 
 void VistaConsola::LoteEnCurso(int indice, const QString&) {
     if (!m_terminal)
         return;
+    m_loteRecibido = indice;
     if (m_ultimoLote.isValid() && m_ultimoLote.elapsed() < kIntervaloLoteMs)
         return;
     m_ultimoLote.start();
-    m_pantalla.Mensaje2(QStringLiteral("Lote %1").arg(indice));
+    MostrarLote();
+}
+
+void VistaConsola::MostrarLote() {
+    m_loteMostrado = m_loteRecibido;
+    m_pantalla.Mensaje2(QStringLiteral("Lote %1").arg(m_loteRecibido));
 }
 
 void VistaConsola::CopiarAlPortapapeles(const QString& texto) {
@@ -27,6 +39,10 @@ void VistaConsola::CopiarAlPortapapeles(const QString& texto) {
 }
 
 void VistaConsola::MensajeDeFallo(const QString& encabezado, const QString& lote) {
+    // The line left on the screen names the batch the message names, even one
+    // that came too soon after the last to be drawn.
+    if (m_loteRecibido != m_loteMostrado)
+        MostrarLote();
     m_pantalla.Mensaje(encabezado, Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
     // In place of the clipboard a console may not have: the batch on lines of
     // its own.

@@ -10,6 +10,7 @@ class PantallaConsola;
 // console, the clipboard when there is a display. On a terminal the live line
 // also shows the batch under way, a few times a second at most; plain lines (a
 // log) carry the scripts only: a line per batch would cost more than the batch.
+// The live line has no bar: dbpatch has no progress to report.
 class VistaConsola : public VistaActualizador {
 public:
     VistaConsola(PantallaConsola& pantalla, bool terminal);
@@ -26,7 +27,13 @@ public:
     static constexpr int kIntervaloLoteMs = 250;
 
 private:
+    void MostrarLote();
+
     PantallaConsola& m_pantalla;
     bool m_terminal;
     QElapsedTimer m_ultimoLote;
+    // The last batch received and the one on the live line (-1: none of this
+    // script).
+    int m_loteRecibido = -1;
+    int m_loteMostrado = -1;
 };

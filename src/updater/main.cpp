@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
                                             OpcionesDbpatch::Uso(), OpcionesDbpatch::Version());
     if (respuesta >= 0)
         return respuesta;
-    return lectura.Tiene(QStringLiteral("--consola")) ? EnConsola(argc, argv)
-                                                      : EnVentana(argc, argv);
+    if (lectura.Tiene(QStringLiteral("--consola")))
+        return EnConsola(argc, argv);
+    const int sinPantalla = Opciones::AtenderSinPantalla(QStringLiteral("dbpatch"));
+    if (sinPantalla >= 0)
+        return sinPantalla;
+    return EnVentana(argc, argv);
 }

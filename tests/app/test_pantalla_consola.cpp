@@ -1,6 +1,7 @@
 // The console screen on a terminal: the live line is redrawn in place, so it
 // must never wrap, whatever the captions hold.
 #include "services/PantallaConsola.h"
+#include "support/TerminalPrueba.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,79 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
-namespace {
-
-// A pseudo-terminal of a given width: the screen writes to its slave side and
-// the test reads what reached the master side.
-struct Terminal {
-    int maestro = -1;
-    std::FILE* esclavo = nullptr;
-
-    explicit Terminal(unsigned short columnas) {
-        maestro = posix_openpt(O_RDWR | O_NOCTTY);
-        if (maestro < 0 || grantpt(maestro) != 0 || unlockpt(maestro) != 0)
-            return;
-        const int fd = open(ptsname(maestro), O_RDWR | O_NOCTTY);
-        if (fd < 0)
-            return;
-        termios modo{};
-        tcgetattr(fd, &modo);
-        cfmakeraw(&modo); // no CR LF translation
-        tcsetattr(fd, TCSANOW, &modo);
-        winsize tamano{};
-        tamano.ws_col = columnas;
-        tamano.ws_row = 24;
-        ioctl(fd, TIOCSWINSZ, &tamano);
-        esclavo = fdopen(fd, "w");
-    }
-    ~Terminal() {
-        if (esclavo)
-            std::fclose(esclavo);
-        if (maestro >= 0)
-            close(maestro);
-    }
-    // Everything up to the sentinel written after the screen: the terminal
-    // hands the bytes over asynchronously, so wait for them (a generous limit
-    // against a hang, not a measure of speed).
-    QByteArray LeerHasta(const QByteArray& centinela) const {
-        QByteArray todo;
-        char trozo[4096];
-        while (!todo.endsWith(centinela)) {
-            pollfd espera{maestro, POLLIN, 0};
-            if (poll(&espera, 1, 10000) <= 0)
-                break;
-            const ssize_t n = read(maestro, trozo, sizeof trozo);
-            if (n <= 0)
-                break;
-            todo.append(trozo, int(n));
-        }
-        return todo;
-    }
-    // What a screen on this terminal wrote from its creation to its end.
-    QByteArray Escrito(const std::function<void(PantallaConsola&)>& uso) const {
-        if (!esclavo) {
-            ADD_FAILURE() << "no pseudo-terminal";
-            return QByteArray();
-        }
-        {
-            PantallaConsola pantalla(QStringLiteral("tariffload"), esclavo, esclavo);
-            uso(pantalla);
-        }
-        std::fputs("FIN\n", esclavo);
-        std::fflush(esclavo);
-        return LeerHasta("FIN\n");
-    }
-};
-
-} // namespace
 
 TEST(PantallaConsola, LaLineaVivaNoPasaDelAnchoDelTerminal) {
     const QString paso = QStringLiteral("[SUFIJOS] Actualizando Sufijos en Base de datos...");

@@ -1,5 +1,7 @@
 #include "services/Opciones.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -86,4 +88,22 @@ TEST(UsoOpciones, LaAyudaLargaCabeEnOchentaColumnas) {
     EXPECT_GT(partes.size(), 1);
     EXPECT_EQ(partes.join(QLatin1Char(' ')), larga);
     EXPECT_TRUE(uso.contains(QStringLiteral("\n  --par FILE OUTDIR  corta\n")));
+}
+
+// Each installed program's own usage, as --help prints it, fits an 80-column
+// terminal: the description and the closing part are wrapped by hand.
+TEST(UsoOpciones, LaAyudaDeCadaProgramaCabeEnOchentaColumnas) {
+    for (const char* programa : {"tariffload", "dbpatch"}) {
+        SCOPED_TRACE(programa);
+        QProcess proceso;
+        proceso.start(QStringLiteral(CARPETA_INSTALADA "/") + QString::fromLatin1(programa),
+                      {QStringLiteral("--help")});
+        ASSERT_TRUE(proceso.waitForFinished(30000));
+        EXPECT_EQ(proceso.exitCode(), 0);
+        const QString uso = QString::fromLocal8Bit(proceso.readAllStandardOutput());
+        EXPECT_TRUE(uso.startsWith(QStringLiteral("Uso: ") + QString::fromLatin1(programa)))
+            << uso.toStdString();
+        for (const QString& linea : uso.split(QLatin1Char('\n')))
+            EXPECT_LE(linea.size(), 79) << linea.toStdString();
+    }
 }

@@ -241,6 +241,7 @@ TEST(Consola, AyudaVersionYOpcionDesconocidaNoTocanNada) {
         int estado;
         QString salida;  // what standard output starts with
         QString errores; // what standard error starts with
+        bool sinPantalla = false;
     } casos[] = {
         {{"--help"}, 0, QStringLiteral("Uso: dbpatch [opciones]\n"), QString()},
         {{"--consola", "--help"}, 0, QStringLiteral("Uso: dbpatch [opciones]\n"), QString()},
@@ -250,6 +251,13 @@ TEST(Consola, AyudaVersionYOpcionDesconocidaNoTocanNada) {
          QString(),
          QStringLiteral("dbpatch: opción desconocida: --rapido\n\nUso: dbpatch [opciones]\n")},
         {{"--Consola"}, 2, QString(), QStringLiteral("dbpatch: opción desconocida: --Consola\n")},
+        // Qt would abort with the advice to reinstall: the console is named.
+        {{},
+         1,
+         QString(),
+         QStringLiteral("dbpatch: no hay pantalla para la ventana (DISPLAY y WAYLAND_DISPLAY "
+                        "vacías); sin ventana: dbpatch --consola\n"),
+         true},
     };
     for (const auto& caso : casos) {
         const std::string nombre = caso.argumentos.join(QLatin1Char(' ')).toStdString();
@@ -259,8 +267,23 @@ TEST(Consola, AyudaVersionYOpcionDesconocidaNoTocanNada) {
         const QDateTime antes = QFileInfo(base).lastModified();
         // So that a write during the run would show in the modification time.
         QThread::msleep(20);
-        const auto r = p.carpeta.Ejecutar(QStringLiteral("dbpatch"), caso.argumentos);
+        QProcessEnvironment entorno = p.carpeta.Entorno();
+        if (caso.sinPantalla)
+            for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                entorno.remove(QString::fromLatin1(variable));
+        QProcess proceso;
+        proceso.setProcessEnvironment(entorno);
+        proceso.setWorkingDirectory(p.carpeta.Programa());
+        proceso.start(p.Dbpatch(), caso.argumentos);
+        ASSERT_TRUE(proceso.waitForFinished(30000)) << nombre;
+        CarpetaPrueba::Resultado r;
+        r.estado = proceso.exitStatus() == QProcess::NormalExit ? proceso.exitCode() : -1;
+        r.salida = QString::fromUtf8(proceso.readAllStandardOutput());
+        r.errores = QString::fromUtf8(proceso.readAllStandardError());
         EXPECT_EQ(r.estado, caso.estado) << nombre << r.errores.toStdString();
+        if (caso.sinPantalla) {
+            EXPECT_EQ(r.errores, caso.errores);
+        }
         EXPECT_TRUE(r.salida.startsWith(caso.salida)) << nombre << r.salida.toStdString();
         EXPECT_TRUE(r.errores.startsWith(caso.errores)) << nombre << r.errores.toStdString();
         if (caso.salida.isEmpty()) {
