@@ -112,10 +112,6 @@ QStringList Contenido(BaseSqlite& base) {
 }
 
 bool Excluido(const QString& texto) {
-    // Names in backquotes, which the engine accepts and the statement cutter does
-    // not know yet: a ";" inside one cuts the statement (fuzz/hallazgos/).
-    if (texto.contains(QLatin1Char('`')))
-        return true;
     // Files beside the run, and values that differ between two runs.
     for (const char* palabra : {"attach", "vacuum", "random", "getdate", "now", "current_",
                                 "load_extension", "total_changes"})

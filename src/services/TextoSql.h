@@ -10,7 +10,7 @@
 #include <utility>
 
 // Walking SQL text the way both engines read it: literals ('...'), quoted
-// names ("..." and [...]), comments (-- to end of line, /* ... */) and the code
+// names ("...", [...] and SQLite's `...`), comments (-- to end of line, /* ... */) and the code
 // between them. Shared by every piece that must not touch what is inside a
 // literal, a quoted name or a comment.
 namespace TextoSql {
@@ -59,6 +59,9 @@ template <typename Visitar> void RecorrerCon(QStringView t, Visitar&& visitar) {
             clase = Clase::Nombre;
         } else if (c == QLatin1Char('[')) {
             fin = detalle::FinCitado(t, i, QLatin1Char(']'));
+            clase = Clase::Nombre;
+        } else if (c == QLatin1Char('`')) {
+            fin = detalle::FinCitado(t, i, c);
             clase = Clase::Nombre;
         } else if (c == QLatin1Char('-') && i + 1 < n && t.at(i + 1) == QLatin1Char('-')) {
             const int nl = int(t.indexOf(QLatin1Char('\n'), i));

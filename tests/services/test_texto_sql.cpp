@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAdaptar{"select 'sin cerrar left(a", "select 'sin cerrar left(a"}));
 
 TEST(RecorrerSql, CubreElTextoEnPiezasSeguidasDeSuClase) {
-    const QString texto = QStringLiteral("a 'b''c' [d] \"e\" -- f\ng /* h */ i");
+    const QString texto = QStringLiteral("a 'b''c' [d] \"e\" `x` -- f\ng /* h */ i");
     QString clases;
     int siguiente = 0;
     TextoSql::Recorrer(texto, [&](TextoSql::Clase clase, int inicio, int fin) {
@@ -46,7 +46,7 @@ TEST(RecorrerSql, CubreElTextoEnPiezasSeguidasDeSuClase) {
         clases += QLatin1Char(letra[int(clase)]);
     });
     EXPECT_EQ(siguiente, texto.size());
-    EXPECT_EQ(clases, QStringLiteral("CLCNCNCKCKC"));
+    EXPECT_EQ(clases, QStringLiteral("CLCNCNCNCKCKC"));
 }
 
 struct CasoPartir {
@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPartir{"select 'a;b', [c;d], \"e;f\" from t; select 2;",
                    false,
                    {"select 'a;b', [c;d], \"e;f\" from t", "select 2"}},
+        CasoPartir{"CREATE TABLE `a;b` (x); INSERT INTO `a;b` VALUES (1)",
+                   false,
+                   {"CREATE TABLE `a;b` (x)", "INSERT INTO `a;b` VALUES (1)"}},
         CasoPartir{"select 1 -- x; y\n; /* z; */ select 2",
                    false,
                    {"select 1 -- x; y", "/* z; */ select 2"}},
