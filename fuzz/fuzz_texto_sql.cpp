@@ -29,7 +29,8 @@ QVector<Pieza> Recorrido(const QString& texto) {
             COMPROBAR(t.startsWith(QLatin1Char('\'')));
             break;
         case Clase::Nombre:
-            COMPROBAR(t.startsWith(QLatin1Char('"')) || t.startsWith(QLatin1Char('[')));
+            COMPROBAR(t.startsWith(QLatin1Char('"')) || t.startsWith(QLatin1Char('[')) ||
+                      t.startsWith(QLatin1Char('`')));
             break;
         case Clase::Comentario:
             COMPROBAR(t.startsWith(QLatin1String("--")) || t.startsWith(QLatin1String("/*")));
