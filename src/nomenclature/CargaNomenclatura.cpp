@@ -351,12 +351,15 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
     bool fechaMostrada = false;
     int contador = 1;
     QString lote;
+    QString texto;
+    QString posicion;
+    QVector<QStringView> valores;
     while (!archivo.FindeArchivo()) {
         const QString linea = archivo.LeerLinea();
         m_pantalla.Avance(contador, archivo.BytesLeidos(), archivo.Tamano());
-        const QString sentencia = insert + ValoresDeLinea(linea, fechaMostrada) + QLatin1Char(')');
+        ValoresDeLinea(linea, fechaMostrada, texto, posicion, valores);
         if (sqlServer) {
-            lote += sentencia;
+            lote += IConexion::TextoDeFila(insert, valores);
             if (contador % kLineasPorLote == 0) {
                 Enviar(lote);
                 lote.clear();
@@ -364,7 +367,8 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
             }
             ++contador;
         } else {
-            Enviar(sentencia);
+            // The statement of its text, its values handed over without it.
+            Conexion().InsertarFila(insert, valores);
             m_pantalla.Mensaje2(QString::number(contador));
             ++contador;
             m_pantalla.Ceder();
@@ -380,32 +384,34 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
 // The 83 fields, all trimmed, then the tariff position built from the first
 // three: code "." suffix, and the check character joined without a dot only
 // when code and suffix make exactly 14 characters.
-QString CargaNomenclatura::ValoresDeLinea(const QString& linea, bool& fechaMostrada) {
-    QString posicion;
+void CargaNomenclatura::ValoresDeLinea(const QString& linea, bool& fechaMostrada, QString& texto,
+                                       QString& posicion, QVector<QStringView>& valores) {
+    texto = Estructuras::SustituirApostrofes(linea);
+    Estructuras::CortarEnPiezas(texto, m_global.AnchosNcm, Estructuras::Recorte::TodosRecortados,
+                                valores);
+    posicion.clear();
     bool completa = false;
-    QString valores = Estructuras::CortarPorAnchos(linea, m_global.AnchosNcm,
-                                                   Estructuras::Recorte::TodosRecortados,
-                                                   [&](int k, QStringView pieza) {
-                                                       if (k <= 3 && !completa) {
-                                                           if (posicion.size() == 14) {
-                                                               posicion += pieza;
-                                                               completa = true;
-                                                           } else {
-                                                               if (!posicion.isEmpty())
-                                                                   posicion += QLatin1Char('.');
-                                                               posicion += pieza;
-                                                           }
-                                                       }
-                                                       if (k == kCampoFecha && !fechaMostrada) {
-                                                           fechaMostrada = true;
-                                                           m_pantalla.FechaNcm(pieza.toString());
-                                                           m_pantalla.Ceder();
-                                                       }
-                                                       m_pantalla.Ceder();
-                                                   });
+    for (int k = 1; k <= valores.size(); ++k) {
+        const QStringView pieza = valores.at(k - 1);
+        if (k <= 3 && !completa) {
+            if (posicion.size() == 14) {
+                posicion += pieza;
+                completa = true;
+            } else {
+                if (!posicion.isEmpty())
+                    posicion += QLatin1Char('.');
+                posicion += pieza;
+            }
+        }
+        if (k == kCampoFecha && !fechaMostrada) {
+            fechaMostrada = true;
+            m_pantalla.FechaNcm(pieza.toString());
+            m_pantalla.Ceder();
+        }
+        m_pantalla.Ceder();
+    }
     if (m_global.AnchosNcm.size() > 1)
-        Estructuras::AgregarValor(valores, posicion);
-    return valores;
+        valores << QStringView(posicion);
 }
 
 // From the index PA to the end.
@@ -457,7 +463,6 @@ void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLo
         EnviarIgnorando(
             QStringLiteral("CREATE INDEX %1 ON ncm ([001], [002])").arg(indiceCorrecciones));
 
-    // These report their own errors and return; the load goes on.
     cambiaIvaAlNcm();
     cambiaUnidadEstadisticaAlNcm();
     cambiaUnidadDelDerechoEspecífico();

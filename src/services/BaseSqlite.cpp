@@ -16,13 +16,20 @@ const QString kOrigen = QStringLiteral("SQLite");
 // Writes the UTF-8 form of a UTF-16 text at destino (room for 3 bytes per
 // unit) and returns the end; a lone surrogate becomes "?", as in
 // QString::toUtf8, by which a statement run as written reaches the engine.
-char* EscribirUtf8(char* destino, QStringView texto) {
+// nulo, when given, is set when the text holds a NUL.
+char* EscribirUtf8(char* destino, QStringView texto, bool* nulo = nullptr) {
     const char16_t* p = texto.utf16();
     const char16_t* fin = p + texto.size();
     while (p < fin) {
         char32_t c = *p++;
-        if (c < 0x80) {
+        if (c - 1 < 0x7F) { // 1 to 0x7F
             *destino++ = char(c);
+            continue;
+        }
+        if (c == 0) {
+            if (nulo)
+                *nulo = true;
+            *destino++ = 0;
             continue;
         }
         if (c >= 0xD800 && c <= 0xDBFF && p < fin && *p >= 0xDC00 && *p <= 0xDFFF)
@@ -307,13 +314,48 @@ long BaseSqlite::Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*)) 
     return long(sqlite3_total_changes64(m_base) - antes);
 }
 
+namespace {
+// Releases a cached statement for its next use.
+void Reponer(sqlite3_stmt* s) {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s); // they point into a buffer that will change
+}
+} // namespace
+
 long BaseSqlite::EjecutarPreparada(sqlite3_stmt* sentencia,
                                    const QVector<TextoSql::Valor>& valores) {
     Ligar(sentencia, valores, m_cache->valores);
-    return Correr(sentencia, [](sqlite3_stmt* s) {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s); // they point into a buffer that will change
-    });
+    return Correr(sentencia, Reponer);
+}
+
+bool BaseSqlite::EjecutarConTextos(const QString& forma, const QVector<QStringView>& textos,
+                                   long& cambios) {
+    if (!m_cache)
+        return false;
+    sqlite3_stmt* sentencia = Preparada(forma);
+    if (!sentencia || sqlite3_bind_parameter_count(sentencia) != textos.size())
+        return false;
+    qsizetype largo = 1;
+    for (QStringView t : textos)
+        largo += t.size() * 3;
+    QByteArray& utf8 = m_cache->valores;
+    if (utf8.size() < largo)
+        utf8.resize(largo); // nothing moves while the values are written
+    char* escrito = utf8.data();
+    bool nulo = false;
+    for (int i = 0; i < textos.size(); ++i) {
+        char* desde = escrito;
+        escrito = EscribirUtf8(escrito, textos.at(i), &nulo);
+        // Never a null pointer, which would bind NULL.
+        sqlite3_bind_text(sentencia, i + 1, desde, int(escrito - desde), SQLITE_STATIC);
+    }
+    // As a literal a NUL would end the text for the engine: that path fails.
+    if (nulo) {
+        sqlite3_clear_bindings(sentencia);
+        return false;
+    }
+    cambios = Correr(sentencia, Reponer);
+    return true;
 }
 
 long BaseSqlite::EjecutarTal(const QByteArray& utf8) {

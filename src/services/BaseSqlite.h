@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <QVector>
 
@@ -71,6 +72,13 @@ public:
     // same rows and the same errors as the text itself, without parsing it again.
     // A form the engine refuses runs as written, and so does every other statement.
     long EjecutarTexto(const QString& texto);
+    // Runs forma, one statement whose every parameter is a "?", with the texts
+    // bound to them in order: prepared once and kept with the cached forms.
+    // False, with nothing run, when statements are not reused, the engine
+    // refuses the form, its parameters are not one per text or a text holds a
+    // NUL: the caller then runs the statement as text, which gives the same
+    // row or the same error.
+    bool EjecutarConTextos(const QString& forma, const QVector<QStringView>& textos, long& cambios);
     // Prepares the first statement of the text as a query.
     std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto);
     // The same with its "?" parameters bound, in order, to the texts given.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -109,12 +110,8 @@ void ClassFile::Abrir_Archivo(int Modo) {
         m_modo = Modo;
         m_estado = true;
         m_decodificador.reset();
-        if (Modo == 1) {
-            m_decodificador = m_utf8 ? std::make_unique<QStringDecoder>(QStringDecoder::Utf8)
-                                     : std::make_unique<QStringDecoder>("windows-1252");
-            if (!m_decodificador->isValid())
-                m_decodificador.reset();
-        }
+        if (Modo == 1 && m_utf8)
+            m_decodificador = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
     } catch (const ErrorSistema& e) {
         m_estado = false;
         m_pantalla.Mensaje(QString::number(e.Numero()) + QStringLiteral(" - ") + e.Descripcion() +
@@ -169,18 +166,30 @@ QString ClassFile::LeerLinea() {
     if (archivo->atEnd())
         throw ErrorSistema(kFinDeArchivo, QStringLiteral("La entrada pasó del final del archivo"),
                            kOrigen);
-    QByteArray linea = archivo->readLine();
-    if (linea.isEmpty() && archivo->error() != QFileDevice::NoError)
-        FallarES(*archivo);
+    // Into the buffer kept for the file: a line allocates only its text.
+    qint64 largo = 0;
+    for (;;) {
+        if (m_linea.size() - largo < 2)
+            m_linea.resize(std::max<qsizetype>(4096, 2 * m_linea.size()));
+        const qint64 n = archivo->readLine(m_linea.data() + largo, m_linea.size() - largo);
+        if (n < 0) {
+            if (archivo->error() != QFileDevice::NoError)
+                FallarES(*archivo);
+            break;
+        }
+        largo += n;
+        if (n == 0 || m_linea.at(largo - 1) == '\n' || archivo->atEnd())
+            break;
+    }
     // The line end is CR LF, or LF alone.
-    if (linea.endsWith('\n'))
-        linea.chop(1);
-    if (linea.endsWith('\r'))
-        linea.chop(1);
-    return Decodificar(linea);
+    if (largo > 0 && m_linea.at(largo - 1) == '\n')
+        --largo;
+    if (largo > 0 && m_linea.at(largo - 1) == '\r')
+        --largo;
+    return Decodificar(QByteArrayView(m_linea.constData(), largo));
 }
 
-QString ClassFile::Decodificar(const QByteArray& bytes) {
+QString ClassFile::Decodificar(QByteArrayView bytes) {
     if (!m_decodificador)
         return Texto::DesdeAnsi(bytes);
     return m_decodificador->decode(bytes);

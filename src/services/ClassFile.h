@@ -3,6 +3,7 @@
 #include "services/Pantalla.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -42,7 +43,7 @@ public:
     void LeerComoUtf8(bool valor) { m_utf8 = valor; }
 
 private:
-    QString Decodificar(const QByteArray& bytes);
+    QString Decodificar(QByteArrayView bytes);
 
     Pantalla& m_pantalla;
     bool m_estado = false;
@@ -50,7 +51,8 @@ private:
     std::unique_ptr<QFile> m_archivo;
     int m_modo = 0;
     bool m_utf8 = false;
-    std::unique_ptr<QStringDecoder> m_decodificador;
+    std::unique_ptr<QStringDecoder> m_decodificador; // UTF-8 files only
+    QByteArray m_linea; // the bytes of the line being read, kept for the next
     qint64 m_tamano = 0;
 };
 

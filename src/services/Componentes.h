@@ -6,7 +6,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
+#include <QVector>
 #include <QtPlugin>
 
 #include <memory>
@@ -20,9 +22,9 @@ public:
 class IConjuntoRegistros {
 public:
     virtual ~IConjuntoRegistros() = default;
-    virtual bool Fin() const = 0;                           // EOF
+    virtual bool Fin() const = 0;                             // EOF
     virtual QVariant Valor(const QString& columna) const = 0; // null as an invalid QVariant
-    virtual void Siguiente() = 0;                           // MoveNext
+    virtual void Siguiente() = 0;                             // MoveNext
 };
 
 // The open connection behind a connection object (GetAssemblyConnection).
@@ -52,6 +54,45 @@ public:
     // when there is one; false (rs untouched) otherwise.
     virtual bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) = 0;
     virtual IConexionAbierta& GetAssemblyConnection() = 0;
+
+    // Inserts one row: the statement TextoDeFila(insercion, valores), that is
+    // insercion ("insert into T (a,b) values (") followed by every value as a
+    // text literal. An engine may run it without writing and reading that text
+    // (its values bound to a prepared statement), with the same row and the
+    // same errors. Raises ErrorSistema when it fails.
+    virtual void InsertarFila(const QString& insercion, const QVector<QStringView>& valores) {
+        setSql(TextoDeFila(insercion, valores));
+        Ejecutar();
+    }
+
+    // The statement of InsertarFila: each value in apostrophes (every
+    // apostrophe in it doubled), separated by commas, and the closing ")".
+    static QString TextoDeFila(const QString& insercion, const QVector<QStringView>& valores) {
+        qsizetype largo = insercion.size() + 1;
+        for (QStringView v : valores)
+            largo += v.size() + 3;
+        QString texto;
+        texto.reserve(largo);
+        texto += insercion;
+        for (int i = 0; i < valores.size(); ++i) {
+            if (i > 0)
+                texto += QLatin1Char(',');
+            texto += QLatin1Char('\'');
+            const QStringView v = valores.at(i);
+            if (!v.contains(QLatin1Char('\''))) {
+                texto += v;
+            } else {
+                for (QChar c : v) {
+                    if (c == QLatin1Char('\''))
+                        texto += c;
+                    texto += c;
+                }
+            }
+            texto += QLatin1Char('\'');
+        }
+        texto += QLatin1Char(')');
+        return texto;
+    }
 };
 
 class IBrokerCore : public IComponente {
@@ -69,8 +110,8 @@ public:
     virtual QString getDirectorioProgramFiles() = 0;
     virtual bool ExisteArchivo(const QString& ruta) = 0;
     // propietario: the owner window (a QWidget) or null.
-    virtual QString ShowOpen(const QString& titulo, QObject* propietario,
-                             const QString& extension, const QString& descripcion) = 0;
+    virtual QString ShowOpen(const QString& titulo, QObject* propietario, const QString& extension,
+                             const QString& descripcion) = 0;
 };
 
 class IManejo : public IComponente {

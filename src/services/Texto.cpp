@@ -25,13 +25,43 @@ QByteArray Codificar(const char* nombre, const QString& texto) {
 
 namespace Texto {
 
-QString DesdeAnsi(const QByteArray& bytes) {
-    // Files are read line by line: one decoder for them all, not one per line
-    // (a single-byte code page carries nothing from one call to the next).
-    thread_local QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
-    if (!ansi.isValid())
-        return QString::fromLatin1(bytes);
-    return ansi.decode(bytes);
+namespace {
+// Windows-1252 gives one UTF-16 unit per byte: its 256 units, read once off the
+// converter itself, decode a line without a call into it. When the converter
+// is missing the bytes are Latin-1; when it maps a byte to anything but one
+// unit the table is not used.
+struct TablaAnsi {
+    char16_t unidades[256] = {};
+    bool valida = false;
+    TablaAnsi() {
+        QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            if (!ansi.isValid()) {
+                unidades[b] = char16_t(b);
+                continue;
+            }
+            const QString unidad = ansi.decode(QByteArrayView(&c, 1));
+            if (unidad.size() != 1)
+                return;
+            unidades[b] = unidad.at(0).unicode();
+        }
+        valida = true;
+    }
+};
+} // namespace
+
+QString DesdeAnsi(QByteArrayView bytes) {
+    static const TablaAnsi tabla;
+    if (!tabla.valida) {
+        thread_local QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
+        return ansi.decode(bytes);
+    }
+    QString texto(bytes.size(), Qt::Uninitialized);
+    char16_t* escrito = reinterpret_cast<char16_t*>(texto.data());
+    for (const char c : bytes)
+        *escrito++ = tabla.unidades[static_cast<unsigned char>(c)];
+    return texto;
 }
 QByteArray HaciaAnsi(const QString& texto) {
     return Codificar("windows-1252", texto);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 // Files are single-byte text: Windows-1252 (the ANSI code page) and IBM850 (the
 // OEM code page), one byte one character, all 256 bytes mapped both ways.
 namespace Texto {
-QString DesdeAnsi(const QByteArray& bytes);
+QString DesdeAnsi(QByteArrayView bytes);
 QByteArray HaciaAnsi(const QString& texto);
 QString DesdeOem(const QByteArray& bytes);
 QByteArray HaciaOem(const QString& texto);

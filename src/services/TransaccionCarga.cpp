@@ -160,6 +160,15 @@ void TransaccionCarga::Ejecutar() {
     }
 }
 
+void TransaccionCarga::InsertarFila(const QString& insercion, const QVector<QStringView>& valores) {
+    try {
+        m_conexion.InsertarFila(insercion, valores);
+    } catch (const ErrorSistema& e) {
+        TrasFallo(e);
+        throw;
+    }
+}
+
 bool TransaccionCarga::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
     try {
         return m_conexion.crearrs(rs);

@@ -73,6 +73,7 @@ public:
     QString Sql() const override { return m_conexion.Sql(); }
     void Ejecutar() override;
     bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) override;
+    void InsertarFila(const QString& insercion, const QVector<QStringView>& valores) override;
     IConexionAbierta& GetAssemblyConnection() override {
         return m_conexion.GetAssemblyConnection();
     }

@@ -42,6 +42,8 @@ QString ConsultaRegistro(int registro) {
 }
 
 QString SustituirApostrofes(const QString& linea) {
+    if (!linea.contains(QLatin1Char('\'')))
+        return linea; // shared, not copied
     QString r = linea;
     r.replace(QLatin1Char('\''), QChar(0x00B4));
     return r;
@@ -63,27 +65,37 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
     return CortarPorAnchos(linea, anchos, recorte, AlCortarCampo());
 }
 
-QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte,
-                        const AlCortarCampo& alCortar) {
-    // One pass over the line: each piece is a view of it, appended to the list
-    // in its apostrophes without a copy of its own.
-    const QString texto = linea.contains(QLatin1Char('\'')) ? SustituirApostrofes(linea) : linea;
-    const QStringView v(texto);
-    // Written straight into room for every piece and three marks per field
-    // (pieces may overlap when a width is not positive: room for each).
-    qsizetype sitio = 3 * anchos.size();
-    for (int k = 1; k < anchos.size(); ++k)
-        sitio += std::clamp<qsizetype>(anchos.at(k), 0, v.size());
-    QString lista(sitio, Qt::Uninitialized);
-    QChar* escrito = lista.data();
+void CortarEnPiezas(QStringView texto, const QVector<int>& anchos, Recorte recorte,
+                    QVector<QStringView>& piezas) {
+    piezas.resize(anchos.isEmpty() ? 0 : anchos.size() - 1);
     qint64 inicio = 1;
     for (int k = 1; k < anchos.size(); ++k) {
         const int ancho = anchos.at(k);
         QStringView pieza;
-        if (inicio >= 1 && ancho > 0 && inicio <= v.size())
-            pieza = v.mid(inicio - 1, std::min<qsizetype>(ancho, v.size() - (inicio - 1)));
+        if (inicio >= 1 && ancho > 0 && inicio <= texto.size())
+            pieza = texto.mid(inicio - 1, std::min<qsizetype>(ancho, texto.size() - (inicio - 1)));
         if (recorte != Recorte::PrimerCampoConservado || inicio != 1)
             pieza = Texto::RecortarVista(pieza);
+        piezas[k - 1] = pieza;
+        inicio += ancho;
+    }
+}
+
+QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte,
+                        const AlCortarCampo& alCortar) {
+    // One pass over the line: each piece is a view of it, appended to the list
+    // in its apostrophes without a copy of its own.
+    const QString texto = SustituirApostrofes(linea);
+    QVector<QStringView> piezas;
+    CortarEnPiezas(texto, anchos, recorte, piezas);
+    // Written straight into room for every piece and three marks per field.
+    qsizetype sitio = 3 * piezas.size();
+    for (QStringView pieza : piezas)
+        sitio += pieza.size();
+    QString lista(sitio, Qt::Uninitialized);
+    QChar* escrito = lista.data();
+    for (int k = 1; k <= piezas.size(); ++k) {
+        const QStringView pieza = piezas.at(k - 1);
         if (k > 1)
             *escrito++ = QLatin1Char(',');
         *escrito++ = QLatin1Char('\'');
@@ -92,7 +104,6 @@ QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recort
         *escrito++ = QLatin1Char('\'');
         if (alCortar)
             alCortar(k, pieza);
-        inicio += ancho;
     }
     lista.truncate(escrito - lista.constData());
     return lista;

@@ -37,6 +37,12 @@ void AgregarValor(QString& lista, const QString& valor);
 // Cuts by a width list (entry 0 unused; entries 1..n the widths).
 QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte);
 
+// The same cutting into views of texto, a line whose apostrophes are already
+// replaced (SustituirApostrofes): piezas[k - 1] is field k as it enters the
+// list. The views live as long as texto.
+void CortarEnPiezas(QStringView texto, const QVector<int>& anchos, Recorte recorte,
+                    QVector<QStringView>& piezas);
+
 // Receives each field right after it is cut: its number k (from 1) and its
 // value as it enters the list.
 using AlCortarCampo = std::function<void(int k, QStringView pieza)>;

@@ -197,17 +197,18 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     // failing insert loses only its line, and is counted.
     qint32 linea = 1;
     QString lote;
+    QVector<QStringView> valores;
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
     try {
         while (!archivo.FindeArchivo()) {
-            const QString texto = archivo.LeerLinea();
+            const QString texto = Estructuras::SustituirApostrofes(archivo.LeerLinea());
             p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
-            const QString valores = Estructuras::CortarPorAnchos(
-                texto, anchos, Estructuras::Recorte::PrimerCampoConservado,
-                [&p](int, QStringView) { p.Ceder(); });
-            const QString sentencia = TextoInsert + valores + QLatin1Char(')');
+            Estructuras::CortarEnPiezas(texto, anchos, Estructuras::Recorte::PrimerCampoConservado,
+                                        valores);
+            for (int k = 0; k < valores.size(); ++k)
+                p.Ceder();
             if (sqlServer) {
-                lote += sentencia;
+                lote += IConexion::TextoDeFila(TextoInsert, valores);
                 if (linea % LineasPorLote == 0) {
                     Enviar(lote);
                     lote.clear();
@@ -215,7 +216,8 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
                 }
             } else {
                 try {
-                    Enviar(sentencia);
+                    // The statement of its text, its values handed over without it.
+                    transaccion.InsertarFila(TextoInsert, valores);
                 } catch (const ErrorSistema& e) {
                     transaccion.RegistrarRechazo(linea, e);
                 }
@@ -235,7 +237,6 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
         throw;
     }
 
-    // Errors ignored: the index (already there on SQL Server) and SUFI2.
     EnviarIgnorandoError(CrearIndiceSim);
     EnviarIgnorandoError(QStringLiteral("Update SUFIDOS SET SUFI2 = left(sufijo,2)"));
     p.Ceder();

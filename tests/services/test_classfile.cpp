@@ -78,12 +78,16 @@ TEST_F(ArchivoTexto, ElBucleDeLecturaTerminaAlFinalOEnLaPrimeraLineaVacia) {
         {"a\rb\r\n", {"a\rb"}}, // a CR alone inside a line is a character
         {"\r\nuno\r\n", {}},
         {"", {}},
+        // Lines longer than any buffer of the reading, and line ends at its edges.
+        {QByteArray(40000, 'x') + "\r\nfin", {QString(40000, u'x'), "fin"}},
+        {QByteArray(4094, 'y') + "\r\n" + QByteArray(4095, 'z') + "\r\n" + QByteArray(20000, 'w'),
+         {QString(4094, u'y'), QString(4095, u'z'), QString(20000, u'w')}},
         {"\xD1"
          "and\xFA \x80\r\n",
          {QStringLiteral("Ñandú €")}},
     };
     for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.bytes.toStdString());
+        SCOPED_TRACE(caso.bytes.left(40).toStdString());
         const QString ruta = Ruta(QStringLiteral("entrada.txt"));
         Escribir(ruta, caso.bytes);
         EXPECT_EQ(LeerComoLosLectores(ruta), caso.lineas);

@@ -441,3 +441,58 @@ TEST_F(MotorSqlite, RevertirDespuesDeQueElMotorYaRevirtioNoFalla) {
     EXPECT_NO_THROW(abierta.RevertirTransaccion());
     EXPECT_TRUE(carpeta.Consultar(QStringLiteral("select * from CODIGOS_BK")).isEmpty());
 }
+
+// A row handed over as values gives the row, or the error, of the statement
+// text it stands for.
+TEST_F(MotorSqlite, InsertarFilaDaLoMismoQueElTextoDeLaFila) {
+    const QString insercion = QStringLiteral("insert into PRUEBA (A,B,C) values (");
+    const QString lonely = QString(QChar(0xD800));
+    const struct {
+        const char* nombre;
+        QString insercion;
+        QStringList valores;
+    } casos[] = {
+        {"textos y vacío", insercion, {"9027.90.99", "", "  x  "}},
+        {"apóstrofes", insercion, {"d'origine", "''", "'"}},
+        {"no ASCII", insercion, {"ñandú €", QStringLiteral("\U0001F600"), lonely}},
+        {"números como texto", insercion, {"007", "1e3", "-0"}},
+        {"un NUL", insercion, {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "", ""}},
+        {"tabla inexistente",
+         QStringLiteral("insert into NO_EXISTE (A,B,C) values ("),
+         {"1", "2", "3"}},
+        {"valores de menos", insercion, {"1", "2"}},
+        {"valor rechazado", insercion, {"rechazar", "", ""}},
+    };
+    Enviar(QStringLiteral("CREATE TABLE PRUEBA (A, B, C);"
+                          "CREATE TRIGGER rechaza BEFORE INSERT ON PRUEBA WHEN "
+                          "NEW.A = 'rechazar' BEGIN SELECT RAISE(ABORT, 'rechazado'); END"));
+    auto correr = [&](const QString& ins, const QStringList& valores, bool comoFila) {
+        Enviar(QStringLiteral("DELETE FROM PRUEBA"));
+        QVector<QStringView> vistas;
+        for (const QString& v : valores)
+            vistas << QStringView(v);
+        try {
+            if (comoFila) {
+                conexion->InsertarFila(ins, vistas);
+            } else {
+                conexion->setSql(IConexion::TextoDeFila(ins, vistas));
+                conexion->Ejecutar();
+            }
+        } catch (const ErrorSistema& e) {
+            return QStringLiteral("error %1: %2").arg(e.Numero()).arg(e.Descripcion());
+        }
+        return carpeta
+            .Consultar(QStringLiteral("select quote(A)||','||quote(B)||','||quote(C) from PRUEBA"))
+            .join(QLatin1Char('|'));
+    };
+    for (int vuelta = 0; vuelta < 2; ++vuelta) // the second time from the cached statement
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(caso.nombre);
+            const QString texto = correr(caso.insercion, caso.valores, false);
+            EXPECT_EQ(correr(caso.insercion, caso.valores, true), texto);
+        }
+    EXPECT_EQ(correr(insercion, {"a'b", "", "ñ"}, true), QStringLiteral("'a''b','','ñ'"));
+    // A table made again, its columns elsewhere: the kept statement follows it.
+    Enviar(QStringLiteral("DROP TABLE PRUEBA; CREATE TABLE PRUEBA (Z, C, B, A)"));
+    EXPECT_EQ(correr(insercion, {"1", "2", "3"}, true), QStringLiteral("'1','2','3'"));
+}
