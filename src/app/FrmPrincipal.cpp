@@ -187,7 +187,10 @@ FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
     Command2 = Boton(Frame2, "Command2", QStringLiteral("Procesar"), {1898, 1125, 1365, 285});
     PB2 = Barra(Frame2, "PB2", {135, 1755, 4605, 240});
 
-    // A menu bar whose only entry is hidden shows no bar at all.
+    // A menu bar whose only entry is hidden shows no bar at all. It stays in
+    // the window: asking the desktop for a menu of its own costs a round trip
+    // to the session bus at start-up, for a bar that never shows.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     auto* menu = new QMenuBar(this);
     menu->setObjectName(QStringLiteral("Menu"));
     Mnueje = menu->addAction(QStringLiteral("Ejecutar"));
@@ -241,6 +244,8 @@ void FrmPrincipal::Mostrar() {
     // by Qt, frame included.
     show();
     Timer1->start();
+    // The wait for the tick is idle time: the end box is prepared in it.
+    QTimer::singleShot(0, this, [this] { m_pantalla->PrepararMensajes(); });
 }
 
 void FrmPrincipal::CmdProcNCM_Click() {

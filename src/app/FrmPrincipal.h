@@ -32,7 +32,8 @@ public:
     // failed: the unhandled-error report was shown and status 1 recorded.
     bool Form_Load(FabricaObjetos& fabrica, const QString& lineaComandos,
                    const QString& carpetaPrograma);
-    // Shows the window centred on its screen and starts Timer1.
+    // Shows the window centred on its screen, starts Timer1 and, while it
+    // waits, prepares the end box.
     void Mostrar();
 
     PantallaVentana& Puerto() { return *m_pantalla; }

@@ -37,13 +37,18 @@ void RotularAjustado(QLabel* etiqueta, const QString& texto) {
 
 } // namespace
 
-PantallaVentana::PantallaVentana(FrmPrincipal& ventana) : m_ventana(ventana) {}
+PantallaVentana::PantallaVentana(FrmPrincipal& ventana) : m_ventana(ventana) {
+    m_relojMensaje2.setSingleShot(true);
+    QObject::connect(&m_relojMensaje2, &QTimer::timeout, &m_ventana, [this] { AplicarMensaje2(); });
+}
 
 void PantallaVentana::AplicarMensaje2() {
     if (!m_mensaje2Pendiente)
         return;
     m_mensaje2Pendiente = false;
+    m_relojMensaje2.stop();
     m_ventana.LbMensaje2->setText(m_mensaje2);
+    m_mensaje2Aplicado.start();
 }
 
 void PantallaVentana::Mensaje1(const QString& texto) {
@@ -55,8 +60,11 @@ void PantallaVentana::Mensaje2(const QString& texto) {
     if (m_mensaje2Pendiente)
         return;
     m_mensaje2Pendiente = true;
-    // Runs at the next handling of events: a yield of the load, or the loop.
-    QTimer::singleShot(0, &m_ventana, [this] { AplicarMensaje2(); });
+    // Runs when the window handles its events (a yield of the load, or the
+    // loop) once the interval since the last text has passed.
+    const qint64 pasado =
+        m_mensaje2Aplicado.isValid() ? m_mensaje2Aplicado.elapsed() : qint64(IntervaloMensaje2Ms);
+    m_relojMensaje2.start(int(qMax<qint64>(0, IntervaloMensaje2Ms - pasado)));
 }
 void PantallaVentana::Progreso(int valor) {
     AplicarMensaje2();
@@ -84,6 +92,14 @@ void PantallaVentana::Mensaje(const QString& texto, Icono icono, const QString& 
     QMessageBox caja(IconoCaja(icono), titulo.isEmpty() ? NombrePrograma() : titulo, limpio,
                      QMessageBox::Ok, &m_ventana);
     caja.exec();
+}
+
+void PantallaVentana::PrepararMensajes() {
+    // Never shown: no window of the system is created for it.
+    QMessageBox caja(QMessageBox::Information, NombrePrograma(), NombrePrograma(), QMessageBox::Ok,
+                     &m_ventana);
+    caja.ensurePolished();
+    caja.sizeHint();
 }
 
 QString PantallaVentana::ElegirCarpeta(const QString& titulo) {

@@ -329,6 +329,29 @@ TEST_F(VentanaTest, EscapeDuranteUnaCargaTerminaEnLaCesionSiguiente) {
     }
 }
 
+TEST_F(VentanaTest, ElDetalleMuestraElUltimoTextoSinPasarPorCadaUno) {
+    ASSERT_TRUE(Cargar());
+    ventana.Mostrar();
+    ventana.Timer1->stop();
+    PantallaVentana& pantalla = ventana.Puerto();
+    const auto muestra = [&](const QString& texto) {
+        return RespuestaDialogos::Esperar([&] { return ventana.LbMensaje2->text() == texto; });
+    };
+    // A row loop: one text per line, far more often than the label repaints.
+    for (int linea = 1; linea <= 1000; ++linea)
+        pantalla.Mensaje2(QString::number(linea));
+    ASSERT_TRUE(muestra(QStringLiteral("1000")));
+    // Right after a text was shown: the next one waits, but with nothing else
+    // changing it still shows.
+    pantalla.Mensaje2(QStringLiteral("1001"));
+    EXPECT_TRUE(muestra(QStringLiteral("1001")));
+    // Any other change of the screen shows the waiting text first, at once.
+    pantalla.Mensaje2(QStringLiteral("1002"));
+    pantalla.Mensaje2(QStringLiteral("1003"));
+    pantalla.Progreso(50);
+    EXPECT_EQ(ventana.LbMensaje2->text(), QStringLiteral("1003"));
+}
+
 TEST_F(VentanaTest, CerrarLaVentanaTerminaElPrograma) {
     ASSERT_TRUE(Cargar());
     ventana.Mostrar();
