@@ -388,6 +388,34 @@ TEST_F(MotorSqlite, FuncionesLeftRightLenYGetdate) {
     EXPECT_EQ(rs->Valor(QStringLiteral("h")).toInt(), 19);
 }
 
+TEST_F(MotorSqlite, LeftYRightCuentanCaracteresNoBytes) {
+    const struct {
+        const char* expresion;
+        QString esperado;
+    } casos[] = {
+        {"LEFT('ab€', 2)", QStringLiteral("ab")},
+        {"LEFT('ab€', 3)", QStringLiteral("ab€")},
+        {"LEFT('ñandú', 2)", QStringLiteral("ña")},
+        {"RIGHT('ñandú', 2)", QStringLiteral("dú")},
+        {"RIGHT('€ab', 2)", QStringLiteral("ab")},
+        {"RIGHT('ab', 5)", QStringLiteral("ab")},
+        {"LEFT('abc', 0)", QString()},
+        {"LEFT('abc', -1)", QString()},
+        {"RIGHT('abc', -1)", QString()},
+        {"LEFT(123456, 2)", QStringLiteral("12")},
+        {"RIGHT(123456, 2)", QStringLiteral("56")},
+        {"LEFT('', 3)", QString()},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.expresion);
+        conexion->setSql(QStringLiteral("select ") + QString::fromUtf8(caso.expresion) +
+                         QStringLiteral(" r"));
+        std::unique_ptr<IConjuntoRegistros> rs;
+        ASSERT_TRUE(conexion->crearrs(rs));
+        EXPECT_EQ(rs->Valor(QStringLiteral("r")).toString(), caso.esperado);
+    }
+}
+
 TEST_F(MotorSqlite, DropIndexOnTablaYTextosSinSentencias) {
     Enviar(QStringLiteral("CREATE INDEX [PA] ON NCM ([001])"));
     Enviar(QStringLiteral("drop index [PA] on ncm"));
