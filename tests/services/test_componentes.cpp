@@ -191,6 +191,27 @@ TEST(Broker, ErroresDeConfiguracionNombranArchivoOEntidad) {
             EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("secreto")));
         }
     }
+
+    // A mistyped dialect is refused when the connection is asked for, and so is
+    // the date it would have written.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[NCM]\r\nTipo=SQLITE\r\nMotor=sqlite\r\nBase=ncm.db\r\nDialecto=sqlsrv\r\n");
+    f.close();
+    broker->LoadParameters();
+    for (auto llamada : {0, 1}) {
+        try {
+            QString fecha = QStringLiteral("01/02/2026");
+            if (llamada == 0)
+                broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+            else
+                broker->getDateFormatbyEntity(QStringLiteral("NCM"), fecha);
+            ADD_FAILURE() << "un dialecto desconocido se aceptó";
+        } catch (const ErrorSistema& e) {
+            EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("Dialecto desconocido «sqlsrv»")))
+                << e.what();
+            EXPECT_TRUE(e.Descripcion().contains(ruta)) << e.what();
+        }
+    }
 }
 
 TEST(Broker, BaseQueNoSePuedeAbrirEsUnErrorQueLaNombra) {
