@@ -2,10 +2,14 @@
 // that differ only in literals sharing one prepared statement (the literals
 // bound as its parameters), and as written. For random texts over a small schema
 // both must give the same count of changed rows or the same error, and leave the
-// same tables with the same rows.
+// same tables with the same rows. An input that starts with the byte 0x01 is a
+// row handed over as values instead (BaseSqlite::InsertarFila): the insertion
+// text and the values, separated by the byte 0x1F, against the statement text
+// of that row run as written.
 #include "Comprobar.h"
 
 #include "services/BaseSqlite.h"
+#include "services/Componentes.h"
 #include "services/ErrorSistema.h"
 
 #include <sqlite3.h>
@@ -66,10 +70,18 @@ struct Resultado {
     }
 };
 
-Resultado Ejecutar(Corrida& corrida, const QString& texto) {
+// A text, or (fila given) a row of values after its insertion text.
+Resultado Ejecutar(Corrida& corrida, const QString& texto, const QStringList* fila = nullptr) {
     Resultado r;
     try {
-        r.cambios = corrida.base->EjecutarTexto(texto);
+        if (fila) {
+            QVector<QStringView> valores;
+            for (const QString& v : *fila)
+                valores << QStringView(v);
+            r.cambios = corrida.base->InsertarFila(texto, valores);
+        } else {
+            r.cambios = corrida.base->EjecutarTexto(texto);
+        }
     } catch (const ErrorSistema& e) {
         r.numero = e.Numero();
         r.descripcion = e.Descripcion();
@@ -123,16 +135,29 @@ bool Excluido(const QString& texto) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
-    const QString texto = QString::fromUtf8(reinterpret_cast<const char*>(datos), qsizetype(largo));
-    if (Excluido(texto))
+    QString texto = QString::fromUtf8(reinterpret_cast<const char*>(datos), qsizetype(largo));
+    std::optional<QStringList> fila;
+    if (texto.startsWith(QChar(1))) {
+        fila = texto.mid(1).split(QChar(0x1F));
+        texto = fila->takeFirst();
+    }
+    if (Excluido(texto) || (fila && Excluido(fila->join(QLatin1Char(' ')))))
         return 0;
     std::unique_ptr<Corrida> preparada = Abrir(true);
     std::unique_ptr<Corrida> tal = Abrir(false);
 
     // Twice: the second time the prepared statements come from the cache.
     for (int vuelta = 0; vuelta < 2; ++vuelta) {
-        const Resultado a = Ejecutar(*preparada, texto);
-        const Resultado b = Ejecutar(*tal, texto);
+        const Resultado a = Ejecutar(*preparada, texto, fila ? &*fila : nullptr);
+        const Resultado b =
+            fila ? Ejecutar(*tal, IConexion::TextoDeFila(texto,
+                                                         [&] {
+                                                             QVector<QStringView> valores;
+                                                             for (const QString& v : *fila)
+                                                                 valores << QStringView(v);
+                                                             return valores;
+                                                         }()))
+                 : Ejecutar(*tal, texto);
         if (preparada->revisiones > kRevisionesMaximas || tal->revisiones > kRevisionesMaximas)
             return 0;
         if (!(a == b)) {

@@ -38,9 +38,20 @@ QString BrokerCore::getDataConnectionTag(const QString& entidad) {
 }
 
 QString BrokerCore::Dialecto(const QString& entidad) const {
-    const QString explicito = m_config.Valor(entidad, QStringLiteral("Dialecto")).trimmed();
-    if (!explicito.isEmpty())
-        return explicito.toLower();
+    const QString explicito =
+        m_config.Valor(entidad, QStringLiteral("Dialecto")).trimmed().toLower();
+    if (!explicito.isEmpty()) {
+        // A mistyped name would quietly give another dialect's dates.
+        if (explicito != QLatin1String("sqlserver") && explicito != QLatin1String("access") &&
+            explicito != QLatin1String("sqlite"))
+            throw ErrorSistema(
+                kErrorConfiguracion,
+                QStringLiteral("Dialecto desconocido «%1» para la entidad %2 en %3 "
+                               "(sqlserver, access o sqlite)")
+                    .arg(explicito, entidad, QDir::toNativeSeparators(m_config.Ruta())),
+                kOrigen);
+        return explicito;
+    }
     const QString motor = m_config.Valor(entidad, QStringLiteral("Motor")).trimmed().toLower();
     const QString tipo = m_config.Valor(entidad, QStringLiteral("Tipo")).trimmed().toUpper();
     // Tipo=SQLITE over ODBC: an SQLite database behind the SQLite ODBC driver.
@@ -54,6 +65,7 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
     const QString clave = entidad.trimmed().toUpper();
     if (auto existente = m_conexiones.value(clave))
         return existente;
+    Dialecto(entidad); // a setting that cannot be used stops the start, not a later step
     const QString motor = m_config.Valor(entidad, QStringLiteral("Motor")).trimmed().toLower();
     std::shared_ptr<IConexion> conexion;
     if (motor.isEmpty() || motor == QLatin1String("sqlite")) {

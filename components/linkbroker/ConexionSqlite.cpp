@@ -9,17 +9,7 @@ void ConexionSqlite::Ejecutar() {
 }
 
 void ConexionSqlite::InsertarFila(const QString& insercion, const QVector<QStringView>& valores) {
-    if (valores.size() != m_parametros || insercion != m_insercion) {
-        m_insercion = insercion;
-        m_parametros = int(valores.size());
-        m_forma = insercion;
-        for (int i = 0; i < m_parametros; ++i)
-            m_forma += i ? QStringLiteral(",?") : QStringLiteral("?");
-        m_forma += QLatin1Char(')');
-    }
-    long cambios = 0;
-    if (!m_base->EjecutarConTextos(m_forma, valores, cambios))
-        m_base->EjecutarTexto(TextoDeFila(insercion, valores));
+    m_base->InsertarFila(insercion, valores);
 }
 
 bool ConexionSqlite::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {

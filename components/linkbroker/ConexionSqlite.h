@@ -16,7 +16,7 @@ public:
     void Ejecutar() override;
     bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) override;
     IConexionAbierta& GetAssemblyConnection() override { return *this; }
-    // Bound to one prepared statement per insertion, kept while it repeats.
+    // The values bound to one kept prepared statement (BaseSqlite::InsertarFila).
     void InsertarFila(const QString& insercion, const QVector<QStringView>& valores) override;
 
     void IniciarTransaccion() override;
@@ -28,8 +28,4 @@ public:
 private:
     std::unique_ptr<BaseSqlite> m_base;
     QString m_sql;
-    // The insertion of the last row and its statement with a "?" per value.
-    QString m_insercion;
-    int m_parametros = -1;
-    QString m_forma;
 };

@@ -119,7 +119,11 @@ void ArchivoCambios::GenerarActualizacion(const QString& Origen, const QString& 
                             claves + QStringLiteral(" and (") + DiferenciasNcm() +
                             QStringLiteral("))");
     const QString porClave = QStringLiteral(" where [001] = ? and [002] = ? and [003] = ?");
-    v.filaAuxiliar = QStringLiteral("select * from aux") + porClave;
+    // By the index of [001], the code: left to itself the engine takes the last
+    // index made, [003], whose few values send every lookup through half the
+    // table. The unary plus keeps [002] and [003] out of the choice.
+    v.filaAuxiliar =
+        QStringLiteral("select * from aux where [001] = ? and +[002] = ? and +[003] = ?");
     v.filaReferencia = QStringLiteral("select * from ncm") + porClave;
     v.esClave = [](const QString& columna) {
         return columna == QLatin1String("001") || columna == QLatin1String("002") ||

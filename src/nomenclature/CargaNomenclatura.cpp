@@ -5,6 +5,7 @@
 #include "services/Componentes.h"
 #include "services/ErrorSistema.h"
 #include "services/Global.h"
+#include "services/LecturaAnticipada.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 #include "services/TransaccionCarga.h"
@@ -60,6 +61,32 @@ QString InsertNcm() {
         "[053],[054],[055],[056],[057],[058],[059],[060],[061],[062],[063],[064],[065],[066],"
         "[067],[068],[069],[070],[071],[072],[073],[074],[075],[076],[078],[079],[080],[081],"
         "[082],[083],[POSICION_ARANCELARIA]) values (");
+}
+
+// The 83 fields, all trimmed, then the tariff position built from the first
+// three: code "." suffix, and the check character joined without a dot only
+// when code and suffix make exactly 14 characters. Runs on the reading thread.
+void ValoresDeLinea(const QString& linea, const QVector<int>& anchos,
+                    LecturaAnticipada::Fila& fila) {
+    fila.texto = Estructuras::SustituirApostrofes(linea);
+    Estructuras::CortarEnPiezas(fila.texto, anchos, Estructuras::Recorte::TodosRecortados,
+                                fila.valores);
+    QString& posicion = fila.extra;
+    posicion.clear();
+    bool completa = false;
+    for (int k = 1; k <= 3 && k <= fila.valores.size() && !completa; ++k) {
+        const QStringView pieza = fila.valores.at(k - 1);
+        if (posicion.size() == 14) {
+            posicion += pieza;
+            completa = true;
+        } else {
+            if (!posicion.isEmpty())
+                posicion += QLatin1Char('.');
+            posicion += pieza;
+        }
+    }
+    if (anchos.size() > 1)
+        fila.valores << QStringView(posicion);
 }
 
 } // namespace
@@ -348,18 +375,27 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
 // before stay, nothing after runs.
 void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
     const QString insert = InsertNcm();
+    const QVector<int> anchos = m_global.AnchosNcm;
+    const bool conFecha = kCampoFecha <= anchos.size() - 1;
     bool fechaMostrada = false;
     int contador = 1;
     QString lote;
-    QString texto;
-    QString posicion;
-    QVector<QStringView> valores;
-    while (!archivo.FindeArchivo()) {
-        const QString linea = archivo.LeerLinea();
-        m_pantalla.Avance(contador, archivo.BytesLeidos(), archivo.Tamano());
-        ValoresDeLinea(linea, fechaMostrada, texto, posicion, valores);
+    // The lines are read and cut ahead, while the rows before them are sent.
+    LecturaAnticipada lectura(archivo,
+                              [&anchos](const QString& linea, LecturaAnticipada::Fila& fila) {
+                                  ValoresDeLinea(linea, anchos, fila);
+                              });
+    while (const LecturaAnticipada::Fila* fila = lectura.Siguiente()) {
+        m_pantalla.Avance(contador, fila->bytesLeidos, archivo.Tamano());
+        if (conFecha && !fechaMostrada) {
+            fechaMostrada = true;
+            m_pantalla.FechaNcm(fila->valores.at(kCampoFecha - 1).toString());
+            m_pantalla.Ceder();
+        }
+        for (int k = 1; k < anchos.size(); ++k)
+            m_pantalla.Ceder();
         if (sqlServer) {
-            lote += IConexion::TextoDeFila(insert, valores);
+            lote += IConexion::TextoDeFila(insert, fila->valores);
             if (contador % kLineasPorLote == 0) {
                 Enviar(lote);
                 lote.clear();
@@ -368,7 +404,7 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
             ++contador;
         } else {
             // The statement of its text, its values handed over without it.
-            Conexion().InsertarFila(insert, valores);
+            Conexion().InsertarFila(insert, fila->valores);
             m_pantalla.Mensaje2(QString::number(contador));
             ++contador;
             m_pantalla.Ceder();
@@ -379,39 +415,6 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
         m_pantalla.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(contador - 1));
         m_pantalla.Ceder();
     }
-}
-
-// The 83 fields, all trimmed, then the tariff position built from the first
-// three: code "." suffix, and the check character joined without a dot only
-// when code and suffix make exactly 14 characters.
-void CargaNomenclatura::ValoresDeLinea(const QString& linea, bool& fechaMostrada, QString& texto,
-                                       QString& posicion, QVector<QStringView>& valores) {
-    texto = Estructuras::SustituirApostrofes(linea);
-    Estructuras::CortarEnPiezas(texto, m_global.AnchosNcm, Estructuras::Recorte::TodosRecortados,
-                                valores);
-    posicion.clear();
-    bool completa = false;
-    for (int k = 1; k <= valores.size(); ++k) {
-        const QStringView pieza = valores.at(k - 1);
-        if (k <= 3 && !completa) {
-            if (posicion.size() == 14) {
-                posicion += pieza;
-                completa = true;
-            } else {
-                if (!posicion.isEmpty())
-                    posicion += QLatin1Char('.');
-                posicion += pieza;
-            }
-        }
-        if (k == kCampoFecha && !fechaMostrada) {
-            fechaMostrada = true;
-            m_pantalla.FechaNcm(pieza.toString());
-            m_pantalla.Ceder();
-        }
-        m_pantalla.Ceder();
-    }
-    if (m_global.AnchosNcm.size() > 1)
-        valores << QStringView(posicion);
 }
 
 // From the index PA to the end.

@@ -4,8 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QStringView>
-#include <QVector>
 
 #include <memory>
 
@@ -68,10 +66,6 @@ private:
                   std::unique_ptr<ConjuntoLocal>& registro, int& linea,
                   std::unique_ptr<TransaccionCarga>& transaccion);
     void CargarLineas(ClassFile& archivo, bool sqlServer);
-    // The values of a line's row as views of texto (the line as cut) and of
-    // posicion (the tariff position), which hold them.
-    void ValoresDeLinea(const QString& linea, bool& fechaMostrada, QString& texto,
-                        QString& posicion, QVector<QStringView>& valores);
     void Completar(bool sqlServer, ClassFile& archivo, ConjuntoLocal* registro, int& linea);
     // Drops, recreates (SQL Server forms, else the plain ones) and empties a
     // code table keyed by its column NCM; errors ignored.

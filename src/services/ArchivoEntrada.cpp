@@ -1,7 +1,10 @@
 #include "services/ArchivoEntrada.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace ArchivoEntrada {
 
@@ -10,15 +13,36 @@ namespace {
 const QByteArray kMarcaUtf8("\xEF\xBB\xBF");
 
 // The reading loop stops at a line that starts with its line end.
-bool EsLineaVacia(const QByteArray& linea) {
+bool EsLineaVacia(QByteArrayView linea) {
     return linea.isEmpty() || linea.at(0) == '\r' || linea.at(0) == '\n';
 }
 
-bool EsEnBlanco(const QByteArray& linea) {
+bool EsEnBlanco(QByteArrayView linea) {
     return linea.trimmed().isEmpty();
 }
 
+bool EsAscii(QByteArrayView linea) {
+    unsigned char todos = 0;
+    for (const char c : linea) // one OR per byte: the compiler takes them by the dozen
+        todos |= static_cast<unsigned char>(c);
+    return todos < 0x80;
+}
+
 } // namespace
+
+qint64 LeerLinea(QFileDevice& archivo, QByteArray& buffer) {
+    qint64 largo = 0;
+    for (;;) {
+        if (buffer.size() - largo < 2)
+            buffer.resize(std::max<qsizetype>(4096, 2 * buffer.size()));
+        const qint64 n = archivo.readLine(buffer.data() + largo, buffer.size() - largo);
+        if (n < 0)
+            return archivo.error() == QFileDevice::NoError ? largo : -1;
+        largo += n;
+        if (n == 0 || buffer.at(largo - 1) == '\n' || archivo.atEnd())
+            return largo;
+    }
+}
 
 Revision Revisar(const QString& ruta) {
     Revision r;
@@ -33,6 +57,8 @@ Revision Revisar(const QString& ruta) {
     }
 
     QStringDecoder utf8(QStringDecoder::Utf8);
+    QByteArray buffer;
+    QString decodificada; // room for the UTF-8 check of a line, kept
     bool marca = false;
     bool noAscii = false;
     int lineaNoUtf8 = 0;
@@ -40,11 +66,14 @@ Revision Revisar(const QString& ruta) {
     int vacia = 0;
     int sinLeer = 0;
     while (!archivo.atEnd()) {
-        const QByteArray linea = archivo.readLine();
-        if (linea.isEmpty() && archivo.error() != QFileDevice::NoError) {
+        const qint64 largo = LeerLinea(archivo, buffer);
+        if (largo < 0 || (largo == 0 && archivo.error() != QFileDevice::NoError)) {
             r.problema = QStringLiteral("no se puede leer (%1)").arg(archivo.errorString());
             return r;
         }
+        if (largo == 0)
+            break;
+        const QByteArrayView linea(buffer.constData(), largo);
         ++numero;
         if (numero == 1)
             marca = linea.startsWith(kMarcaUtf8);
@@ -53,16 +82,17 @@ Revision Revisar(const QString& ruta) {
                 QStringLiteral("contiene un carácter nulo (byte 0) en la línea %1").arg(numero);
             return r;
         }
-        if (!noAscii)
-            for (char c : linea)
-                if (static_cast<unsigned char>(c) >= 0x80) {
-                    noAscii = true;
-                    break;
-                }
-        if (lineaNoUtf8 == 0) {
-            const QString texto = utf8.decode(linea);
-            if (utf8.hasError())
-                lineaNoUtf8 = numero;
+        // An ASCII line is UTF-8 and Windows-1252 alike: only the others are
+        // decoded. No sequence continues past a line end.
+        if (!EsAscii(linea)) {
+            noAscii = true;
+            if (lineaNoUtf8 == 0) {
+                if (decodificada.size() < utf8.requiredSpace(largo))
+                    decodificada.resize(utf8.requiredSpace(largo));
+                utf8.appendToBuffer(decodificada.data(), linea);
+                if (utf8.hasError())
+                    lineaNoUtf8 = numero;
+            }
         }
         if (vacia == 0 && EsLineaVacia(linea))
             vacia = numero;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+class QFileDevice;
 
 // The input file of a full load, looked at whole before any table is touched:
 // whether it can be loaded, how its text is encoded, and where the reading will
@@ -28,5 +31,10 @@ Revision Revisar(const QString& ruta);
 
 // The note that lines were left after the empty line that ends the reading.
 QString NotaSinLeer(const QString& ruta, const Revision& revision);
+
+// Reads one line, its line end included, into buffer (grown as needed, kept
+// by the caller for the next line, so a line costs no allocation): its length
+// in bytes, 0 at the end of the file, -1 when the file cannot be read.
+qint64 LeerLinea(QFileDevice& archivo, QByteArray& buffer);
 
 } // namespace ArchivoEntrada

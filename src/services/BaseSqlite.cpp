@@ -1,5 +1,6 @@
 #include "services/BaseSqlite.h"
 
+#include "services/Componentes.h"
 #include "services/ErrorSistema.h"
 #include "services/FuncionesSql.h"
 #include "services/TextoSql.h"
@@ -113,6 +114,12 @@ struct BaseSqlite::Cache {
     quint64 reloj = 0;
     TextoSql::Parametrizada actual; // the statement being run, its storage reused
     QByteArray valores;             // the UTF-8 texts bound to it
+    // The insertion of the last row handed over, and its form.
+    struct Fila {
+        QString insercion;
+        int parametros = -1;
+        QString forma;
+    } fila;
 
     ~Cache() { Vaciar(); }
     void Vaciar() {
@@ -328,10 +335,26 @@ long BaseSqlite::EjecutarPreparada(sqlite3_stmt* sentencia,
     return Correr(sentencia, Reponer);
 }
 
+long BaseSqlite::InsertarFila(const QString& insercion, const QVector<QStringView>& valores) {
+    long cambios = 0;
+    if (m_cache) {
+        Cache::Fila& fila = m_cache->fila;
+        if (valores.size() != fila.parametros || insercion != fila.insercion) {
+            fila.insercion = insercion;
+            fila.parametros = int(valores.size());
+            fila.forma = insercion;
+            for (int i = 0; i < fila.parametros; ++i)
+                fila.forma += i ? QStringLiteral(",?") : QStringLiteral("?");
+            fila.forma += QLatin1Char(')');
+        }
+        if (EjecutarConTextos(fila.forma, valores, cambios))
+            return cambios;
+    }
+    return EjecutarTexto(IConexion::TextoDeFila(insercion, valores));
+}
+
 bool BaseSqlite::EjecutarConTextos(const QString& forma, const QVector<QStringView>& textos,
                                    long& cambios) {
-    if (!m_cache)
-        return false;
     sqlite3_stmt* sentencia = Preparada(forma);
     if (!sentencia || sqlite3_bind_parameter_count(sentencia) != textos.size())
         return false;

@@ -72,13 +72,13 @@ public:
     // same rows and the same errors as the text itself, without parsing it again.
     // A form the engine refuses runs as written, and so does every other statement.
     long EjecutarTexto(const QString& texto);
-    // Runs forma, one statement whose every parameter is a "?", with the texts
-    // bound to them in order: prepared once and kept with the cached forms.
-    // False, with nothing run, when statements are not reused, the engine
-    // refuses the form, its parameters are not one per text or a text holds a
-    // NUL: the caller then runs the statement as text, which gives the same
-    // row or the same error.
-    bool EjecutarConTextos(const QString& forma, const QVector<QStringView>& textos, long& cambios);
+    // The statement IConexion::TextoDeFila(insercion, valores): one row, each
+    // value a text literal. Runs as insercion followed by a "?" per value,
+    // prepared once and kept with the cached forms, the values bound as texts.
+    // When statements are not reused, the engine refuses that form (a missing
+    // table, too many or too few values) or a value holds a NUL, the statement
+    // text itself runs, so the row or the error is always the text's.
+    long InsertarFila(const QString& insercion, const QVector<QStringView>& valores);
     // Prepares the first statement of the text as a query.
     std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto);
     // The same with its "?" parameters bound, in order, to the texts given.
@@ -106,6 +106,9 @@ private:
     // engine refuses the form or it is not worth keeping.
     sqlite3_stmt* Preparada(const QString& forma);
     long EjecutarPreparada(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores);
+    // The form with the texts bound; false, with nothing run, when it cannot be
+    // run that way (see InsertarFila).
+    bool EjecutarConTextos(const QString& forma, const QVector<QStringView>& textos, long& cambios);
     // Steps to the end and releases the statement (reset or finalize) however
     // it ends: the rows it changed, or its error raised.
     long Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*));

@@ -1,5 +1,6 @@
 #include "services/ClassFile.h"
 
+#include "services/ArchivoEntrada.h"
 #include "services/ErrorSistema.h"
 #include "services/Texto.h"
 
@@ -167,20 +168,9 @@ QString ClassFile::LeerLinea() {
         throw ErrorSistema(kFinDeArchivo, QStringLiteral("La entrada pasó del final del archivo"),
                            kOrigen);
     // Into the buffer kept for the file: a line allocates only its text.
-    qint64 largo = 0;
-    for (;;) {
-        if (m_linea.size() - largo < 2)
-            m_linea.resize(std::max<qsizetype>(4096, 2 * m_linea.size()));
-        const qint64 n = archivo->readLine(m_linea.data() + largo, m_linea.size() - largo);
-        if (n < 0) {
-            if (archivo->error() != QFileDevice::NoError)
-                FallarES(*archivo);
-            break;
-        }
-        largo += n;
-        if (n == 0 || m_linea.at(largo - 1) == '\n' || archivo->atEnd())
-            break;
-    }
+    qint64 largo = ArchivoEntrada::LeerLinea(*archivo, m_linea);
+    if (largo < 0 || (largo == 0 && archivo->error() != QFileDevice::NoError))
+        FallarES(*archivo);
     // The line end is CR LF, or LF alone.
     if (largo > 0 && m_linea.at(largo - 1) == '\n')
         --largo;

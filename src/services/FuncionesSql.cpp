@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
+
 // The same source is built into the core and, with FUNCIONES_SQL_EXTENSION, as
 // the loadable extension that the SQLite ODBC driver loads (LoadExt): there
 // every sqlite3_ call goes through the table the loading engine hands over.
@@ -26,14 +28,29 @@ void DevolverTexto(sqlite3_context* ctx, const QString& s) {
     sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
-// LEFT(text, n) and RIGHT(text, n) as SQL Server and Access have them.
+bool EsAscii(const char* p, qint64 largo) {
+    unsigned char todos = 0;
+    for (qint64 i = 0; i < largo; ++i)
+        todos |= static_cast<unsigned char>(p[i]);
+    return todos < 0x80;
+}
+
+// LEFT(text, n) and RIGHT(text, n) as SQL Server and Access have them. A
+// whole table is updated through them: ASCII characters are their bytes, and
+// those are returned without a conversion.
 void FuncionLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    DevolverTexto(ctx, TextoArgumento(argv[0]).left(n < 0 ? 0 : n));
+    const qint64 n = std::max<qint64>(0, sqlite3_value_int64(argv[1]));
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const qint64 corte = std::min<qint64>(n, sqlite3_value_bytes(argv[0]));
+    if (p && EsAscii(p, corte)) {
+        sqlite3_result_text(ctx, p, int(corte), SQLITE_TRANSIENT);
+        return;
+    }
+    DevolverTexto(ctx, TextoArgumento(argv[0]).left(n));
 }
 
 void FuncionRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -41,8 +58,15 @@ void FuncionRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    DevolverTexto(ctx, TextoArgumento(argv[0]).right(n < 0 ? 0 : n));
+    const qint64 n = std::max<qint64>(0, sqlite3_value_int64(argv[1]));
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const qint64 largo = sqlite3_value_bytes(argv[0]);
+    if (p && EsAscii(p, largo)) {
+        const qint64 corte = std::min(n, largo);
+        sqlite3_result_text(ctx, p + (largo - corte), int(corte), SQLITE_TRANSIENT);
+        return;
+    }
+    DevolverTexto(ctx, TextoArgumento(argv[0]).right(n));
 }
 
 // LEN counts characters without the trailing blanks, as SQL Server does.

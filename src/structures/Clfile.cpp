@@ -125,10 +125,12 @@ void Clfile::InsertStruc() {
         filas = std::make_unique<ConjuntoLocal>();
     while (!m_entrada->FindeArchivo()) {
         const QString linea = m_entrada->LeerLinea();
+        // Yields after every field, as the loads do: the window stays drawn and
+        // Escape or Ctrl-C end the run with the table as it was.
         sesion.Ejecutar(insert +
                         Estructuras::CortarPorFilas(linea, *filas,
                                                     Estructuras::Recorte::PrimerCampoConservado,
-                                                    nullptr, limite) +
+                                                    &m_pantalla, limite) +
                         QLatin1Char(')'));
     }
     llenado.Confirmar();

@@ -5,6 +5,7 @@
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
 #include "services/Global.h"
+#include "services/LecturaAnticipada.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 #include "services/TransaccionCarga.h"
@@ -197,14 +198,18 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     // failing insert loses only its line, and is counted.
     qint32 linea = 1;
     QString lote;
-    QVector<QStringView> valores;
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
     try {
-        while (!archivo.FindeArchivo()) {
-            const QString texto = Estructuras::SustituirApostrofes(archivo.LeerLinea());
-            p.Avance(linea, archivo.BytesLeidos(), archivo.Tamano());
-            Estructuras::CortarEnPiezas(texto, anchos, Estructuras::Recorte::PrimerCampoConservado,
-                                        valores);
+        // The lines are read and cut ahead, while the rows before them are sent.
+        LecturaAnticipada lectura(archivo, [&anchos](const QString& texto,
+                                                     LecturaAnticipada::Fila& fila) {
+            fila.texto = Estructuras::SustituirApostrofes(texto);
+            Estructuras::CortarEnPiezas(fila.texto, anchos,
+                                        Estructuras::Recorte::PrimerCampoConservado, fila.valores);
+        });
+        while (const LecturaAnticipada::Fila* fila = lectura.Siguiente()) {
+            const QVector<QStringView>& valores = fila->valores;
+            p.Avance(linea, fila->bytesLeidos, archivo.Tamano());
             for (int k = 0; k < valores.size(); ++k)
                 p.Ceder();
             if (sqlServer) {

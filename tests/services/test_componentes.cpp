@@ -191,6 +191,27 @@ TEST(Broker, ErroresDeConfiguracionNombranArchivoOEntidad) {
             EXPECT_FALSE(e.Descripcion().contains(QStringLiteral("secreto")));
         }
     }
+
+    // A mistyped dialect is refused when the connection is asked for, and so is
+    // the date it would have written.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[NCM]\r\nTipo=SQLITE\r\nMotor=sqlite\r\nBase=ncm.db\r\nDialecto=sqlsrv\r\n");
+    f.close();
+    broker->LoadParameters();
+    for (auto llamada : {0, 1}) {
+        try {
+            QString fecha = QStringLiteral("01/02/2026");
+            if (llamada == 0)
+                broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+            else
+                broker->getDateFormatbyEntity(QStringLiteral("NCM"), fecha);
+            ADD_FAILURE() << "un dialecto desconocido se aceptó";
+        } catch (const ErrorSistema& e) {
+            EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("Dialecto desconocido «sqlsrv»")))
+                << e.what();
+            EXPECT_TRUE(e.Descripcion().contains(ruta)) << e.what();
+        }
+    }
 }
 
 TEST(Broker, BaseQueNoSePuedeAbrirEsUnErrorQueLaNombra) {
@@ -386,6 +407,34 @@ TEST_F(MotorSqlite, FuncionesLeftRightLenYGetdate) {
     EXPECT_EQ(rs->Valor(QStringLiteral("f")).toInt(), 0);
     EXPECT_FALSE(rs->Valor(QStringLiteral("g")).isValid());
     EXPECT_EQ(rs->Valor(QStringLiteral("h")).toInt(), 19);
+}
+
+TEST_F(MotorSqlite, LeftYRightCuentanCaracteresNoBytes) {
+    const struct {
+        const char* expresion;
+        QString esperado;
+    } casos[] = {
+        {"LEFT('ab€', 2)", QStringLiteral("ab")},
+        {"LEFT('ab€', 3)", QStringLiteral("ab€")},
+        {"LEFT('ñandú', 2)", QStringLiteral("ña")},
+        {"RIGHT('ñandú', 2)", QStringLiteral("dú")},
+        {"RIGHT('€ab', 2)", QStringLiteral("ab")},
+        {"RIGHT('ab', 5)", QStringLiteral("ab")},
+        {"LEFT('abc', 0)", QString()},
+        {"LEFT('abc', -1)", QString()},
+        {"RIGHT('abc', -1)", QString()},
+        {"LEFT(123456, 2)", QStringLiteral("12")},
+        {"RIGHT(123456, 2)", QStringLiteral("56")},
+        {"LEFT('', 3)", QString()},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.expresion);
+        conexion->setSql(QStringLiteral("select ") + QString::fromUtf8(caso.expresion) +
+                         QStringLiteral(" r"));
+        std::unique_ptr<IConjuntoRegistros> rs;
+        ASSERT_TRUE(conexion->crearrs(rs));
+        EXPECT_EQ(rs->Valor(QStringLiteral("r")).toString(), caso.esperado);
+    }
 }
 
 TEST_F(MotorSqlite, DropIndexOnTablaYTextosSinSentencias) {

@@ -6,6 +6,7 @@
 #include "Generador.h"
 #include "services/BaseSqlite.h"
 #include "services/ErrorSistema.h"
+#include "services/PantallaEventos.h"
 #include "services/Texto.h"
 #include "structures/Clfile.h"
 
@@ -108,6 +109,21 @@ TEST(OrdenarSufijos, DevuelveElArchivoOrdenadoPorSimYSufijo) {
     };
     EXPECT_EQ(h.Salida(), Generador::Archivo(esperadas));
     EXPECT_EQ(esperadas.at(0).size(), 166);
+}
+
+TEST(OrdenarSufijos, InterrumpidoAlCargarDejaSufidosComoEstabaYNoEscribeSalida) {
+    Herramienta h;
+    QStringList lineas;
+    for (int i = 0; i < 50; ++i)
+        lineas << Sufijo(QStringLiteral("0101.21.%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("AA"), QString(), QStringLiteral("x"));
+    const QString entrada = h.Entrada(Generador::Archivo(lineas));
+    h.EjecutarLocal(QStringLiteral("insert into sufidos values ('viejo','1','','')"));
+    h.pantalla.FinEnCesion(100); // within the 25th line
+    EXPECT_THROW(h.Ordenar(entrada), FinPrograma);
+    EXPECT_EQ(h.FilasLocales(QStringLiteral("select SIM from sufidos")),
+              QStringList(QStringLiteral("viejo")));
+    EXPECT_FALSE(QFile::exists(OrdenarSufijos::RutaSalida(h.CarpetaSalida(), kFecha)));
 }
 
 TEST(OrdenarSufijos, UnArchivoQueNoSeAbreOVacioNoTocaSufidos) {

@@ -1,0 +1,84 @@
+#include "services/LecturaAnticipada.h"
+
+#include "services/ClassFile.h"
+
+#include <utility>
+
+namespace {
+// Lines handed over at a time, and blocks read ahead at most: a few hundred
+// kilobytes, whatever the size of the file.
+constexpr std::size_t kLineasPorBloque = 256;
+constexpr std::size_t kBloquesAdelantados = 4;
+} // namespace
+
+LecturaAnticipada::LecturaAnticipada(ClassFile& archivo, Cortar cortar)
+    : m_archivo(archivo), m_cortar(std::move(cortar)), m_hilo([this] { Leer(); }) {}
+
+LecturaAnticipada::~LecturaAnticipada() {
+    {
+        std::lock_guard<std::mutex> cerrojo(m_mutex);
+        m_parar = true;
+    }
+    m_cambio.notify_all();
+    m_hilo.join();
+}
+
+void LecturaAnticipada::Leer() {
+    std::exception_ptr fallo;
+    bool fin = false;
+    while (!fin) {
+        Bloque bloque(kLineasPorBloque);
+        std::size_t n = 0;
+        // A failure ends the reading; the rows read before it still go.
+        try {
+            while (n < bloque.size()) {
+                if (m_archivo.FindeArchivo()) {
+                    fin = true;
+                    break;
+                }
+                Fila& fila = bloque[n];
+                m_cortar(m_archivo.LeerLinea(), fila);
+                fila.bytesLeidos = m_archivo.BytesLeidos();
+                ++n;
+            }
+        } catch (...) {
+            fallo = std::current_exception();
+            fin = true;
+        }
+        bloque.resize(n);
+        std::unique_lock<std::mutex> cerrojo(m_mutex);
+        m_cambio.wait(cerrojo, [this] { return m_parar || m_listos.size() < kBloquesAdelantados; });
+        if (m_parar)
+            return;
+        if (n > 0)
+            m_listos.push_back(std::move(bloque));
+        cerrojo.unlock();
+        m_cambio.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> cerrojo(m_mutex);
+        m_fallo = fallo;
+        m_terminada = true;
+    }
+    m_cambio.notify_all();
+}
+
+const LecturaAnticipada::Fila* LecturaAnticipada::Siguiente() {
+    if (m_posicion < m_actual.size())
+        return &m_actual[m_posicion++];
+    std::unique_lock<std::mutex> cerrojo(m_mutex);
+    m_cambio.wait(cerrojo, [this] { return !m_listos.empty() || m_terminada; });
+    if (m_listos.empty()) {
+        m_actual.clear();
+        m_posicion = 0;
+        if (m_fallo)
+            std::rethrow_exception(std::exchange(m_fallo, nullptr));
+        return nullptr;
+    }
+    m_actual = std::move(m_listos.front());
+    m_listos.pop_front();
+    cerrojo.unlock();
+    m_cambio.notify_all();
+    m_posicion = 1;
+    return &m_actual[0];
+}
