@@ -31,19 +31,23 @@ public:
     int mensajes = 0;
 };
 
-void BM_CortarPorAnchos(benchmark::State& estado) {
+void BM_CortarLinea(benchmark::State& estado) {
     Generador::OpcionesNcm opciones;
     opciones.lineas = 1000;
     const QStringList lineas = Generador::LineasNcm(opciones);
     QVector<int> anchos{0};
     anchos += Generador::AnchosNomenclatura();
+    QString texto;
+    QVector<QStringView> piezas;
     for (auto _ : estado)
-        for (const QString& l : lineas)
-            benchmark::DoNotOptimize(
-                Estructuras::CortarPorAnchos(l, anchos, Estructuras::Recorte::TodosRecortados));
+        for (const QString& l : lineas) {
+            Estructuras::CortarLinea(l, anchos, Estructuras::Recorte::TodosRecortados, texto,
+                                     piezas);
+            benchmark::DoNotOptimize(piezas.data());
+        }
     estado.SetItemsProcessed(estado.iterations() * lineas.size());
 }
-BENCHMARK(BM_CortarPorAnchos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CortarLinea)->Unit(benchmark::kMillisecond);
 
 void BM_Ceder(benchmark::State& estado) {
     PantallaMuda pantalla;

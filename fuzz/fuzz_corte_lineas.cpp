@@ -115,11 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
         QStringList cortados;
         QString lista;
         try {
-            lista =
-                Estructuras::CortarPorAnchos(linea, anchos, recorte, [&](int k, QStringView pieza) {
-                    COMPROBAR(k == cortados.size() + 1);
-                    cortados << pieza.toString();
-                });
+            QString texto;
+            QVector<QStringView> piezas;
+            Estructuras::CortarLinea(linea, anchos, recorte, texto, piezas);
+            for (QStringView pieza : piezas)
+                cortados << pieza.toString();
+            lista = Lista(cortados);
         } catch (const ErrorSistema&) {
             // Refusing widths whose positions leave the int range is fine;
             // refusing any other is not.
@@ -128,7 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
         }
         const QStringList esperados = Esperados(linea, anchos, recorte);
         COMPROBAR(cortados == esperados);
-        COMPROBAR(lista == Lista(esperados));
         for (const QString& pieza : cortados)
             COMPROBAR(!pieza.contains(QLatin1Char('\'')));
 

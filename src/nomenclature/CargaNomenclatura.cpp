@@ -68,9 +68,8 @@ QString InsertNcm() {
 // when code and suffix make exactly 14 characters. Runs on the reading thread.
 void ValoresDeLinea(const QString& linea, const QVector<int>& anchos,
                     LecturaAnticipada::Fila& fila) {
-    fila.texto = Estructuras::SustituirApostrofes(linea);
-    Estructuras::CortarEnPiezas(fila.texto, anchos, Estructuras::Recorte::TodosRecortados,
-                                fila.valores);
+    Estructuras::CortarLinea(linea, anchos, Estructuras::Recorte::TodosRecortados, fila.texto,
+                             fila.valores);
     QString& posicion = fila.extra;
     posicion.clear();
     bool completa = false;

@@ -61,52 +61,23 @@ void AgregarValor(QString& lista, const QString& valor) {
     lista += QLatin1Char('\'');
 }
 
-QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte) {
-    return CortarPorAnchos(linea, anchos, recorte, AlCortarCampo());
-}
-
-void CortarEnPiezas(QStringView texto, const QVector<int>& anchos, Recorte recorte,
-                    QVector<QStringView>& piezas) {
+void CortarLinea(const QString& linea, const QVector<int>& anchos, Recorte recorte, QString& texto,
+                 QVector<QStringView>& piezas) {
+    texto = SustituirApostrofes(linea);
+    // One pass over the line: each piece is a view of it.
+    const QStringView v(texto);
     piezas.resize(anchos.isEmpty() ? 0 : anchos.size() - 1);
     qint64 inicio = 1;
     for (int k = 1; k < anchos.size(); ++k) {
         const int ancho = anchos.at(k);
         QStringView pieza;
-        if (inicio >= 1 && ancho > 0 && inicio <= texto.size())
-            pieza = texto.mid(inicio - 1, std::min<qsizetype>(ancho, texto.size() - (inicio - 1)));
+        if (inicio >= 1 && ancho > 0 && inicio <= v.size())
+            pieza = v.mid(inicio - 1, std::min<qsizetype>(ancho, v.size() - (inicio - 1)));
         if (recorte != Recorte::PrimerCampoConservado || inicio != 1)
             pieza = Texto::RecortarVista(pieza);
         piezas[k - 1] = pieza;
         inicio += ancho;
     }
-}
-
-QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte,
-                        const AlCortarCampo& alCortar) {
-    // One pass over the line: each piece is a view of it, appended to the list
-    // in its apostrophes without a copy of its own.
-    const QString texto = SustituirApostrofes(linea);
-    QVector<QStringView> piezas;
-    CortarEnPiezas(texto, anchos, recorte, piezas);
-    // Written straight into room for every piece and three marks per field.
-    qsizetype sitio = 3 * piezas.size();
-    for (QStringView pieza : piezas)
-        sitio += pieza.size();
-    QString lista(sitio, Qt::Uninitialized);
-    QChar* escrito = lista.data();
-    for (int k = 1; k <= piezas.size(); ++k) {
-        const QStringView pieza = piezas.at(k - 1);
-        if (k > 1)
-            *escrito++ = QLatin1Char(',');
-        *escrito++ = QLatin1Char('\'');
-        std::copy(pieza.begin(), pieza.end(), escrito);
-        escrito += pieza.size();
-        *escrito++ = QLatin1Char('\'');
-        if (alCortar)
-            alCortar(k, pieza);
-    }
-    lista.truncate(escrito - lista.constData());
-    return lista;
 }
 
 QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recorte,

@@ -6,8 +6,6 @@
 #include <QStringView>
 #include <QVector>
 
-#include <functional>
-
 class ClassBase;
 class ConjuntoLocal;
 class Pantalla;
@@ -34,23 +32,11 @@ QString Trozo(const QString& linea, qint64 inicio, int ancho);
 // Appends 'valor' (or ,'valor') to a values list.
 void AgregarValor(QString& lista, const QString& valor);
 
-// Cuts by a width list (entry 0 unused; entries 1..n the widths).
-QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte);
-
-// The same cutting into views of texto, a line whose apostrophes are already
-// replaced (SustituirApostrofes): piezas[k - 1] is field k as it enters the
-// list. The views live as long as texto.
-void CortarEnPiezas(QStringView texto, const QVector<int>& anchos, Recorte recorte,
-                    QVector<QStringView>& piezas);
-
-// Receives each field right after it is cut: its number k (from 1) and its
-// value as it enters the list.
-using AlCortarCampo = std::function<void(int k, QStringView pieza)>;
-
-// The same cutting, telling each field to a caller that derives values of its
-// own from the fields (the nomenclature load: tariff position, date display).
-QString CortarPorAnchos(const QString& linea, const QVector<int>& anchos, Recorte recorte,
-                        const AlCortarCampo& alCortar);
+// Cuts by a width list (entry 0 unused; entries 1..n the widths): the line
+// with its apostrophes replaced goes into texto, and field k, as it enters a
+// row, into piezas[k - 1] as a view of texto (valid while texto is unchanged).
+void CortarLinea(const QString& linea, const QVector<int>& anchos, Recorte recorte, QString& texto,
+                 QVector<QStringView>& piezas);
 
 // Cuts row by row over a record's catalogue rows: goes back to the first row
 // and walks them, each row's Caracteres the width of the next field; with a

@@ -201,12 +201,11 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
     try {
         // The lines are read and cut ahead, while the rows before them are sent.
-        LecturaAnticipada lectura(archivo, [&anchos](const QString& texto,
-                                                     LecturaAnticipada::Fila& fila) {
-            fila.texto = Estructuras::SustituirApostrofes(texto);
-            Estructuras::CortarEnPiezas(fila.texto, anchos,
-                                        Estructuras::Recorte::PrimerCampoConservado, fila.valores);
-        });
+        LecturaAnticipada lectura(
+            archivo, [&anchos](const QString& texto, LecturaAnticipada::Fila& fila) {
+                Estructuras::CortarLinea(texto, anchos, Estructuras::Recorte::PrimerCampoConservado,
+                                         fila.texto, fila.valores);
+            });
         while (const LecturaAnticipada::Fila* fila = lectura.Siguiente()) {
             const QVector<QStringView>& valores = fila->valores;
             p.Avance(linea, fila->bytesLeidos, archivo.Tamano());

@@ -38,6 +38,18 @@ struct Catalogo {
     }
 };
 
+// The row of a line as the values list of its statement: each piece in
+// apostrophes, separated by commas.
+QString Lista(const QString& linea, const QVector<int>& anchos, Recorte recorte) {
+    QString texto;
+    QVector<QStringView> piezas;
+    Estructuras::CortarLinea(linea, anchos, recorte, texto, piezas);
+    QStringList valores;
+    for (QStringView pieza : piezas)
+        valores << QLatin1Char('\'') + pieza.toString() + QLatin1Char('\'');
+    return valores.join(QLatin1Char(','));
+}
+
 } // namespace
 
 TEST(CorteDeLinea, PorListaDeAnchos) {
@@ -59,9 +71,8 @@ TEST(CorteDeLinea, PorListaDeAnchos) {
     for (const auto& caso : casos) {
         const QString linea = QString::fromUtf8(caso.linea);
         SCOPED_TRACE(caso.linea);
-        EXPECT_EQ(Estructuras::CortarPorAnchos(linea, anchos, Recorte::TodosRecortados),
-                  QString::fromUtf8(caso.todos));
-        EXPECT_EQ(Estructuras::CortarPorAnchos(linea, anchos, Recorte::PrimerCampoConservado),
+        EXPECT_EQ(Lista(linea, anchos, Recorte::TodosRecortados), QString::fromUtf8(caso.todos));
+        EXPECT_EQ(Lista(linea, anchos, Recorte::PrimerCampoConservado),
                   QString::fromUtf8(caso.primero));
     }
 }
@@ -71,17 +82,25 @@ TEST(CorteDeLinea, PorListaDeAnchos) {
 // the sanitizer build reports).
 TEST(CorteDeLinea, AnchosQueSumadosDesbordanUnEntero) {
     const int maximo = std::numeric_limits<int>::max();
-    EXPECT_EQ(Estructuras::CortarPorAnchos(QStringLiteral("abcdefgh"), {0, maximo, maximo, 3, 5},
-                                           Recorte::TodosRecortados),
-              QStringLiteral("'abcdefgh','','',''"));
+    EXPECT_EQ(
+        Lista(QStringLiteral("abcdefgh"), {0, maximo, maximo, 3, 5}, Recorte::TodosRecortados),
+        QStringLiteral("'abcdefgh','','',''"));
 }
 
-TEST(CorteDeLinea, CadaCampoSeAvisaEnOrden) {
+TEST(CorteDeLinea, CadaCampoEsUnaVistaDeLaLineaYaSustituida) {
+    QString texto;
+    QVector<QStringView> piezas;
+    Estructuras::CortarLinea(QStringLiteral(" 12 'b c"), {0, 3, 1, 4}, Recorte::TodosRecortados,
+                             texto, piezas);
+    EXPECT_EQ(texto, QStringLiteral(" 12 ´b c"));
     QStringList vistos;
-    const QString lista = Estructuras::CortarPorAnchos(
-        QStringLiteral(" 12 'b c"), {0, 3, 1, 4}, Recorte::TodosRecortados,
-        [&](int k, QStringView pieza) { vistos << QStringLiteral("%1=%2").arg(k).arg(pieza); });
-    EXPECT_EQ(lista, QStringLiteral("'12','','´b c'"));
+    for (int k = 0; k < piezas.size(); ++k) {
+        vistos << QStringLiteral("%1=%2").arg(k + 1).arg(piezas.at(k));
+        if (!piezas.at(k).isEmpty()) {
+            EXPECT_GE(piezas.at(k).data(), texto.constData());
+            EXPECT_LE(piezas.at(k).data() + piezas.at(k).size(), texto.constData() + texto.size());
+        }
+    }
     EXPECT_EQ(vistos, QStringList({QStringLiteral("1=12"), QStringLiteral("2="),
                                    QStringLiteral("3=´b c")}));
 }
