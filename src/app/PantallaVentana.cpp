@@ -54,6 +54,7 @@ void PantallaVentana::AplicarMensaje2() {
 void PantallaVentana::Mensaje1(const QString& texto) {
     AplicarMensaje2();
     m_ventana.LbMensaje1->setText(texto);
+    AtenderPronto();
 }
 void PantallaVentana::Mensaje2(const QString& texto) {
     m_mensaje2 = texto;
@@ -68,15 +69,22 @@ void PantallaVentana::Mensaje2(const QString& texto) {
 }
 void PantallaVentana::Progreso(int valor) {
     AplicarMensaje2();
+    // The bar would repaint itself at once, and wait for the display to take
+    // the picture; it repaints at the next yield, as the captions do.
+    m_ventana.PB1->setUpdatesEnabled(false);
     m_ventana.PB1->setValue(valor);
+    m_ventana.PB1->setUpdatesEnabled(true);
+    AtenderPronto();
 }
 void PantallaVentana::FechaNcm(const QString& texto) {
     AplicarMensaje2();
     RotularAjustado(m_ventana.Lbl_FechaNCM, texto);
+    AtenderPronto();
 }
 void PantallaVentana::Registros(const QString& texto) {
     AplicarMensaje2();
     m_ventana.LbReg->setText(texto);
+    AtenderPronto();
 }
 
 void PantallaVentana::CambiarPuntero(Puntero puntero) {

@@ -14,7 +14,8 @@ void PantallaEventos::Ceder() {
     // 32nd call still reads it thousands of times within the 15 ms.
     if (--m_hastaReloj <= 0) {
         m_hastaReloj = 32;
-        if (m_reloj.elapsed() >= 15) {
+        if (m_pronto || m_reloj.elapsed() >= 15) {
+            m_pronto = false;
             QCoreApplication::processEvents();
             m_reloj.restart();
         }

@@ -21,9 +21,19 @@ public:
     // The title of messages that name none.
     virtual QString NombrePrograma() const = 0;
 
+protected:
+    // The next yield handles the pending events whatever the time since the
+    // last: a change of a step's caption or bar is painted before the step's
+    // work, not after it.
+    void AtenderPronto() {
+        m_pronto = true;
+        m_hastaReloj = 0;
+    }
+
 private:
     QElapsedTimer m_reloj;
     int m_hastaReloj = 1; // calls left before the clock is read again
+    bool m_pronto = false;
     bool m_finPedido = false;
     int m_estadoFin = 0;
 };

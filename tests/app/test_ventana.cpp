@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 int Px(int twips) {
@@ -350,6 +352,47 @@ TEST_F(VentanaTest, ElDetalleMuestraElUltimoTextoSinPasarPorCadaUno) {
     pantalla.Mensaje2(QStringLiteral("1003"));
     pantalla.Progreso(50);
     EXPECT_EQ(ventana.LbMensaje2->text(), QStringLiteral("1003"));
+}
+
+TEST_F(VentanaTest, UnCambioDePasoSePintaEnLaCesionSiguiente) {
+    ASSERT_TRUE(Cargar());
+    ventana.Mostrar();
+    ventana.Timer1->stop();
+    PantallaVentana& pantalla = ventana.Puerto();
+    // Whether one yield right after the events were handled handles them
+    // again, after the change.
+    const auto atiendeTras = [&](const std::function<void()>& cambio) {
+        QObject contexto; // drops the calls still pending when it goes
+        bool atendido = false;
+        QTimer::singleShot(0, &contexto, [&] { atendido = true; });
+        while (!atendido)
+            pantalla.Ceder();
+        atendido = false;
+        QTimer::singleShot(0, &contexto, [&] { atendido = true; });
+        pantalla.Ceder();
+        if (atendido)
+            ADD_FAILURE() << "the yield right after handled the events again";
+        cambio();
+        pantalla.Ceder();
+        return atendido;
+    };
+    const struct {
+        const char* cambio;
+        std::function<void()> hacer;
+        bool pronto;
+    } casos[] = {
+        {"Mensaje1", [&] { pantalla.Mensaje1(QStringLiteral("[NCM] Leyendo estructura...")); },
+         true},
+        {"Progreso", [&] { pantalla.Progreso(30); }, true},
+        {"FechaNcm", [&] { pantalla.FechaNcm(QStringLiteral("01/02/2025")); }, true},
+        {"Registros", [&] { pantalla.Registros(QStringLiteral("7")); }, true},
+        // The row counter does not hurry the yield.
+        {"Mensaje2", [&] { pantalla.Mensaje2(QStringLiteral("12")); }, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.cambio);
+        EXPECT_EQ(atiendeTras(caso.hacer), caso.pronto);
+    }
 }
 
 TEST_F(VentanaTest, CerrarLaVentanaTerminaElPrograma) {
