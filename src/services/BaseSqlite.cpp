@@ -119,6 +119,7 @@ struct BaseSqlite::Cache {
         QString insercion;
         int parametros = -1;
         QString forma;
+        bool ligable = false;
     } fila;
 
     ~Cache() { Vaciar(); }
@@ -346,8 +347,12 @@ long BaseSqlite::InsertarFila(const QString& insercion, const QVector<QStringVie
             for (int i = 0; i < fila.parametros; ++i)
                 fila.forma += i ? QStringLiteral(",?") : QStringLiteral("?");
             fila.forma += QLatin1Char(')');
+            // Only the first statement of a form is prepared, and a "?" of the
+            // insertion's own would take a value: such a text runs as written.
+            fila.ligable =
+                !insercion.contains(QLatin1Char(';')) && !insercion.contains(QLatin1Char('?'));
         }
-        if (EjecutarConTextos(fila.forma, valores, cambios))
+        if (fila.ligable && EjecutarConTextos(fila.forma, valores, cambios))
             return cambios;
     }
     return EjecutarTexto(IConexion::TextoDeFila(insercion, valores));

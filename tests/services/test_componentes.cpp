@@ -511,6 +511,12 @@ TEST_F(MotorSqlite, InsertarFilaDaLoMismoQueElTextoDeLaFila) {
          {"1", "2", "3"}},
         {"valores de menos", insercion, {"1", "2"}},
         {"valor rechazado", insercion, {"rechazar", "", ""}},
+        // A "?" of the insertion's own, and a statement before the row.
+        {"parámetro propio", QStringLiteral("insert into PRUEBA (A,B,C) values (?,"), {"1", "2"}},
+        {"dos sentencias",
+         QStringLiteral("insert into PRUEBA (A,B,C) values (?,?,?); insert into PRUEBA (A,B,C) "
+                        "values ("),
+         {"x", "y", "z"}},
     };
     Enviar(QStringLiteral("CREATE TABLE PRUEBA (A, B, C);"
                           "CREATE TRIGGER rechaza BEFORE INSERT ON PRUEBA WHEN "
