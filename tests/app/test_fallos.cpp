@@ -156,16 +156,18 @@ TEST_F(Fallos, MatadoEnCualquierMomentoCadaTablaQuedaViejaONueva) {
         QProcess p;
         QByteArray salida = arrancar(p);
         QThread::msleep(corrida % 2 == 0 ? enLaNomenclatura(azar) : enLosSufijos(azar));
-        leer(p, salida);
-        if (salida.contains("[SUFIJOS]"))
-            ++enSufijos;
-        else
-            ++enNcm;
-        // A run that has ended already has loaded the new content.
+        // Killed at once; what it had written tells in which load. (Reading
+        // first would let a short load run on into the next.) A run that has
+        // ended already has loaded the new content.
         if (p.state() != QProcess::NotRunning) {
             p.kill();
             ASSERT_TRUE(p.waitForFinished(10000));
         }
+        salida += p.readAllStandardOutput();
+        if (salida.contains("[SUFIJOS]"))
+            ++enSufijos;
+        else
+            ++enNcm;
 
         ASSERT_EQ(Integridad(), QStringLiteral("ok"));
         const QStringList ncm = Tabla(QStringLiteral("NCM"));
