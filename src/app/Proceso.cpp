@@ -10,6 +10,8 @@ namespace Proceso {
 
 void EnlazarInicio(QTimer& timer, std::function<void()> comando) {
     timer.setInterval(EsperaInicioMs);
+    // One second, not anywhere within the 5 % a coarse timer may take.
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &timer, [&timer, comando = std::move(comando)] {
         timer.stop();
         comando();
