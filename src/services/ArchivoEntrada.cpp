@@ -1,5 +1,7 @@
 #include "services/ArchivoEntrada.h"
 
+#include "services/Texto.h"
+
 #include <QByteArrayView>
 #include <QFile>
 #include <QStringDecoder>
@@ -19,13 +21,6 @@ bool EsLineaVacia(QByteArrayView linea) {
 
 bool EsEnBlanco(QByteArrayView linea) {
     return linea.trimmed().isEmpty();
-}
-
-bool EsAscii(QByteArrayView linea) {
-    unsigned char todos = 0;
-    for (const char c : linea) // one OR per byte: the compiler takes them by the dozen
-        todos |= static_cast<unsigned char>(c);
-    return todos < 0x80;
 }
 
 } // namespace
@@ -84,7 +79,7 @@ Revision Revisar(const QString& ruta) {
         }
         // An ASCII line is UTF-8 and Windows-1252 alike: only the others are
         // decoded. No sequence continues past a line end.
-        if (!EsAscii(linea)) {
+        if (!Texto::EsAscii(linea)) {
             noAscii = true;
             if (lineaNoUtf8 == 0) {
                 if (decodificada.size() < utf8.requiredSpace(largo))

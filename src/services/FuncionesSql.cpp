@@ -1,4 +1,5 @@
 #include "services/FuncionesSql.h"
+#include "services/Texto.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -28,13 +29,6 @@ void DevolverTexto(sqlite3_context* ctx, const QString& s) {
     sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
-bool EsAscii(const char* p, qint64 largo) {
-    unsigned char todos = 0;
-    for (qint64 i = 0; i < largo; ++i)
-        todos |= static_cast<unsigned char>(p[i]);
-    return todos < 0x80;
-}
-
 // LEFT(text, n) and RIGHT(text, n) as SQL Server and Access have them. A
 // whole table is updated through them: ASCII characters are their bytes, and
 // those are returned without a conversion.
@@ -46,7 +40,7 @@ void FuncionLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const qint64 n = std::max<qint64>(0, sqlite3_value_int64(argv[1]));
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const qint64 corte = std::min<qint64>(n, sqlite3_value_bytes(argv[0]));
-    if (p && EsAscii(p, corte)) {
+    if (p && Texto::EsAscii(QByteArrayView(p, corte))) {
         sqlite3_result_text(ctx, p, int(corte), SQLITE_TRANSIENT);
         return;
     }
@@ -61,7 +55,7 @@ void FuncionRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const qint64 n = std::max<qint64>(0, sqlite3_value_int64(argv[1]));
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const qint64 largo = sqlite3_value_bytes(argv[0]);
-    if (p && EsAscii(p, largo)) {
+    if (p && Texto::EsAscii(QByteArrayView(p, largo))) {
         const qint64 corte = std::min(n, largo);
         sqlite3_result_text(ctx, p + (largo - corte), int(corte), SQLITE_TRANSIENT);
         return;

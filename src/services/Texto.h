@@ -18,6 +18,15 @@ QByteArray HaciaOem(const QString& texto);
 QString DesdeArchivo(const QByteArray& bytes);
 // True when Qt has a converter for the name (the tests pin it).
 bool HayConversor(const char* nombre);
+// True when every byte is below 0x80: such a text is the same in UTF-8 and in
+// Windows-1252, one character per byte. One OR per byte, which the compiler
+// takes by the dozen.
+inline bool EsAscii(QByteArrayView bytes) {
+    unsigned char todos = 0;
+    for (const char c : bytes)
+        todos |= static_cast<unsigned char>(c);
+    return todos < 0x80;
+}
 // Removes the spaces (only spaces) at both ends, as the system's Trim does.
 QString Recortar(const QString& texto);
 // The same on a view, without a copy.

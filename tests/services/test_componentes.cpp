@@ -495,7 +495,7 @@ TEST_F(MotorSqlite, RevertirDespuesDeQueElMotorYaRevirtioNoFalla) {
 // text it stands for.
 TEST_F(MotorSqlite, InsertarFilaDaLoMismoQueElTextoDeLaFila) {
     const QString insercion = QStringLiteral("insert into PRUEBA (A,B,C) values (");
-    const QString lonely = QString(QChar(0xD800));
+    const QString suelto = QString(QChar(0xD800)); // half of a surrogate pair
     const struct {
         const char* nombre;
         QString insercion;
@@ -503,7 +503,7 @@ TEST_F(MotorSqlite, InsertarFilaDaLoMismoQueElTextoDeLaFila) {
     } casos[] = {
         {"textos y vacío", insercion, {"9027.90.99", "", "  x  "}},
         {"apóstrofes", insercion, {"d'origine", "''", "'"}},
-        {"no ASCII", insercion, {"ñandú €", QStringLiteral("\U0001F600"), lonely}},
+        {"no ASCII", insercion, {"ñandú €", QStringLiteral("\U0001F600"), suelto}},
         {"números como texto", insercion, {"007", "1e3", "-0"}},
         {"un NUL", insercion, {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "", ""}},
         {"tabla inexistente",
