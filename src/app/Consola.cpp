@@ -37,14 +37,11 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
     PantallaConsola pantalla(Version::NombrePrograma());
     Global global;
     Arranque::Campos campos;
-    if (!Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
-        return Eventos::EstadoTerminado();
-    pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
-    pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);
     const QString salida = QStringLiteral("C:\\"); // LbExAct as the window holds it
-
+    // As in the window, the wait counts from the start of the run, start-up
+    // included.
     QTimer timer1;
-    Proceso::EnlazarInicio(timer1, [&] {
+    Proceso::Inicio inicio(timer1, [&] {
         const bool terminado = Eventos::Proteger(pantalla, [&] {
             Proceso::CmdProcNCM(global, pantalla,
                                 {[&] { return campos.TxtNCM; }, [&] { return campos.TxtSuf; },
@@ -54,6 +51,12 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
             Eventos::Terminar(PantallaConsola::InterrupcionPedida() ? EstadoInterrumpido
                                                                     : pantalla.EstadoSalida());
     });
+    timer1.start();
+    if (!Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
+        return Eventos::EstadoTerminado();
+    pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
+    pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);
+    inicio.Listo();
     // Ctrl-C before the processing starts, when nothing yields.
     QTimer vigilia;
     vigilia.setInterval(VigiliaMs);
@@ -61,7 +64,6 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
         if (PantallaConsola::InterrupcionPedida())
             Eventos::Terminar(EstadoInterrumpido);
     });
-    timer1.start();
     vigilia.start();
     const int estado = QCoreApplication::exec();
     return Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;

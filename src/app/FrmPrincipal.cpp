@@ -135,6 +135,12 @@ FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_global(global) {
+    // Active from the window's creation: the building of the window and the
+    // start-up fall within the one-second wait.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    m_inicio = std::make_unique<Proceso::Inicio>(*Timer1, [this] { CmdProcNCM_Click(); });
+    Timer1->start();
     setObjectName(QStringLiteral("FrmPrincipal"));
     setFixedSize(Px(7245), Px(3720));
     setSizeGripEnabled(false);
@@ -217,10 +223,6 @@ FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, &FrmPrincipal::Command2_Click);
     connect(Mnueje, &QAction::triggered, this, &FrmPrincipal::Mnueje_Click);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Proceso::EnlazarInicio(*Timer1, [this] { CmdProcNCM_Click(); });
-
     qApp->installEventFilter(this);
 }
 
@@ -243,9 +245,9 @@ void FrmPrincipal::Mostrar() {
     // A dialog without a parent that was never moved is centred on its screen
     // by Qt, frame included.
     show();
-    Timer1->start();
     // The wait for the tick is idle time: the end box is prepared in it.
     QTimer::singleShot(0, this, [this] { m_pantalla->PrepararMensajes(); });
+    m_inicio->Listo();
 }
 
 void FrmPrincipal::CmdProcNCM_Click() {

@@ -5,6 +5,10 @@
 
 #include <memory>
 
+namespace Proceso {
+class Inicio;
+}
+
 class ClassFile;
 class Clfile;
 class FabricaObjetos;
@@ -32,8 +36,9 @@ public:
     // failed: the unhandled-error report was shown and status 1 recorded.
     bool Form_Load(FabricaObjetos& fabrica, const QString& lineaComandos,
                    const QString& carpetaPrograma);
-    // Shows the window centred on its screen, starts Timer1 and, while it
-    // waits, prepares the end box.
+    // Shows the window centred on its screen, lets Timer1 (counting since the
+    // window was created) start the processing and, while it waits, prepares
+    // the end box.
     void Mostrar();
 
     PantallaVentana& Puerto() { return *m_pantalla; }
@@ -115,6 +120,7 @@ private:
 
     Global& m_global;
     std::unique_ptr<PantallaVentana> m_pantalla;
+    std::unique_ptr<Proceso::Inicio> m_inicio;
     std::unique_ptr<ClassFile> m_archivo;
     std::unique_ptr<Clfile> m_herramienta;
 };

@@ -8,14 +8,26 @@
 
 namespace Proceso {
 
-void EnlazarInicio(QTimer& timer, std::function<void()> comando) {
+Inicio::Inicio(QTimer& timer, std::function<void()> comando)
+    : m_timer(timer), m_comando(std::move(comando)) {
     timer.setInterval(EsperaInicioMs);
     // One second, not anywhere within the 5 % a coarse timer may take.
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &timer, [&timer, comando = std::move(comando)] {
-        timer.stop();
-        comando();
+    QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+        m_timer.stop();
+        if (m_listo)
+            m_comando();
+        else
+            m_pendiente = true;
     });
+}
+
+void Inicio::Listo() {
+    m_listo = true;
+    if (m_pendiente) {
+        m_pendiente = false;
+        QTimer::singleShot(0, &m_timer, [this] { m_comando(); });
+    }
 }
 
 void CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas) {

@@ -12,7 +12,8 @@ struct Global;
 // command, shared by the window and the console run.
 namespace Proceso {
 
-// Timer1's interval: the processing starts this long after the window shows.
+// Timer1's interval: the processing starts this long after the window is
+// created.
 constexpr int EsperaInicioMs = 1000;
 
 // What the processing reads of the window, each read when it is needed.
@@ -22,10 +23,24 @@ struct Entradas {
     std::function<QString()> LbExAct;
 };
 
-// Binds the timer: interval EsperaInicioMs; on its first tick it stops itself
-// and then runs the command, so a yield inside the command cannot start it
-// again. The caller starts the timer.
-void EnlazarInicio(QTimer& timer, std::function<void()> comando);
+// The start timer bound to the command: interval EsperaInicioMs; on its first
+// tick it stops itself and then runs the command, so a yield inside the command
+// cannot start it again. The timer counts from the window's creation, while
+// start-up still works; a tick that comes before Listo() (a box of the start-up
+// handles events) keeps the command until then. The caller starts the timer.
+class Inicio {
+public:
+    Inicio(QTimer& timer, std::function<void()> comando);
+    // Start-up has finished: from here a tick runs the command, and one that
+    // came early runs it from the event loop.
+    void Listo();
+
+private:
+    QTimer& m_timer;
+    std::function<void()> m_comando;
+    bool m_listo = false;
+    bool m_pendiente = false;
+};
 
 // CmdProcNCM: the full nomenclature load, then the full suffix load (with the
 // suffix file as it stands when the first load returns), then "Fin del

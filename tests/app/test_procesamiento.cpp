@@ -222,12 +222,13 @@ struct VentanaInstalada {
 TEST(ProcesamientoVentana, EmpiezaSolaAlSegundoYTerminaConLasCargas) {
     VentanaInstalada v;
     ASSERT_TRUE(v.Abrir());
-    // Timers of one thread fire in the order they fall due: this look comes
-    // before the start timer's tick, however late the loop runs.
+    // Timers of one thread fire in the order they fall due: this look, halfway
+    // through what is left of the second, comes before the start timer's tick,
+    // however late the loop runs.
     bool mirado = false;
     QString mensaje1Antes = QStringLiteral("?");
     int progresoAntes = -1;
-    QTimer::singleShot(Proceso::EsperaInicioMs / 2, [&] {
+    QTimer::singleShot(v.ventana->Timer1->remainingTime() / 2, [&] {
         mirado = true;
         mensaje1Antes = v.ventana->LbMensaje1->text();
         progresoAntes = v.ventana->PB1->value();

@@ -234,7 +234,6 @@ TEST_F(VentanaTest, ElArranqueLlenaTituloEtiquetaYRutas) {
     EXPECT_EQ(ventana.TxtSuf->text(), QStringLiteral("/opt/tl/datosP/sufidos.txt"));
     EXPECT_EQ(global.TipoBase, QStringLiteral(" SQL "));
     EXPECT_FALSE(ventana.isVisible());
-    EXPECT_FALSE(ventana.Timer1->isActive());
     EXPECT_TRUE(dialogos.Cajas().isEmpty());
 }
 
@@ -255,11 +254,11 @@ TEST_F(VentanaTest, UnArranqueQueFallaMuestraElInformeYTerminaConUno) {
 }
 
 TEST_F(VentanaTest, ElTemporizadorArrancaUnaSolaVezYLaVentanaQuedaAbierta) {
-    ASSERT_TRUE(Cargar());
-    EXPECT_FALSE(ventana.Timer1->isActive());
-    ventana.Mostrar();
+    // It counts from the window's creation, start-up included.
     EXPECT_TRUE(ventana.Timer1->isActive());
     EXPECT_EQ(ventana.Timer1->interval(), 1000);
+    ASSERT_TRUE(Cargar());
+    ventana.Mostrar();
     bool activoAlTerminar = true;
     dialogos.AlMostrar([&](const RespuestaDialogos::Caja& caja) {
         if (caja.texto == QLatin1String("Fin del proceso"))
@@ -277,6 +276,20 @@ TEST_F(VentanaTest, ElTemporizadorArrancaUnaSolaVezYLaVentanaQuedaAbierta) {
     EXPECT_EQ(ultima.titulo, QStringLiteral("tariffload"));
     EXPECT_TRUE(ventana.isVisible());
     EXPECT_EQ(Eventos::EstadoTerminado(), -1);
+}
+
+TEST_F(VentanaTest, UnTicAntesDeTerminarElArranqueEsperaAQueLaVentanaSeMuestre) {
+    // A start-up that handles events past the second (a box it shows, a slow
+    // connection's prompt): the tick comes, the processing waits for the window.
+    ASSERT_TRUE(RespuestaDialogos::Esperar([&] { return !ventana.Timer1->isActive(); }));
+    ASSERT_TRUE(Cargar());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogos.Cajas().isEmpty());
+    EXPECT_TRUE(ventana.LbMensaje1->text().isEmpty());
+    ventana.Mostrar();
+    ASSERT_TRUE(RespuestaDialogos::Esperar([&] { return HuboFin(); }));
+    EXPECT_EQ(dialogos.Textos().count(QStringLiteral("Fin del proceso")), 1);
+    EXPECT_FALSE(ventana.Timer1->isActive());
 }
 
 TEST_F(VentanaTest, EscapeEnCualquierControlTerminaEnSeguida) {
