@@ -5,6 +5,7 @@
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
 #include "services/Global.h"
+#include "services/Pantalla.h"
 #include "services/Texto.h"
 
 #include <QCoreApplication>
@@ -130,6 +131,16 @@ Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComa
     campos.TxtSuf = datos + (global.NcmMode == 1 ? QStringLiteral("sufidos.txt")
                                                  : QStringLiteral("sufijos.txt"));
     return campos;
+}
+
+void EsperarConPantalla(Global& global, Pantalla& pantalla) {
+    if (global.ConexionNCM)
+        global.ConexionNCM->AlEsperarBloqueo([&pantalla] { return pantalla.SeguirEsperando(); });
+}
+
+void EsperarSinPantalla(Global& global) {
+    if (global.ConexionNCM)
+        global.ConexionNCM->AlEsperarBloqueo({});
 }
 
 } // namespace Arranque

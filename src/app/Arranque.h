@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class FabricaObjetos;
+class Pantalla;
 struct Global;
 
 // Start-up of tariffload, done while the main window loads (or before the
@@ -37,5 +38,11 @@ QString Titulo();
 // unhandled and ends the program.
 Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComandos,
                const QString& carpetaPrograma);
+
+// While the main database waits for another process that holds it, the screen
+// handles its events (it repaints) and Escape or Ctrl-C give the wait up. The
+// screen must outlive the connection's use; EsperarSinPantalla undoes it.
+void EsperarConPantalla(Global& global, Pantalla& pantalla);
+void EsperarSinPantalla(Global& global);
 
 } // namespace Arranque

@@ -56,6 +56,11 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
         return Eventos::EstadoTerminado();
     pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
     pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);
+    Arranque::EsperarConPantalla(global, pantalla);
+    struct Soltar {
+        Global& global;
+        ~Soltar() { Arranque::EsperarSinPantalla(global); }
+    } soltar{global};
     inicio.Listo();
     // Ctrl-C before the processing starts, when nothing yields.
     QTimer vigilia;

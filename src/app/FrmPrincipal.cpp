@@ -226,13 +226,16 @@ FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
     qApp->installEventFilter(this);
 }
 
-FrmPrincipal::~FrmPrincipal() = default;
+FrmPrincipal::~FrmPrincipal() {
+    Arranque::EsperarSinPantalla(m_global);
+}
 
 bool FrmPrincipal::Form_Load(FabricaObjetos& fabrica, const QString& lineaComandos,
                              const QString& carpetaPrograma) {
     return Eventos::Proteger(*m_pantalla, [&] {
         const Arranque::Campos campos =
             Arranque::Iniciar(fabrica, m_global, lineaComandos, carpetaPrograma);
+        Arranque::EsperarConPantalla(m_global, *m_pantalla);
         setWindowTitle(campos.Titulo);
         Lbl_DbType->setText(campos.DbType);
         Lbl_DbType->adjustSize();

@@ -32,6 +32,9 @@ void Inicio::Listo() {
 
 void CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas) {
     CargaNomenclatura(global, pantalla).GenerarNCMCompleto(entradas.TxtNCM(), entradas.LbExAct());
+    // An end asked for while the first load was ending (a wait it gave up)
+    // stops here, before the second shows its first step.
+    pantalla.Ceder();
     CargaSufijos(global, pantalla).GenerarSUFCompleto(entradas.TxtSuf(), entradas.LbExAct());
     pantalla.Mensaje(QStringLiteral("Fin del proceso"), Pantalla::Icono::Informacion);
 }

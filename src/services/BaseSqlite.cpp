@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kOrigen = QStringLiteral("SQLite");
@@ -224,7 +226,8 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
             kOrigen);
     }
     std::unique_ptr<BaseSqlite> resultado(new BaseSqlite(base, ruta, opciones.reusarSentencias));
-    sqlite3_busy_timeout(base, opciones.esperaMs);
+    resultado->m_esperaMs = opciones.esperaMs;
+    sqlite3_busy_handler(base, &BaseSqlite::Ocupada, resultado.get());
     sqlite3_extended_result_codes(base, 0);
     RegistrarFuncionesSql(base);
     // A file that is not a database fails here, not at the first statement, and
@@ -252,6 +255,28 @@ BaseSqlite::BaseSqlite(sqlite3* base, QString ruta, bool reusar)
 BaseSqlite::~BaseSqlite() {
     m_cache.reset(); // its statements first: the connection closes at once
     sqlite3_close_v2(m_base);
+}
+
+int BaseSqlite::Ocupada(void* datos, int intentos) noexcept {
+    // The engine's own timeout, in short steps: between them the screen is
+    // repainted and an end asked for by the operator is honoured.
+    constexpr int PasoMs = 10;
+    auto* b = static_cast<BaseSqlite*>(datos);
+    if (intentos == 0)
+        b->m_espera.start();
+    const qint64 quedan = b->m_esperaMs - b->m_espera.elapsed();
+    if (quedan <= 0)
+        return 0;
+    if (b->m_seguir) {
+        try {
+            if (!b->m_seguir())
+                return 0;
+        } catch (...) {
+            return 0;
+        }
+    }
+    sqlite3_sleep(int(std::min<qint64>(PasoMs, quedan)));
+    return 1;
 }
 
 bool BaseSqlite::EnTransaccion() const {

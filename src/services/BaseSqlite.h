@@ -6,6 +6,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <QElapsedTimer>
+
+#include <functional>
 #include <memory>
 
 namespace TextoSql {
@@ -93,6 +96,11 @@ public:
     // after an error such as a RAISE(ROLLBACK) or a full disk).
     bool EnTransaccion() const;
 
+    // Called between the tries while another connection holds the database
+    // (up to the busy timeout): false gives the wait up, and the statement
+    // fails as busy. It must not raise. None: the wait runs to its end.
+    void AlEsperarBloqueo(std::function<bool()> seguir) { m_seguir = std::move(seguir); }
+
     sqlite3* Manejador() const { return m_base; }
     QString Ruta() const { return m_ruta; }
 
@@ -112,7 +120,11 @@ private:
     // Steps to the end and releases the statement (reset or finalize) however
     // it ends: the rows it changed, or its error raised.
     long Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*));
+    static int Ocupada(void* base, int intentos) noexcept;
     sqlite3* m_base;
     QString m_ruta;
     std::unique_ptr<Cache> m_cache; // none when statements are not reused
+    int m_esperaMs = 0;
+    QElapsedTimer m_espera;
+    std::function<bool()> m_seguir;
 };

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <QtPlugin>
 
+#include <functional>
 #include <memory>
 
 class IComponente {
@@ -93,6 +94,12 @@ public:
         texto += QLatin1Char(')');
         return texto;
     }
+
+    // While another process holds the database and the engine waits for it,
+    // called between its tries: false gives the wait up (the statement then
+    // fails as busy). Must not raise. An engine whose waits are not its own
+    // (a server's lock timeout) ignores it. An empty function removes it.
+    virtual void AlEsperarBloqueo(std::function<bool()> seguir) { Q_UNUSED(seguir); }
 };
 
 class IBrokerCore : public IComponente {

@@ -20,6 +20,10 @@ public:
     // Lets the screen handle pending events; throws FinPrograma when the
     // operator asked to end (Escape, Ctrl-C).
     virtual void Ceder() = 0;
+    // While the database waits for another process that holds it: lets the
+    // screen handle pending events without throwing; false once the operator
+    // asked to end, so the wait is given up. A screen without events waits.
+    virtual bool SeguirEsperando() { return true; }
     // Within a row loop, after each line read: the lines done so far, and the
     // bytes of the input read against its size (what the total is estimated
     // from). Called for every line, so a screen that shows it must keep the

@@ -233,7 +233,19 @@ void PantallaConsola::Ceder() {
     PantallaEventos::Ceder();
 }
 
+bool PantallaConsola::SeguirEsperando() {
+    if (g_interrupcion.load())
+        PedirFin(130);
+    return PantallaEventos::SeguirEsperando();
+}
+
 void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
+    // After Ctrl-C the run is ending: what failed because the operator ended a
+    // wait is not an error of the run.
+    if (g_interrupcion.load())
+        PedirFin(130);
+    if (FinPedido())
+        return;
     if (icono != Icono::Informacion)
         m_huboError = true;
     CerrarLineaViva();

@@ -28,6 +28,7 @@ public:
     void Avance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales) override;
     void CambiarPuntero(Puntero puntero) override;
     void Ceder() override;
+    bool SeguirEsperando() override;
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
     // On standard error, without changing the exit status.
     void Nota(const QString& texto) override;

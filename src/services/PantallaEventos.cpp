@@ -24,6 +24,13 @@ void PantallaEventos::Ceder() {
         throw FinPrograma{m_estadoFin};
 }
 
+bool PantallaEventos::SeguirEsperando() {
+    // Called between the engine's tries, some 10 ms apart.
+    QCoreApplication::processEvents();
+    m_reloj.restart();
+    return !m_finPedido;
+}
+
 void PantallaEventos::PedirFin(int estado) {
     if (m_finPedido)
         return;

@@ -14,6 +14,7 @@ class PantallaEventos : public Pantalla {
 public:
     PantallaEventos();
     void Ceder() override;
+    bool SeguirEsperando() override;
     // Escape / Ctrl-C: the next yield throws FinPrograma with this status.
     void PedirFin(int estado);
     bool FinPedido() const { return m_finPedido; }

@@ -77,6 +77,9 @@ public:
     IConexionAbierta& GetAssemblyConnection() override {
         return m_conexion.GetAssemblyConnection();
     }
+    void AlEsperarBloqueo(std::function<bool()> seguir) override {
+        m_conexion.AlEsperarBloqueo(std::move(seguir));
+    }
 
     // A row the engine refused while the load went on (a failure the step
     // ignores); the load reports the count after it commits the rest.

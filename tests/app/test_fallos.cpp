@@ -21,6 +21,8 @@
 
 #include <random>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -206,6 +208,45 @@ TEST_F(Fallos, OtroEscritorConElBloqueoDetieneCadaCargaAntesDeCambiarNada) {
     EXPECT_TRUE(r.errores.contains(QStringLiteral("[tariffload] Fin del proceso")));
     // About one busy timeout (5 s) per load, not one per statement.
     EXPECT_LT(ms, 30000);
+    EXPECT_EQ(Tabla(QStringLiteral("NCM")), a.ncm);
+    EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
+    EXPECT_EQ(Fecha(), a.fecha);
+}
+
+// Ctrl-C while the load waits for another process's lock: the wait is given up
+// at once and the run ends as interrupted (130), not as locked, with nothing
+// changed.
+TEST_F(Fallos, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
+    const Estado a = CargarCompleto(kA);
+    EscribirNcm(kB);
+    EscribirSufijos(kB);
+    auto otro = Conexion();
+    otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    QProcess p;
+    p.setProcessEnvironment(carpeta.Entorno());
+    p.setWorkingDirectory(carpeta.Programa());
+    p.start(carpeta.Ruta(QStringLiteral("tariffload")), {QStringLiteral("--consola")});
+    // The last step before the load takes the lock.
+    QByteArray salida;
+    while (!salida.contains("[NCM] Borrando Indices") && p.waitForReadyRead(20000))
+        salida += p.readAllStandardOutput();
+    ASSERT_TRUE(salida.contains("[NCM] Borrando Indices")) << salida.toStdString();
+    QThread::msleep(300);
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
+    QElapsedTimer reloj;
+    reloj.start();
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const qint64 ms = reloj.elapsed();
+    otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    salida += p.readAllStandardOutput();
+    const QString errores = QString::fromUtf8(p.readAllStandardError());
+
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130) << errores.toStdString();
+    // Well before the rest of the wait (some 4.7 s) would have run out.
+    EXPECT_LT(ms, 4000);
+    EXPECT_FALSE(errores.contains(kBloqueo.arg(QStringLiteral("NCM")))) << errores.toStdString();
+    EXPECT_FALSE(salida.contains("[SUFIJOS]"));
     EXPECT_EQ(Tabla(QStringLiteral("NCM")), a.ncm);
     EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
     EXPECT_EQ(Fecha(), a.fecha);

@@ -14,7 +14,11 @@
 #include "services/Global.h"
 #include "services/PantallaEventos.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -280,4 +284,37 @@ TEST(ProcesamientoVentana, UnErrorPasadoPorLaCargaTerminaConElInforme) {
     EXPECT_FALSE(v.ventana->LbMensaje1->text().contains(QStringLiteral("[SUFIJOS]")));
     EXPECT_EQ(v.i.carpeta.Consultar(QStringLiteral("select SIM from SUFIDOS")),
               QStringList{QStringLiteral("previo")});
+}
+
+// Another process holds the main database: while the load waits for it the
+// window keeps handling its events, and Escape ends the program then, without
+// a box and with nothing changed. (A window that did not handle events in the
+// wait would see the key only after it, with the lock's box open.)
+TEST(ProcesamientoVentana, EscapeDuranteLaEsperaDeUnBloqueoTerminaSinCaja) {
+    VentanaInstalada v;
+    auto otro = BaseSqlite::Abrir(QDir(v.i.carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")));
+    otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(v.Abrir());
+    QElapsedTimer enLaEspera;
+    bool pulsado = false;
+    QTimer sonda;
+    sonda.setInterval(10);
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (!enLaEspera.isValid() &&
+            v.ventana->LbMensaje1->text() == QStringLiteral("[NCM] Borrando Indices y registros..."))
+            enLaEspera.start();
+        if (!pulsado && enLaEspera.isValid() && enLaEspera.elapsed() >= 300) {
+            pulsado = true;
+            QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(v.ventana.get(), &tecla);
+        }
+    });
+    sonda.start();
+    ASSERT_TRUE(RespuestaDialogos::Esperar([] { return Eventos::EstadoTerminado() >= 0; }));
+    otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
+
+    EXPECT_TRUE(pulsado);
+    EXPECT_EQ(Eventos::EstadoTerminado(), 0);
+    EXPECT_EQ(v.respuestas.Textos(), QStringList());
+    EXPECT_EQ(v.i.Filas(QStringLiteral("NCM")), 0);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -225,6 +226,66 @@ TEST(ReusoDeSentencias, UnaConsultaTerminadaNoRetieneLaBase) {
     for (int i = 0; i < 3; ++i) {
         una->EjecutarTexto(QStringLiteral("select * from t where a = 'x'"));
         EXPECT_EQ(otra->EjecutarTexto(QStringLiteral("insert into t values ('y')")), 1);
+    }
+}
+
+// Another connection holds the write lock: the wait calls the hook between its
+// tries, gives up when the hook says so or raises, goes on when the lock is let
+// go, and without an answer from the hook lasts the busy timeout.
+TEST(EsperaDeBloqueo, ElGanchoSeLlamaEntreIntentosYPuedeAbandonarla) {
+    const struct {
+        const char* nombre;
+        int esperaMs;
+        int soltarEn;    // at this call the other connection lets its lock go
+        int abandonarEn; // at this call the hook answers false
+        bool lanzar;
+        bool empieza;
+    } casos[] = {
+        {"abandona al tercer intento", 20000, 0, 3, false, false},
+        {"lanza: cuenta como abandono", 20000, 0, 0, true, false},
+        {"el bloqueo se suelta durante la espera", 20000, 4, 0, false, true},
+        {"sin abandono, hasta el tiempo de espera", 200, 0, 0, false, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString ruta = dir.filePath(QStringLiteral("b.db"));
+        BaseSqlite::Opciones o;
+        o.crear = true;
+        auto otra = BaseSqlite::Abrir(ruta, o);
+        otra->EjecutarTexto(QStringLiteral("create table t (a); begin immediate"));
+        o.esperaMs = c.esperaMs;
+        auto una = BaseSqlite::Abrir(ruta, o);
+        int llamadas = 0;
+        una->AlEsperarBloqueo([&] {
+            ++llamadas;
+            if (llamadas == c.soltarEn)
+                otra->EjecutarTexto(QStringLiteral("rollback"));
+            if (c.lanzar)
+                throw std::runtime_error("gancho");
+            return llamadas != c.abandonarEn;
+        });
+        bool empezo = false;
+        int numero = 0;
+        try {
+            una->EjecutarTexto(QStringLiteral("begin immediate"));
+            empezo = true;
+        } catch (const ErrorSistema& e) {
+            numero = e.Numero();
+        }
+        EXPECT_EQ(empezo, c.empieza);
+        EXPECT_EQ(numero, c.empieza ? 0 : 5); // SQLITE_BUSY
+        if (c.abandonarEn > 0)
+            EXPECT_EQ(llamadas, c.abandonarEn);
+        else if (c.soltarEn > 0)
+            EXPECT_EQ(llamadas, c.soltarEn);
+        else if (c.lanzar)
+            EXPECT_EQ(llamadas, 1);
+        else
+            EXPECT_GT(llamadas, 1);
+        if (empezo)
+            una->EjecutarTexto(QStringLiteral("rollback"));
     }
 }
 

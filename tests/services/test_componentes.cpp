@@ -355,14 +355,15 @@ protected:
     std::shared_ptr<IConexion> conexion;
 };
 
-TEST_F(MotorSqlite, DiarioWalSincronoNormalYEspera) {
+// (The wait for a lock is the connection's own handler, not the engine's
+// timeout: see EsperaDeBloqueo.)
+TEST_F(MotorSqlite, DiarioWalYSincronoNormal) {
     const struct {
         const char* pragma;
         const char* columna;
         QString esperado;
     } casos[] = {{"journal_mode", "journal_mode", QStringLiteral("wal")},
-                 {"synchronous", "synchronous", QStringLiteral("1")}, // NORMAL
-                 {"busy_timeout", "timeout", QStringLiteral("5000")}};
+                 {"synchronous", "synchronous", QStringLiteral("1")}}; // NORMAL
     for (const auto& caso : casos) {
         conexion->setSql(QStringLiteral("PRAGMA ") + QLatin1String(caso.pragma));
         std::unique_ptr<IConjuntoRegistros> rs;
