@@ -92,6 +92,16 @@ protected:
         return {Tabla(QStringLiteral("NCM")), Tabla(QStringLiteral("SUFIDOS")), Fecha()};
     }
 
+    // The input files of a new content, and another writer holding the main
+    // database's write lock.
+    std::unique_ptr<BaseSqlite> OtroEscritorConElBloqueo(const Contenido& c) {
+        EscribirNcm(c);
+        EscribirSufijos(c);
+        auto otro = Conexion();
+        otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+        return otro;
+    }
+
     int lineas = 400;
     CarpetaPrueba carpeta{true};
 };
@@ -192,10 +202,7 @@ TEST_F(Fallos, MatadoEnCualquierMomentoCadaTablaQuedaViejaONueva) {
 // timeout: each load ends at once with the message, nothing changes.
 TEST_F(Fallos, OtroEscritorConElBloqueoDetieneCadaCargaAntesDeCambiarNada) {
     const Estado a = CargarCompleto(kA);
-    EscribirNcm(kB);
-    EscribirSufijos(kB);
-    auto otro = Conexion();
-    otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    const auto otro = OtroEscritorConElBloqueo(kB);
     QElapsedTimer reloj;
     reloj.start();
     const auto r = Correr();
@@ -218,10 +225,7 @@ TEST_F(Fallos, OtroEscritorConElBloqueoDetieneCadaCargaAntesDeCambiarNada) {
 // changed.
 TEST_F(Fallos, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
     const Estado a = CargarCompleto(kA);
-    EscribirNcm(kB);
-    EscribirSufijos(kB);
-    auto otro = Conexion();
-    otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    const auto otro = OtroEscritorConElBloqueo(kB);
     QProcess p;
     p.setProcessEnvironment(carpeta.Entorno());
     p.setWorkingDirectory(carpeta.Programa());
