@@ -82,7 +82,10 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
                                QStringLiteral("No existe la base de datos de la entidad %1: %2")
                                    .arg(entidad, ruta),
                                kOrigen);
-        conexion = std::make_shared<ConexionSqlite>(BaseSqlite::Abrir(ruta));
+        BaseSqlite::Opciones opciones;
+        // A load's commit returns before its pages are copied into the file.
+        opciones.puntosAparte = true;
+        conexion = std::make_shared<ConexionSqlite>(BaseSqlite::Abrir(ruta, opciones));
     } else if (motor == QLatin1String("odbc")) {
         const QString cadena = m_config.Valor(entidad, QStringLiteral("Conexion")).trimmed();
         if (cadena.isEmpty())

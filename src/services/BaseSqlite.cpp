@@ -11,6 +11,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -240,6 +243,10 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
         if (opciones.diarioWal)
             resultado->EjecutarTexto(QStringLiteral(
                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"));
+        if (opciones.diarioWal && opciones.puntosAparte) {
+            resultado->m_puntos = std::make_unique<PuntosDeControl>(ruta);
+            sqlite3_wal_hook(base, &BaseSqlite::TrasConfirmar, resultado.get());
+        }
     } catch (const ErrorSistema& e) {
         throw ErrorSistema(
             e.Numero(),
@@ -249,10 +256,85 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
     return resultado;
 }
 
+// The checkpoints of a connection, on a thread with a connection of its own,
+// opened at the first one. A checkpoint that cannot run (the file busy, the
+// disk full) leaves the pages in the WAL, where they are as safe: the next one
+// or the closing of the last connection copies them.
+class BaseSqlite::PuntosDeControl {
+public:
+    explicit PuntosDeControl(const QString& ruta) : m_ruta(ruta.toUtf8()) {}
+    ~PuntosDeControl() {
+        {
+            std::lock_guard<std::mutex> cerrojo(m_mutex);
+            m_fin = true;
+        }
+        m_aviso.notify_one();
+        if (m_hilo.joinable())
+            m_hilo.join();
+    }
+    void Pedir() {
+        {
+            std::lock_guard<std::mutex> cerrojo(m_mutex);
+            m_pedido = true;
+        }
+        if (!m_hilo.joinable())
+            m_hilo = std::thread([this] { Correr(); });
+        m_aviso.notify_one();
+    }
+
+private:
+    void Correr() {
+        sqlite3* base = nullptr;
+        std::unique_lock<std::mutex> cerrojo(m_mutex);
+        for (;;) {
+            m_aviso.wait(cerrojo, [this] { return m_pedido || m_fin; });
+            if (m_fin)
+                break;
+            m_pedido = false;
+            cerrojo.unlock();
+            if (!base && sqlite3_open_v2(m_ruta.constData(), &base,
+                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                         nullptr) != SQLITE_OK) {
+                sqlite3_close(base);
+                base = nullptr;
+            }
+            if (base)
+                sqlite3_wal_checkpoint_v2(base, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                          nullptr);
+            cerrojo.lock();
+        }
+        cerrojo.unlock();
+        sqlite3_close(base);
+    }
+
+    const QByteArray m_ruta;
+    std::mutex m_mutex;
+    std::condition_variable m_aviso;
+    bool m_pedido = false;
+    bool m_fin = false;
+    std::thread m_hilo;
+};
+
+int BaseSqlite::TrasConfirmar(void* datos, sqlite3*, const char*, int paginas) noexcept {
+    // The engine's own threshold for a checkpoint after a commit.
+    constexpr int PaginasParaCopiar = 1000;
+    if (paginas >= PaginasParaCopiar) {
+        try {
+            static_cast<BaseSqlite*>(datos)->m_puntos->Pedir();
+        } catch (...) {
+            // No thread: the pages wait in the WAL for the closing.
+        }
+    }
+    return SQLITE_OK;
+}
+
 BaseSqlite::BaseSqlite(sqlite3* base, QString ruta, bool reusar)
     : m_base(base), m_ruta(std::move(ruta)), m_cache(reusar ? new Cache : nullptr) {}
 
 BaseSqlite::~BaseSqlite() {
+    // A checkpoint under way ends first; what it left is copied as the
+    // connection closes.
+    m_puntos.reset();
     m_cache.reset(); // its statements first: the connection closes at once
     sqlite3_close_v2(m_base);
 }

@@ -54,6 +54,10 @@ public:
         // Statements that differ only in their literals share one prepared
         // statement, the literals bound as its parameters (see EjecutarTexto).
         bool reusarSentencias = true;
+        // With the WAL journal: the checkpoint after a large commit (the
+        // committed pages copied into the file) runs on a thread of its own,
+        // with a connection of its own, instead of inside the commit.
+        bool puntosAparte = false;
     };
 
     // Opens the file; raises ErrorSistema when it cannot be opened.
@@ -121,6 +125,10 @@ private:
     // it ends: the rows it changed, or its error raised.
     long Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*));
     static int Ocupada(void* base, int intentos) noexcept;
+    static int TrasConfirmar(void* base, sqlite3* manejador, const char* esquema,
+                             int paginas) noexcept;
+    class PuntosDeControl;
+    std::unique_ptr<PuntosDeControl> m_puntos; // with puntosAparte
     sqlite3* m_base;
     QString m_ruta;
     std::unique_ptr<Cache> m_cache; // none when statements are not reused
