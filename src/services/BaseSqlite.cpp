@@ -292,9 +292,13 @@ private:
                 break;
             m_pedido = false;
             cerrojo.unlock();
-            if (!base && sqlite3_open_v2(m_ruta.constData(), &base,
-                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                         nullptr) != SQLITE_OK) {
+            // A connection learns that the file is in WAL mode at its first
+            // read: until then it has no WAL to copy.
+            if (!base && (sqlite3_open_v2(m_ruta.constData(), &base,
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                          nullptr) != SQLITE_OK ||
+                          sqlite3_exec(base, "PRAGMA schema_version", nullptr, nullptr, nullptr) !=
+                              SQLITE_OK)) {
                 sqlite3_close(base);
                 base = nullptr;
             }

@@ -8,7 +8,10 @@
 #include "services/ErrorSistema.h"
 #include "services/TextoSql.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +290,53 @@ TEST(EsperaDeBloqueo, ElGanchoSeLlamaEntreIntentosYPuedeAbandonarla) {
         if (empezo)
             una->EjecutarTexto(QStringLiteral("rollback"));
     }
+}
+
+// With the checkpoints on their own thread a large commit returns before its
+// pages are in the file; they still reach it while the connection stays open
+// and goes on committing, and closing leaves one whole file.
+TEST(PuntosDeControlAparte, LasPaginasLleganAlArchivoConLaConexionAbierta) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ruta = dir.filePath(QStringLiteral("b.db"));
+    BaseSqlite::Opciones o;
+    o.crear = true;
+    o.puntosAparte = true;
+    auto base = BaseSqlite::Abrir(ruta, o);
+    base->EjecutarTexto(QStringLiteral("create table t (n integer, x text)"));
+    // Some 3 000 pages a commit, three times the engine's threshold.
+    auto confirmar = [&](int vuelta) {
+        base->EjecutarTexto(QStringLiteral("begin; insert into t with recursive c(i) as (select 1 "
+                                           "union all select i + 1 from c where i < 10000) select "
+                                           "i + %1, hex(zeroblob(500)) from c; commit")
+                                .arg(vuelta * 10000));
+    };
+    // Until the file holds at least the bytes, or a generous limit passes.
+    auto esperarArchivo = [&](qint64 bytes) {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (QFileInfo(ruta).size() < bytes && reloj.elapsed() < 20000)
+            QThread::msleep(10);
+        return QFileInfo(ruta).size() >= bytes;
+    };
+    const QString wal = ruta + QStringLiteral("-wal");
+    for (int vuelta = 0; vuelta < 4; ++vuelta) {
+        confirmar(vuelta);
+        ASSERT_TRUE(esperarArchivo((vuelta + 1) * 10000 * 1000)) << vuelta;
+    }
+    auto otra = BaseSqlite::Abrir(ruta);
+    auto filas = otra->Consultar(QStringLiteral("select count(*), count(distinct n) from t"));
+    ASSERT_TRUE(filas->Paso());
+    EXPECT_EQ(filas->Valor(0).toInt(), 40000);
+    EXPECT_EQ(filas->Valor(1).toInt(), 40000);
+    filas.reset();
+    otra.reset();
+    base.reset();
+    EXPECT_FALSE(QFileInfo::exists(wal));
+    auto despues = BaseSqlite::Abrir(ruta);
+    auto integridad = despues->Consultar(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(integridad->Paso());
+    EXPECT_EQ(integridad->Valor(0).toString(), QStringLiteral("ok"));
 }
 
 } // namespace
