@@ -94,6 +94,11 @@ void PantallaVentana::CambiarPuntero(Puntero puntero) {
 }
 
 void PantallaVentana::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
+    // After Escape the program is ending: what failed because the operator
+    // ended a wait (or anything after) is not put on the screen, not even for
+    // the moment the box would take to close.
+    if (FinPedido())
+        return;
     AplicarMensaje2();
     QString limpio = texto;
     limpio.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -309,12 +309,24 @@ TEST(ProcesamientoVentana, EscapeDuranteLaEsperaDeUnBloqueoTerminaSinCaja) {
             QApplication::sendEvent(v.ventana.get(), &tecla);
         }
     });
+    // Every box that comes on the screen, however briefly.
+    struct Cajas : QObject {
+        int mostradas = 0;
+        bool eventFilter(QObject* objeto, QEvent* evento) override {
+            if (evento->type() == QEvent::Show && qobject_cast<QMessageBox*>(objeto))
+                ++mostradas;
+            return false;
+        }
+    } cajas;
+    qApp->installEventFilter(&cajas);
     sonda.start();
     ASSERT_TRUE(RespuestaDialogos::Esperar([] { return Eventos::EstadoTerminado() >= 0; }));
+    qApp->removeEventFilter(&cajas);
     otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
 
     EXPECT_TRUE(pulsado);
     EXPECT_EQ(Eventos::EstadoTerminado(), 0);
+    EXPECT_EQ(cajas.mostradas, 0);
     EXPECT_EQ(v.respuestas.Textos(), QStringList());
     EXPECT_EQ(v.i.Filas(QStringLiteral("NCM")), 0);
 }
