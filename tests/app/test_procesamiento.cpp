@@ -18,8 +18,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -299,9 +299,9 @@ TEST(ProcesamientoVentana, EscapeDuranteLaEsperaDeUnBloqueoTerminaSinCaja) {
     bool pulsado = false;
     QTimer sonda;
     sonda.setInterval(10);
+    const QString ultimoPaso = QStringLiteral("[NCM] Borrando Indices y registros...");
     QObject::connect(&sonda, &QTimer::timeout, [&] {
-        if (!enLaEspera.isValid() &&
-            v.ventana->LbMensaje1->text() == QStringLiteral("[NCM] Borrando Indices y registros..."))
+        if (!enLaEspera.isValid() && v.ventana->LbMensaje1->text() == ultimoPaso)
             enLaEspera.start();
         if (!pulsado && enLaEspera.isValid() && enLaEspera.elapsed() >= 300) {
             pulsado = true;
