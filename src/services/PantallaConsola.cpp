@@ -11,6 +11,8 @@
 namespace {
 
 std::atomic<bool> g_interrupcion{false};
+// The status of a run ended by Ctrl-C.
+constexpr int EstadoInterrumpido = 130;
 
 extern "C" void AlInterrumpir(int) {
     g_interrupcion.store(true);
@@ -227,23 +229,25 @@ void PantallaConsola::Registros(const QString& texto) {
 
 void PantallaConsola::CambiarPuntero(Puntero) {}
 
-void PantallaConsola::Ceder() {
+void PantallaConsola::AtenderInterrupcion() {
     if (g_interrupcion.load())
-        PedirFin(130);
+        PedirFin(EstadoInterrumpido);
+}
+
+void PantallaConsola::Ceder() {
+    AtenderInterrupcion();
     PantallaEventos::Ceder();
 }
 
 bool PantallaConsola::SeguirEsperando() {
-    if (g_interrupcion.load())
-        PedirFin(130);
+    AtenderInterrupcion();
     return PantallaEventos::SeguirEsperando();
 }
 
 void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
     // After Ctrl-C the run is ending: what failed because the operator ended a
     // wait is not an error of the run.
-    if (g_interrupcion.load())
-        PedirFin(130);
+    AtenderInterrupcion();
     if (FinPedido())
         return;
     if (icono != Icono::Informacion)

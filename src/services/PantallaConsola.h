@@ -65,6 +65,8 @@ public:
     static QString TextoAvance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales, qint64 ms);
 
 private:
+    // Ctrl-C seen: the end is asked for (status 130).
+    void AtenderInterrupcion();
     void Linea(const QString& texto, bool esContador = false);
     void Redibujar(bool forzar);
     // Ends the live line with its last values, before other text follows it.
