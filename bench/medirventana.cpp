@@ -25,7 +25,7 @@ namespace {
 xcb_atom_t Atomo(xcb_connection_t* x, const char* nombre) {
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::strlen(nombre), nombre), nullptr);
-    const xcb_atom_t atomo = r ? r->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atomo = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return atomo;
 }
