@@ -53,6 +53,13 @@ bool Actualizacion::Ejecutar() {
                            QStringLiteral("La actualización no tiene conexión abierta"));
     m_ejecucion =
         std::make_unique<EjecucionScripts>(*oCON, m_pantalla, m_vista, m_carpeta, m_dialecto);
+    // While another process holds the database the screen goes on (the window
+    // repaints, Ctrl-C gives the wait up); the hook goes with the run.
+    struct Espera {
+        IConexion& conexion;
+        ~Espera() { conexion.AlEsperarBloqueo({}); }
+    } espera{*m_conexionNCM};
+    m_conexionNCM->AlEsperarBloqueo([this] { return m_pantalla.SeguirEsperando(); });
     return m_ejecucion->Ejecutar(m_pendientes);
 }
 

@@ -139,7 +139,14 @@ bool EjecucionScripts::Ejecutar(const QStringList& nombres) {
         m_pantalla.Mensaje(rechazo, Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
         return false;
     }
-    m_conexion.IniciarTransaccion();
+    try {
+        m_conexion.IniciarTransaccion();
+    } catch (const ErrorSistema&) {
+        // The wait for another process's lock given up by Ctrl-C: the run ends
+        // as asked, not as a failure.
+        m_pantalla.Ceder();
+        throw;
+    }
     // From here on every error leaves through the failure path.
     qint16 posicion = 0;
     try {

@@ -1,9 +1,12 @@
 // Runs of the installed dbpatch --consola against the embedded main database.
 #include "ProgramaInstalado.h"
 
+#include "services/BaseSqlite.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
 
 TEST(Consola, ScriptsPendientesEnOrdenDeNombre) {
     ProgramaInstalado p;
@@ -186,6 +192,47 @@ TEST(Consola, MatadoAMitadDeUnScriptLargoDejaLaBaseComoEstaba) {
     EXPECT_EQ(p.Filas(), (QStringList{"antes|1", "antes|2"}));
     EXPECT_EQ(c.Consultar(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")),
               tablasAntes);
+}
+
+// Ctrl-C while the run waits for another process's lock: the wait is given up
+// at once and the run ends as interrupted (130), with nothing applied and no
+// failure reported.
+TEST(Consola, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
+    ProgramaInstalado p;
+    p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+    const auto otro =
+        BaseSqlite::Abrir(QDir(p.carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")));
+    otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+
+    QProcess proceso;
+    proceso.setProcessEnvironment(p.Entorno());
+    // Held until the program installs its handler: a slow start must not turn
+    // the Ctrl-C into a kill.
+    proceso.setChildProcessModifier([] {
+        sigset_t senales;
+        sigemptyset(&senales);
+        sigaddset(&senales, SIGINT);
+        sigprocmask(SIG_BLOCK, &senales, nullptr);
+    });
+    QElapsedTimer reloj;
+    reloj.start();
+    proceso.start(p.Dbpatch(), {QStringLiteral("--consola")});
+    ASSERT_TRUE(proceso.waitForStarted());
+    QThread::msleep(500);
+    ASSERT_EQ(::kill(pid_t(proceso.processId()), SIGINT), 0);
+    ASSERT_TRUE(proceso.waitForFinished(20000));
+    const qint64 ms = reloj.elapsed();
+    otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    const QString errores = QString::fromUtf8(proceso.readAllStandardError());
+
+    EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proceso.exitCode(), 130) << errores.toStdString();
+    // Well before the engine's wait (5 s) would have run out.
+    EXPECT_LT(ms, 4000);
+    EXPECT_TRUE(errores.isEmpty()) << errores.toStdString();
+    EXPECT_TRUE(p.Filas().isEmpty());
+    p.carpeta.EjecutarEnBase(QStringLiteral("INSERT INTO T VALUES ('despues', 0);"));
+    EXPECT_EQ(p.Filas(), QStringList{"despues|0"});
 }
 
 TEST(Consola, UnScriptConCommitSeRehusaYNadaSeAplica) {
