@@ -122,12 +122,7 @@ CarpetaPrueba::Resultado InterrumpirAlEmpezar(const CarpetaPrueba& carpeta, cons
     QProcess proceso;
     proceso.setProcessEnvironment(carpeta.Entorno());
     proceso.setWorkingDirectory(carpeta.Programa());
-    proceso.setChildProcessModifier([] {
-        sigset_t senales;
-        sigemptyset(&senales);
-        sigaddset(&senales, SIGINT);
-        sigprocmask(SIG_BLOCK, &senales, nullptr);
-    });
+    RetenerCtrlCHastaElManejador(proceso);
     proceso.start(carpeta.Ruta(programa), argumentos);
     if (!proceso.waitForStarted()) {
         ADD_FAILURE() << "no arrancó: " << programa.toStdString();

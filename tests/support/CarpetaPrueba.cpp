@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 void CopiarCarpeta(const QString& origen, const QString& destino) {
@@ -151,4 +153,13 @@ CarpetaPrueba::Resultado CarpetaPrueba::Ejecutar(const QString& programa,
     r.salida = QString::fromUtf8(proceso.readAllStandardOutput());
     r.errores += QString::fromUtf8(proceso.readAllStandardError());
     return r;
+}
+
+void RetenerCtrlCHastaElManejador(QProcess& proceso) {
+    proceso.setChildProcessModifier([] {
+        sigset_t senales;
+        sigemptyset(&senales);
+        sigaddset(&senales, SIGINT);
+        sigprocmask(SIG_BLOCK, &senales, nullptr);
+    });
 }

@@ -206,14 +206,7 @@ TEST(Consola, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
 
     QProcess proceso;
     proceso.setProcessEnvironment(p.Entorno());
-    // Held until the program installs its handler: a slow start must not turn
-    // the Ctrl-C into a kill.
-    proceso.setChildProcessModifier([] {
-        sigset_t senales;
-        sigemptyset(&senales);
-        sigaddset(&senales, SIGINT);
-        sigprocmask(SIG_BLOCK, &senales, nullptr);
-    });
+    RetenerCtrlCHastaElManejador(proceso);
     QElapsedTimer reloj;
     reloj.start();
     proceso.start(p.Dbpatch(), {QStringLiteral("--consola")});
