@@ -8,6 +8,7 @@
 #include "services/PantallaConsola.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace Consola {
@@ -43,10 +44,7 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
     pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
     pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);
     Arranque::EsperarConPantalla(global, pantalla);
-    struct Soltar {
-        Global& global;
-        ~Soltar() { Arranque::EsperarSinPantalla(global); }
-    } soltar{global};
+    const auto soltar = qScopeGuard([&global] { Arranque::EsperarSinPantalla(global); });
     // No one watches a console start: the processing runs as soon as the event
     // loop does (the window keeps its one-second timer).
     QTimer::singleShot(0, [&] {
