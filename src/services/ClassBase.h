@@ -83,9 +83,6 @@ public:
     bool ConfirmarTransaccion();
     void RevertirTransaccion() noexcept;
 
-    // The error of a column a result set does not have.
-    [[noreturn]] static void FallarSinColumna(const QString& columna);
-
     static bool IsEmpty(const QVariant& Valor);
     static QString PonerBarra(const QString& StrInput);
     QString EsNumero(const QVariant& Valor);

@@ -31,31 +31,22 @@ const struct {
     int ancho;
 } kCamposSalida[] = {{"sim", 14}, {"SUFIJO", 4}, {"norma", 13}, {"detalle", 135}};
 
-constexpr long kSinObjeto = 91;
-constexpr long kUsoNoValidoDeNull = 94;
-
 [[noreturn]] void FallarSinObjeto() {
-    throw ErrorSistema(kSinObjeto,
-                       QStringLiteral("Variable de tipo Object o la variable de bloque With no "
-                                      "está establecida"),
-                       QStringLiteral("Clfile"));
+    throw Errores::SinObjeto({}, QStringLiteral("Clfile"));
 }
 
 // The value followed by spaces up to its width.
 QString Alineado(const QVariant& valor, const char* columna, int ancho) {
     if (!valor.isValid() || valor.isNull())
-        throw ErrorSistema(kUsoNoValidoDeNull,
-                           QStringLiteral("Uso no válido de Null (%1)").arg(QLatin1String(columna)),
-                           QStringLiteral("Clfile"));
+        throw Errores::UsoNoValidoDeNull(QStringLiteral(" (%1)").arg(QLatin1String(columna)),
+                                         QStringLiteral("Clfile"));
     const QString texto = valor.toString();
     if (texto.size() > ancho)
-        throw ErrorSistema(NumeroError::ErrorDeAplicacion,
-                           QStringLiteral("Argumento o llamada a procedimiento no válida: %1 de "
-                                          "%2 caracteres no cabe en %3")
-                               .arg(QLatin1String(columna))
-                               .arg(texto.size())
-                               .arg(ancho),
-                           QStringLiteral("Clfile"));
+        throw Errores::ArgumentoNoValido(QStringLiteral(": %1 de %2 caracteres no cabe en %3")
+                                             .arg(QLatin1String(columna))
+                                             .arg(texto.size())
+                                             .arg(ancho),
+                                         QStringLiteral("Clfile"));
     return texto + QString(ancho - texto.size(), QLatin1Char(' '));
 }
 
@@ -142,10 +133,9 @@ void Clfile::Escrib() {
         FallarSinObjeto();
     QFile salida(m_pathSalida);
     if (m_pathSalida.isEmpty() || !salida.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ErrorSistema(75,
-                           QStringLiteral("Error de acceso a la ruta o el archivo: %1 (%2)")
-                               .arg(m_pathSalida, salida.errorString()),
-                           QStringLiteral("Clfile"));
+        throw Errores::ErrorDeAcceso(
+            QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+            QStringLiteral("Clfile"));
     // The rows are written as they are read, none of them kept.
     int columnas[std::size(kCamposSalida)] = {};
     bool primera = true;
@@ -158,7 +148,9 @@ void Clfile::Escrib() {
                 for (std::size_t i = 0; i < std::size(kCamposSalida); ++i) {
                     columnas[i] = fila.IndiceColumna(QLatin1String(kCamposSalida[i].columna));
                     if (columnas[i] < 0)
-                        ClassBase::FallarSinColumna(QLatin1String(kCamposSalida[i].columna));
+                        throw Errores::ElementoNoEncontrado(
+                            QStringLiteral(": ") + QLatin1String(kCamposSalida[i].columna),
+                            QStringLiteral("ClassBase"));
                 }
             }
             linea.clear();
@@ -168,20 +160,17 @@ void Clfile::Escrib() {
             linea += QStringLiteral("\r\n");
             const QByteArray bytes = Texto::HaciaAnsi(linea);
             if (salida.write(bytes) != bytes.size())
-                throw ErrorSistema(57,
-                                   QStringLiteral("Error de E/S de dispositivo: %1 (%2)")
-                                       .arg(m_pathSalida, salida.errorString()),
-                                   QStringLiteral("Clfile"));
+                throw Errores::ErrorES(
+                    QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+                    QStringLiteral("Clfile"));
         });
     // A query that failed has been reported: reading on fails as reading its
-    // closed result set does.
+    // closed result set would.
     if (!leida)
-        ConjuntoLocal().Fin();
+        throw Errores::ObjetoCerrado({}, QStringLiteral("ClassBase"));
     if (!salida.flush())
-        throw ErrorSistema(57,
-                           QStringLiteral("Error de E/S de dispositivo: %1 (%2)")
-                               .arg(m_pathSalida, salida.errorString()),
-                           QStringLiteral("Clfile"));
+        throw Errores::ErrorES(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+                               QStringLiteral("Clfile"));
 }
 
 namespace OrdenarSufijos {
