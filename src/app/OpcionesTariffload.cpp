@@ -3,6 +3,8 @@
 #include "OperacionesConsola.h"
 #include "Version.h"
 
+#include "services/ArchivoBroker.h"
+
 namespace OpcionesTariffload {
 
 QVector<Opciones::Opcion> Tabla() {
@@ -15,6 +17,9 @@ QVector<Opciones::Opcion> Tabla() {
          {},
          QStringLiteral("cada sentencia de las cargas se confirma sola, sin una transacción por "
                         "carga (quien lea NCM o SUFIDOS durante la carga las ve a medio llenar)")},
+        {QStringLiteral("--broker"),
+         {QStringLiteral("FILE")},
+         QStringLiteral("lee el archivo del broker FILE, no lo busca")},
         // Found anywhere in the command line text, not as an option word.
         {QStringLiteral("-NcmMode=1"),
          {},
@@ -40,11 +45,8 @@ QString Uso() {
             "  1    terminó por un error no controlado (el informe va a la salida de\n"
             "       errores)\n"
             "  130  interrumpido (Ctrl-C)\n"
-            "\n"
-            "Archivo del broker: $ProgramFiles/Kelvane/LinkBrokerSetup.ini (sin la variable\n"
-            "ProgramFiles, /opt/Kelvane/LinkBrokerSetup.ini); si no existe, la carpeta del\n"
-            "ajuste UBICACION del usuario (VORSIK, DEFAULT), terminada en separador, seguida\n"
-            "de LinkBrokerSetup.ini."));
+            "\n") +
+            ArchivoBroker::TextoAyuda());
 }
 
 } // namespace OpcionesTariffload
