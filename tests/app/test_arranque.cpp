@@ -10,6 +10,7 @@
 #include "services/ErrorSistema.h"
 #include "services/Global.h"
 
+#include <QScopeGuard>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -151,10 +152,10 @@ TEST_F(ArranqueTest, SinArchivoDelBrokerNoSeLlamaAlBroker) {
 
 TEST_F(ArranqueTest, ElArchivoIndicadoSeDaAlBroker) {
     ArchivoBroker::Indicar(QStringLiteral("/srv/broker.ini"));
+    const auto olvidar = qScopeGuard([] { ArchivoBroker::Indicar(QString()); });
     fabrica.registro.existeArchivo = false;
     fabrica.registro.existentes = {QStringLiteral("/srv/broker.ini")};
     Iniciar();
-    ArchivoBroker::Indicar(QString());
     EXPECT_EQ(RutaBroker(), QStringLiteral("/srv/broker.ini"));
     EXPECT_EQ(fabrica.registro.llamadas.filter(QStringLiteral("ExisteArchivo")),
               QStringList{QStringLiteral("ExisteArchivo:/srv/broker.ini")});

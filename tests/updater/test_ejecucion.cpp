@@ -14,6 +14,7 @@
 #include "support/PantallaGrabadora.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -62,9 +63,7 @@ TEST(Actualizacion, ElArchivoDelBrokerSeBuscaComoEnTariffload) {
         QFile::rename(u.carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"), movido));
     {
         ArchivoBroker::Indicar(movido);
-        struct Olvidar {
-            ~Olvidar() { ArchivoBroker::Indicar(QString()); }
-        } olvidar;
+        const auto olvidar = qScopeGuard([] { ArchivoBroker::Indicar(QString()); });
         EXPECT_TRUE(u.Arrancar());
     }
     Updater otro;
