@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -180,10 +181,7 @@ void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString&
     const bool sqlServer = m_global.EsSqlServer();
     // The number of the statement running, shown when it fails.
     int linea = 0;
-    struct Soltar {
-        TransaccionCarga*& actual;
-        ~Soltar() { actual = nullptr; }
-    } soltar{m_transaccion};
+    const auto soltar = qScopeGuard([this] { m_transaccion = nullptr; });
 
     // A reported error ends the load: undone first, so no lock is held while
     // the message waits for the operator.
