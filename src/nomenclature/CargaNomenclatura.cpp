@@ -98,13 +98,13 @@ IConexion& CargaNomenclatura::Conexion() const {
     if (m_transaccion)
         return *m_transaccion;
     if (!m_global.ConexionNCM)
-        throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+        throw Errores::SinObjeto();
     return *m_global.ConexionNCM;
 }
 
 IBrokerCore& CargaNomenclatura::Broker() const {
     if (!m_global.oBroker)
-        throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+        throw Errores::SinObjeto();
     return *m_global.oBroker;
 }
 
@@ -165,8 +165,7 @@ QString CargaNomenclatura::obtieneFechaNcm() {
     const QString ruta = Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("datos/ncm.txt"));
     const QFileInfo info(ruta);
     if (!info.isFile())
-        throw ErrorSistema(NumeroError::ArchivoNoEncontrado,
-                           QStringLiteral("No se encontró el archivo %1").arg(ruta));
+        throw Errores::ArchivoNoEncontrado(QLatin1Char(' ') + ruta);
     return info.lastModified().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
