@@ -38,6 +38,15 @@ std::optional<QString> TextoEnArchivo(const QString& archivo, const QString& sec
     return texto;
 }
 
+// The text up to an inline comment (a ';' after a blank), blanks around it
+// removed, as the broker's file is read.
+QString SinComentario(const QString& texto) {
+    for (qsizetype i = 1; i < texto.size(); ++i)
+        if (texto.at(i) == QLatin1Char(';') && texto.at(i - 1).isSpace())
+            return texto.left(i).trimmed();
+    return texto;
+}
+
 struct Lugar {
     QString ruta;
     QString nota; // how the path came about, for the message
@@ -63,21 +72,25 @@ QString CarpetaProgramFiles() {
     return carpeta;
 }
 
-// The store reads an unquoted text with commas as a list: such a value is
-// taken from its line again, as the text it is. Anything that is not text is
-// refused by name, never turned into an empty folder (the bare file name would
-// then be looked up in the working folder).
+// The store reads an unquoted text with commas as a list, and cuts one at any
+// ';' as if a comment began there: such a value is taken from its line again,
+// as the text it is. Anything that is not text (a number, a @Variant) is
+// refused by name, never turned into a folder (an empty one would have the
+// bare file name looked up in the working folder).
 QString Ubicacion() {
     QSettings ajustes(QStringLiteral("VORSIK"));
     const QVariant valor = ajustes.value(QStringLiteral("DEFAULT/UBICACION"));
     if (!valor.isValid())
         return QString();
-    if (valor.typeId() == QMetaType::QStringList) {
-        if (const auto texto = TextoEnArchivo(ajustes.fileName(), QStringLiteral("DEFAULT"),
-                                              QStringLiteral("UBICACION")))
-            return *texto;
-    } else if (valor.canConvert<QString>()) {
-        return valor.toString();
+    const bool lista = valor.typeId() == QMetaType::QStringList;
+    if (lista || valor.typeId() == QMetaType::QString) {
+        const auto texto = TextoEnArchivo(ajustes.fileName(), QStringLiteral("DEFAULT"),
+                                          QStringLiteral("UBICACION"));
+        const bool entreComillas = texto && texto->startsWith(QLatin1Char('"'));
+        if (texto && (lista || (!entreComillas && texto->contains(QLatin1Char(';')))))
+            return SinComentario(*texto);
+        if (!lista)
+            return valor.toString();
     }
     throw ErrorSistema(NumeroError::TipoIncompatible,
                        QStringLiteral("El ajuste UBICACION (VORSIK, DEFAULT) no se puede leer "
@@ -129,16 +142,15 @@ QString Buscar(const QString& indicado, const QString& programFiles,
 }
 
 QString TextoAyuda() {
-    return QStringLiteral(
-               "Archivo del broker, el primero que exista (el nombre sin distinguir\n"
-               "mayúsculas):\n"
-               "  1. el de --broker FILE (y ningún otro);\n"
-               "  2. $ProgramFiles/Kelvane/%1\n"
-               "     (sin la variable ProgramFiles, /opt/Kelvane/%1);\n"
-               "  3. %2/%1 (instalación con el paquete);\n"
-               "  4. la carpeta del ajuste UBICACION del usuario (VORSIK, DEFAULT),\n"
-               "     terminada en separador, seguida de %1\n"
-               "     (sin el ajuste, la carpeta de trabajo).")
+    return QStringLiteral("Archivo del broker, el primero que exista (el nombre sin distinguir\n"
+                          "mayúsculas):\n"
+                          "  1. el de --broker FILE (y ningún otro);\n"
+                          "  2. $ProgramFiles/Kelvane/%1\n"
+                          "     (sin la variable ProgramFiles, /opt/Kelvane/%1);\n"
+                          "  3. %2/%1 (instalación con el paquete);\n"
+                          "  4. la carpeta del ajuste UBICACION del usuario (VORSIK, DEFAULT),\n"
+                          "     terminada en separador, seguida de %1\n"
+                          "     (sin el ajuste, la carpeta de trabajo).")
         .arg(kNombre, kCarpetaSistema);
 }
 
