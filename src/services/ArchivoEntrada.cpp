@@ -177,8 +177,10 @@ Revision Revisar(const QString& ruta, bool soloWindows1252) {
     if (!r.problema.isEmpty())
         return r;
 
-    // Stateless: a sequence cut short by the end of its line is an error.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Stateless: a sequence cut short by the end of its line is an error. A
+    // mark after the first line is a character, as the reading takes it.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QByteArray buffer;
     QString decodificada; // room for the UTF-8 check of a line, kept
     bool marca = false;
