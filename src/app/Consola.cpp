@@ -8,6 +8,7 @@
 #include "services/PantallaConsola.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace Consola {
@@ -57,10 +58,7 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
     pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
     pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);
     Arranque::EsperarConPantalla(global, pantalla);
-    struct Soltar {
-        Global& global;
-        ~Soltar() { Arranque::EsperarSinPantalla(global); }
-    } soltar{global};
+    const auto soltar = qScopeGuard([&global] { Arranque::EsperarSinPantalla(global); });
     inicio.Listo();
     // Ctrl-C before the processing starts, when nothing yields.
     QTimer vigilia;

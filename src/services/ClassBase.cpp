@@ -17,26 +17,13 @@ const QString kSaltoLinea = QStringLiteral("\r\n");
 const QString kPrefijoCadena = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=");
 
 // Error numbers of the data-access layer the session reproduces.
-constexpr long kObjetoCerrado = 3704;
-constexpr long kObjetoAbierto = 3705;
-constexpr long kSinRegistroActual = 3021;
-constexpr long kElementoNoEncontrado = 3265;
-constexpr long kSinTextoDeComando = -2147217908L;
-constexpr long kSinObjeto = 91;
-constexpr long kSinMemoria = 7;
 
 [[noreturn]] void FallarCerrado() {
-    throw ErrorSistema(kObjetoCerrado,
-                       QStringLiteral("No se permite realizar esta operación si el objeto está "
-                                      "cerrado."),
-                       kOrigen);
+    throw Errores::ObjetoCerrado({}, kOrigen);
 }
 
 [[noreturn]] void FallarSinRegistro() {
-    throw ErrorSistema(kSinRegistroActual,
-                       QStringLiteral("BOF o EOF es True, o el registro actual se eliminó. La "
-                                      "operación solicitada requiere un registro actual."),
-                       kOrigen);
+    throw Errores::SinRegistroActual({}, kOrigen);
 }
 
 // Runs a step of the session and turns whatever it raises into the one error
@@ -49,7 +36,7 @@ template <typename F> bool Intentar(F&& paso, ErrorSistema& error) {
     } catch (const ErrorSistema& e) {
         error = e;
     } catch (const std::bad_alloc&) {
-        error = ErrorSistema(kSinMemoria, QStringLiteral("Memoria insuficiente"), kOrigen);
+        error = Errores::SinMemoria({}, kOrigen);
     } catch (const std::exception& e) {
         error = ErrorSistema(NumeroError::ErrorDeAplicacion, QString::fromUtf8(e.what()), kOrigen);
     }
@@ -174,11 +161,7 @@ QVariant ConjuntoLocal::Valor(const QString& columna) const {
     for (int i = 0; i < m_columnas.size(); ++i)
         if (m_columnas.at(i).compare(columna, Qt::CaseInsensitive) == 0)
             return m_filas.at(m_actual).at(i);
-    throw ErrorSistema(kElementoNoEncontrado,
-                       QStringLiteral("No se encontró el elemento en la colección que "
-                                      "corresponde con el nombre o el ordinal solicitado: %1")
-                           .arg(columna),
-                       kOrigen);
+    throw Errores::ElementoNoEncontrado(QStringLiteral(": ") + columna, kOrigen);
 }
 
 void ConjuntoLocal::Cerrar() {
@@ -238,10 +221,7 @@ bool ClassBase::AbrirBaseExt(const QString& Str) {
             // The existing connection is opened, as the data-access layer does:
             // an open one refuses to be opened again.
             if (m_base)
-                throw ErrorSistema(kObjetoAbierto,
-                                   QStringLiteral("No se permite realizar esta operación si el "
-                                                  "objeto está abierto."),
-                                   kOrigen);
+                throw Errores::ObjetoAbierto({}, kOrigen);
             m_base = AbrirArchivoBase(OrigenDeDatos(Str));
         },
         error);
@@ -312,10 +292,7 @@ long ClassBase::Ejecutar(const QString& Sql, short INVISIBLE) {
             if (!m_base)
                 FallarCerrado();
             if (sentencia.isEmpty())
-                throw ErrorSistema(kSinTextoDeComando,
-                                   QStringLiteral("No se ha establecido el texto del comando "
-                                                  "para el objeto de comando."),
-                                   kOrigen);
+                throw Errores::SinTextoDeComando({}, kOrigen);
             afectados = m_base->EjecutarTexto(sentencia);
         },
         error);
@@ -363,10 +340,7 @@ bool ClassBase::IsRecord(ConjuntoLocal* rs) {
     const bool ok = Intentar(
         [&] {
             if (!rs)
-                throw ErrorSistema(kSinObjeto,
-                                   QStringLiteral("Variable de tipo Object o la variable de "
-                                                  "bloque With no está establecida"),
-                                   kOrigen);
+                throw Errores::SinObjeto({}, kOrigen);
             hay = !(rs->Fin() && rs->Principio());
         },
         error);
@@ -417,8 +391,7 @@ QString ClassBase::EsNumero(const QVariant& Valor) {
                 return;
             }
             if (!std::isfinite(d))
-                throw ErrorSistema(NumeroError::Desbordamiento, QStringLiteral("Desbordamiento"),
-                                   kOrigen);
+                throw Errores::Desbordamiento({}, kOrigen);
             QLocale salida = regional;
             salida.setNumberOptions(QLocale::OmitGroupSeparator);
             resultado = salida.toString(d, 'g', 15);

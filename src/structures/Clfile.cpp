@@ -28,35 +28,26 @@ const struct {
     int ancho;
 } kCamposSalida[] = {{"sim", 14}, {"SUFIJO", 4}, {"norma", 13}, {"detalle", 135}};
 
-constexpr long kSinObjeto = 91;
-
 QString TextoRechazo(const QString& ruta, const QString& problema) {
     return QStringLiteral("No se puede usar el archivo %1: %2.").arg(ruta, problema);
 }
-constexpr long kUsoNoValidoDeNull = 94;
 
 [[noreturn]] void FallarSinObjeto() {
-    throw ErrorSistema(kSinObjeto,
-                       QStringLiteral("Variable de tipo Object o la variable de bloque With no "
-                                      "está establecida"),
-                       QStringLiteral("Clfile"));
+    throw Errores::SinObjeto({}, QStringLiteral("Clfile"));
 }
 
 // The value followed by spaces up to its width.
 QString Alineado(const QVariant& valor, const char* columna, int ancho) {
     if (!valor.isValid() || valor.isNull())
-        throw ErrorSistema(kUsoNoValidoDeNull,
-                           QStringLiteral("Uso no válido de Null (%1)").arg(QLatin1String(columna)),
-                           QStringLiteral("Clfile"));
+        throw Errores::UsoNoValidoDeNull(QStringLiteral(" (%1)").arg(QLatin1String(columna)),
+                                         QStringLiteral("Clfile"));
     const QString texto = valor.toString();
     if (texto.size() > ancho)
-        throw ErrorSistema(NumeroError::ErrorDeAplicacion,
-                           QStringLiteral("Argumento o llamada a procedimiento no válida: %1 de "
-                                          "%2 caracteres no cabe en %3")
-                               .arg(QLatin1String(columna))
-                               .arg(texto.size())
-                               .arg(ancho),
-                           QStringLiteral("Clfile"));
+        throw Errores::ArgumentoNoValido(QStringLiteral(": %1 de %2 caracteres no cabe en %3")
+                                             .arg(QLatin1String(columna))
+                                             .arg(texto.size())
+                                             .arg(ancho),
+                                         QStringLiteral("Clfile"));
     return texto + QString(ancho - texto.size(), QLatin1Char(' '));
 }
 
@@ -173,10 +164,9 @@ void Clfile::Escrib() {
 
     QFile salida(m_pathSalida);
     if (m_pathSalida.isEmpty() || !salida.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ErrorSistema(75,
-                           QStringLiteral("Error de acceso a la ruta o el archivo: %1 (%2)")
-                               .arg(m_pathSalida, salida.errorString()),
-                           QStringLiteral("Clfile"));
+        throw Errores::ErrorDeAcceso(
+            QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+            QStringLiteral("Clfile"));
     while (!filas->Fin()) {
         QString linea;
         for (const auto& campo : kCamposSalida)
@@ -184,17 +174,14 @@ void Clfile::Escrib() {
                 Alineado(filas->Valor(QLatin1String(campo.columna)), campo.columna, campo.ancho);
         const QByteArray bytes = Texto::HaciaAnsi(linea + QStringLiteral("\r\n"));
         if (salida.write(bytes) != bytes.size())
-            throw ErrorSistema(57,
-                               QStringLiteral("Error de E/S de dispositivo: %1 (%2)")
-                                   .arg(m_pathSalida, salida.errorString()),
-                               QStringLiteral("Clfile"));
+            throw Errores::ErrorES(
+                QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+                QStringLiteral("Clfile"));
         filas->MoverSiguiente();
     }
     if (!salida.flush())
-        throw ErrorSistema(57,
-                           QStringLiteral("Error de E/S de dispositivo: %1 (%2)")
-                               .arg(m_pathSalida, salida.errorString()),
-                           QStringLiteral("Clfile"));
+        throw Errores::ErrorES(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+                               QStringLiteral("Clfile"));
 }
 
 namespace OrdenarSufijos {

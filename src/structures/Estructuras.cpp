@@ -18,14 +18,13 @@ namespace {
 // stores it (integer, real such as 14.0, or text); anything else fails.
 int Ancho(const QVariant& valor) {
     if (!valor.isValid())
-        throw ErrorSistema(94, QStringLiteral("Uso no válido de Null"));
+        throw Errores::UsoNoValidoDeNull();
     bool ok = false;
     const double ancho = valor.toString().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(ancho) || std::floor(ancho) != ancho)
-        throw ErrorSistema(
-            13, QStringLiteral("No coinciden los tipos: Caracteres = %1").arg(valor.toString()));
+        throw Errores::TipoIncompatible(QStringLiteral(": Caracteres = ") + valor.toString());
     if (ancho < std::numeric_limits<int>::min() || ancho > std::numeric_limits<int>::max())
-        throw ErrorSistema(NumeroError::Desbordamiento, QStringLiteral("Desbordamiento"));
+        throw Errores::Desbordamiento();
     return int(ancho);
 }
 

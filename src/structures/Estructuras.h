@@ -58,7 +58,8 @@ constexpr int AnchoMaximo = 10000;
 class CatalogoInvalido : public ErrorSistema {
 public:
     explicit CatalogoInvalido(const QString& descripcion)
-        : ErrorSistema(13, descripcion, QStringLiteral("estruc_files")) {}
+        : ErrorSistema(NumeroError::TipoIncompatible, descripcion, QStringLiteral("estruc_files")) {
+    }
 };
 
 // The widths of a record's rows (entry 0 unused), from the first row, each
