@@ -1,12 +1,14 @@
 #include "services/ClassBase.h"
 
 #include "services/BaseSqlite.h"
+#include "services/Componentes.h"
 #include "services/ErrorSistema.h"
 #include "services/Texto.h"
 
 #include <QLocale>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -104,6 +106,11 @@ QString Detalle(const ErrorSistema& e) {
            kSaltoLinea;
 }
 
+// The critical message of a query that failed.
+QString FalloDeConsulta(const ErrorSistema& e) {
+    return Detalle(e) + QStringLiteral("Seccion CLASSDB.AbrirRs, ORIGEN: ") + e.Origen();
+}
+
 bool EsNulo(const QVariant& valor) {
     return !valor.isValid() || valor.isNull();
 }
@@ -175,6 +182,7 @@ void ConjuntoLocal::Cerrar() {
 // --- ClassBase -------------------------------------------------------------
 
 ClassBase::ClassBase(Pantalla& pantalla) : m_pantalla(pantalla) {}
+
 ClassBase::~ClassBase() = default;
 
 void ClassBase::PathBaseD(const QString& sPath) {
@@ -273,9 +281,7 @@ void ClassBase::AbrirRS(std::unique_ptr<ConjuntoLocal>& rs, const QString& Sql,
         },
         error);
     if (!ok)
-        m_pantalla.Mensaje(Detalle(error) + QStringLiteral("Seccion CLASSDB.AbrirRs, ORIGEN: ") +
-                               error.Origen(),
-                           Pantalla::Icono::Critico);
+        m_pantalla.Mensaje(FalloDeConsulta(error), Pantalla::Icono::Critico);
     m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
 }
 
@@ -285,25 +291,84 @@ long ClassBase::Ejecutar(const QString& Sql, short INVISIBLE) {
         m_pantalla.Mensaje(QStringLiteral("Falta Parametro SQL"));
     QString sentencia = recortado;
     sentencia.replace(QChar(0x8D), QLatin1Char(' '));
+    return Correr(
+        [&](BaseSqlite& base) {
+            if (sentencia.isEmpty())
+                throw Errores::SinTextoDeComando({}, kOrigen);
+            return base.EjecutarTexto(sentencia);
+        },
+        [&] { return sentencia; }, INVISIBLE);
+}
+
+long ClassBase::Correr(const std::function<long(BaseSqlite&)>& paso,
+                       const std::function<QString()>& sentencia, short INVISIBLE) {
     long afectados = 0;
     ErrorSistema error(0, QString());
     const bool ok = Intentar(
         [&] {
             if (!m_base)
                 FallarCerrado();
-            if (sentencia.isEmpty())
-                throw Errores::SinTextoDeComando({}, kOrigen);
-            afectados = m_base->EjecutarTexto(sentencia);
+            afectados = paso(*m_base);
         },
         error);
     if (ok)
         return afectados;
     if (INVISIBLE != 1)
         m_pantalla.Mensaje(Detalle(error) + QStringLiteral("Seccion: clBASE.Ejecutar") +
-                               kSaltoLinea + sentencia,
+                               kSaltoLinea + sentencia(),
                            Pantalla::Icono::Critico);
     m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
     return 0;
+}
+
+long ClassBase::InsertarFila(const QString& insercion, const QVector<QStringView>& valores,
+                             short INVISIBLE) {
+    // Ejecutar turns every U+008D of its text into a blank: so do the values
+    // (a copy only for a value that holds one).
+    const QVector<QStringView>* enviados = &valores;
+    QVector<QStringView> cambiados;
+    QStringList copias;
+    for (int i = 0; i < valores.size(); ++i) {
+        if (!valores.at(i).contains(QChar(0x8D)))
+            continue;
+        if (cambiados.isEmpty())
+            cambiados = valores;
+        copias << valores.at(i).toString().replace(QChar(0x8D), QLatin1Char(' '));
+        cambiados[i] = copias.constLast();
+        enviados = &cambiados;
+    }
+    return Correr([&](BaseSqlite& base) { return base.InsertarFila(insercion, *enviados); },
+                  [&] { return Texto::Recortar(IConexion::TextoDeFila(insercion, *enviados)); },
+                  INVISIBLE);
+}
+
+bool ClassBase::Recorrer(const QString& Sql,
+                         const std::function<void(const ConsultaSqlite&)>& fila) {
+    m_pantalla.CambiarPuntero(Pantalla::Puntero::Ocupado);
+    // What fila raises is not a failure of the query: it passes on.
+    std::exception_ptr delLector;
+    ErrorSistema error(0, QString());
+    const bool ok = Intentar(
+        [&] {
+            if (!m_base)
+                FallarCerrado();
+            const std::unique_ptr<ConsultaSqlite> consulta = m_base->Consultar(Sql);
+            while (consulta->Paso()) {
+                try {
+                    fila(*consulta);
+                } catch (...) {
+                    delLector = std::current_exception();
+                    return;
+                }
+            }
+        },
+        error);
+    if (delLector)
+        std::rethrow_exception(delLector);
+    if (!ok)
+        m_pantalla.Mensaje(FalloDeConsulta(error), Pantalla::Icono::Critico);
+    m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
+    return ok;
 }
 
 bool ClassBase::IniciarTransaccion() {

@@ -1,5 +1,6 @@
 #include "structures/Clfile.h"
 
+#include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <iterator>
 
 namespace {
 
@@ -124,7 +127,7 @@ bool Clfile::InsertStruc() {
         return false;
     };
     const QString largo =
-        ArchivoEntrada::LineaDemasiadoLarga(m_revision, Estructuras::AnchoDeFilas(*filas));
+        ArchivoEntrada::LineaDemasiadoLarga(m_revision, Estructuras::AnchoTotal(*filas));
     if (!largo.isEmpty())
         return rechazar(largo);
     // One transaction: an interrupted run leaves the table as it was, and the
@@ -133,16 +136,11 @@ bool Clfile::InsertStruc() {
     sesion.Ejecutar(QStringLiteral("delete from ") + tabla);
     const QString insert = ncm ? kInsertNcm : kInsertSufidos;
     const int limite = ncm ? Estructuras::CamposLocalesNcm : 0;
-    while (!m_entrada->FindeArchivo()) {
-        const QString linea = m_entrada->LeerLinea();
-        // Yields after every field, as the loads do: the window stays drawn and
-        // Escape or Ctrl-C end the run with the table as it was.
-        sesion.Ejecutar(insert +
-                        Estructuras::CortarPorFilas(linea, *filas,
-                                                    Estructuras::Recorte::PrimerCampoConservado,
-                                                    &m_pantalla, limite) +
-                        QLatin1Char(')'));
-    }
+    // Yields after every field, as the loads do: the window stays drawn and
+    // Escape or Ctrl-C end the run with the table as it was.
+    Estructuras::CargarArchivo(*m_entrada, sesion, *filas,
+                               Estructuras::Recorte::PrimerCampoConservado, limite, insert,
+                               m_pantalla);
     // The rows must be those of the file that was checked.
     const QString cambio = ArchivoEntrada::Cambiado(m_pathFile, m_revision);
     if (!cambio.isEmpty())
@@ -157,28 +155,43 @@ bool Clfile::InsertStruc() {
 void Clfile::Escrib() {
     if (!m_sesion)
         FallarSinObjeto();
-    std::unique_ptr<ConjuntoLocal> filas;
-    m_sesion->AbrirRS(filas, QStringLiteral("select * from sufidos order by sim,sufijo"), 1, 0);
-    if (!filas)
-        filas = std::make_unique<ConjuntoLocal>();
-
     QFile salida(m_pathSalida);
     if (m_pathSalida.isEmpty() || !salida.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Errores::ErrorDeAcceso(
             QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
             QStringLiteral("Clfile"));
-    while (!filas->Fin()) {
-        QString linea;
-        for (const auto& campo : kCamposSalida)
-            linea +=
-                Alineado(filas->Valor(QLatin1String(campo.columna)), campo.columna, campo.ancho);
-        const QByteArray bytes = Texto::HaciaAnsi(linea + QStringLiteral("\r\n"));
-        if (salida.write(bytes) != bytes.size())
-            throw Errores::ErrorES(
-                QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
-                QStringLiteral("Clfile"));
-        filas->MoverSiguiente();
-    }
+    // The rows are written as they are read, none of them kept.
+    int columnas[std::size(kCamposSalida)] = {};
+    bool primera = true;
+    QString linea;
+    const bool leida = m_sesion->Recorrer(
+        QStringLiteral("select * from sufidos order by sim,sufijo"),
+        [&](const ConsultaSqlite& fila) {
+            if (primera) {
+                primera = false;
+                for (std::size_t i = 0; i < std::size(kCamposSalida); ++i) {
+                    columnas[i] = fila.IndiceColumna(QLatin1String(kCamposSalida[i].columna));
+                    if (columnas[i] < 0)
+                        throw Errores::ElementoNoEncontrado(
+                            QStringLiteral(": ") + QLatin1String(kCamposSalida[i].columna),
+                            QStringLiteral("ClassBase"));
+                }
+            }
+            linea.clear();
+            for (std::size_t i = 0; i < std::size(kCamposSalida); ++i)
+                linea += Alineado(fila.Valor(columnas[i]), kCamposSalida[i].columna,
+                                  kCamposSalida[i].ancho);
+            linea += QStringLiteral("\r\n");
+            const QByteArray bytes = Texto::HaciaAnsi(linea);
+            if (salida.write(bytes) != bytes.size())
+                throw Errores::ErrorES(
+                    QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+                    QStringLiteral("Clfile"));
+        });
+    // A query that failed has been reported: reading on fails as reading its
+    // closed result set would.
+    if (!leida)
+        throw Errores::ObjetoCerrado({}, QStringLiteral("ClassBase"));
     if (!salida.flush())
         throw Errores::ErrorES(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
                                QStringLiteral("Clfile"));

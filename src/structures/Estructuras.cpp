@@ -1,7 +1,9 @@
 #include "structures/Estructuras.h"
 
 #include "services/ClassBase.h"
+#include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
+#include "services/LecturaAnticipada.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 
@@ -97,6 +99,41 @@ QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recor
     return lista;
 }
 
+QVector<int> AnchosDeFilas(ConjuntoLocal& filas, int limite) {
+    QVector<int> anchos(1, 0);
+    int campos = 0;
+    filas.MoverPrimero();
+    while (!filas.Fin() && (limite <= 0 || campos++ < limite)) {
+        anchos << Ancho(filas.Valor(QStringLiteral("Caracteres")));
+        filas.MoverSiguiente();
+    }
+    return anchos;
+}
+
+long CargarArchivo(ClassFile& archivo, ClassBase& sesion, ConjuntoLocal& filas, Recorte recorte,
+                   int limite, const QString& insercion, Pantalla& pantalla,
+                   const std::function<void(long)>& trasLinea) {
+    // A file without lines cuts nothing, and so reads no width.
+    if (archivo.FindeArchivo())
+        return 0;
+    const QVector<int> anchos = AnchosDeFilas(filas, limite);
+    LecturaAnticipada lectura(archivo,
+                              [&anchos, recorte](const QString& linea, LecturaAnticipada::Fila& f) {
+                                  CortarLinea(linea, anchos, recorte, f.texto, f.valores);
+                              });
+    long lineas = 0;
+    while (const LecturaAnticipada::Fila* fila = lectura.Siguiente()) {
+        ++lineas;
+        pantalla.Avance(lineas, fila->bytesLeidos, archivo.Tamano());
+        for (int k = 1; k < anchos.size(); ++k)
+            pantalla.Ceder();
+        sesion.InsertarFila(insercion, fila->valores);
+        if (trasLinea)
+            trasLinea(lineas);
+    }
+    return lineas;
+}
+
 QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pantalla) {
     QVector<int> anchos(1, 0);
     filas.MoverPrimero();
@@ -128,7 +165,7 @@ QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pant
     return anchos;
 }
 
-qint64 AnchoDeFilas(ConjuntoLocal& filas) {
+qint64 AnchoTotal(ConjuntoLocal& filas) {
     if (!filas.Abierto() || filas.Filas() == 0)
         return 0;
     qint64 total = 0;
