@@ -4,6 +4,7 @@
 #include "Proceso.h"
 #include "Version.h"
 
+#include "services/EstadoSalida.h"
 #include "services/Global.h"
 #include "services/PantallaConsola.h"
 
@@ -13,7 +14,7 @@
 namespace Consola {
 
 namespace {
-constexpr int EstadoInterrumpido = 130;
+constexpr int EstadoInterrumpido = EstadoSalida::Interrumpido;
 // How often Ctrl-C is looked for while no load yields.
 constexpr int VigiliaMs = 100;
 } // namespace
@@ -42,14 +43,18 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
     // included.
     QTimer timer1;
     Proceso::Inicio inicio(timer1, [&] {
+        ResultadoProceso resultado;
         const bool terminado = Eventos::Proteger(pantalla, [&] {
-            Proceso::CmdProcNCM(global, pantalla,
-                                {[&] { return campos.TxtNCM; }, [&] { return campos.TxtSuf; },
-                                 [&] { return salida; }});
+            resultado =
+                Proceso::CmdProcNCM(global, pantalla,
+                                    {[&] { return campos.TxtNCM; }, [&] { return campos.TxtSuf; },
+                                     [&] { return salida; }});
         });
+        // The status is told from what the loads did.
         if (terminado)
-            Eventos::Terminar(PantallaConsola::InterrupcionPedida() ? EstadoInterrumpido
-                                                                    : pantalla.EstadoSalida());
+            Eventos::Terminar(PantallaConsola::InterrupcionPedida()
+                                  ? EstadoInterrumpido
+                                  : resultado.EstadoSalida(pantalla.EstadoSalida() != 0));
     });
     timer1.start();
     if (!Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
