@@ -104,8 +104,15 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
         const QString hecha =
             Rutas::ConSeparador(salida) +
             ArchivoCambios::NombreArchivo(ncm ? QStringLiteral("c") : QStringLiteral("s"), fecha);
-        if (pantalla.EstadoSalida() == 0 && QFileInfo::exists(hecha))
+        if (pantalla.EstadoSalida() == 0 && QFileInfo::exists(hecha)) {
+            const ArchivoCambios::Resumen r = cambios.UltimoResumen();
             pantalla.Informar(QStringLiteral("Archivo de cambios: ") + hecha);
+            pantalla.Informar(
+                QStringLiteral("Registros nuevos: %1, eliminados: %2, modificados: %3")
+                    .arg(r.nuevos)
+                    .arg(r.eliminados)
+                    .arg(r.modificados));
+        }
     });
     if (!terminado)
         return Eventos::EstadoTerminado();

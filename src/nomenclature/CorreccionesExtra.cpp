@@ -153,7 +153,7 @@ void CargaNomenclatura::agregaPosicionesImpuestoPais() {
 
 void CargaNomenclatura::escribirLinea(const QString& texto) {
     if (!m_global.oManejo)
-        throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+        throw Errores::SinObjeto();
     m_global.oManejo->Escribir(texto);
     m_global.oManejo->Escribir(QStringLiteral("\r\n"));
 }

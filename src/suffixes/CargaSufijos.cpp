@@ -13,6 +13,7 @@
 #include "structures/Estructuras.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -158,10 +159,7 @@ ResultadoCarga CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QSt
                                  m_global.PorSentencia ? TransaccionCarga::Modo::PorSentencia
                                                        : TransaccionCarga::Modo::Transaccion,
                                  QStringLiteral("SUFIDOS"));
-    struct Soltar {
-        TransaccionCarga*& actual;
-        ~Soltar() { actual = nullptr; }
-    } soltar{m_transaccion};
+    const auto soltar = qScopeGuard([this] { m_transaccion = nullptr; });
     m_transaccion = &transaccion;
     try {
         Reemplazar(archivo, anchos, sesion,

@@ -5,6 +5,8 @@
 #include "services/ErrorSistema.h"
 #include "services/Texto.h"
 
+#include <QScopeGuard>
+
 namespace {
 const QString kEntidad = QStringLiteral("NCM");
 }
@@ -55,10 +57,7 @@ bool Actualizacion::Ejecutar() {
         std::make_unique<EjecucionScripts>(*oCON, m_pantalla, m_vista, m_carpeta, m_dialecto);
     // While another process holds the database the screen goes on (the window
     // repaints, Ctrl-C gives the wait up); the hook goes with the run.
-    struct Espera {
-        IConexion& conexion;
-        ~Espera() { conexion.AlEsperarBloqueo({}); }
-    } espera{*m_conexionNCM};
+    const auto espera = qScopeGuard([this] { m_conexionNCM->AlEsperarBloqueo({}); });
     m_conexionNCM->AlEsperarBloqueo([this] { return m_pantalla.SeguirEsperando(); });
     return m_ejecucion->Ejecutar(m_pendientes);
 }

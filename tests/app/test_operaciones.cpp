@@ -160,6 +160,9 @@ TEST_F(OperacionesConsolaTest, CambiosDeNomenclaturaYDeSufijos) {
     EXPECT_EQ(ncm.estado, 0) << ncm.errores.toStdString();
     const QString cambiosNcm = Salida() + QStringLiteral("/c") + Hoy() + QStringLiteral(".snt");
     EXPECT_TRUE(ncm.salida.contains(QStringLiteral("Archivo de cambios: ") + cambiosNcm));
+    EXPECT_TRUE(
+        ncm.salida.contains(QStringLiteral("Registros nuevos: 3, eliminados: 0, modificados: 0\n")))
+        << ncm.salida.toStdString();
     // The local ncm is empty: three new records, no deleted, no modified.
     const QList<QByteArray> lineas = Leer(cambiosNcm).split('\n');
     ASSERT_EQ(lineas.size(), 5) << Leer(cambiosNcm).toStdString();
