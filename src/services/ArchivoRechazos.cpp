@@ -1,11 +1,11 @@
 #include "services/ArchivoRechazos.h"
 
 #include "services/ArchivoEntrada.h"
+#include "services/ArchivoSalida.h"
 #include "services/Texto.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ArchivoRechazos {
 
@@ -58,10 +58,9 @@ QString Escribir(const QString& origen, bool utf8,
             .arg(origen)
             .arg(rechazos.at(siguiente).linea);
 
-    QSaveFile salida(Ruta(origen));
-    if (!salida.open(QIODevice::WriteOnly) || salida.write(contenido) != contenido.size() ||
-        !salida.commit())
-        return salida.errorString();
+    ArchivoSalida salida(Ruta(origen));
+    if (!salida.Abrir() || !salida.Escribir(contenido) || !salida.Confirmar())
+        return salida.Error();
     return QString();
 }
 
