@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -28,6 +29,10 @@ constexpr int CamposSufijos = 4;
 const QString TextoInsert =
     QStringLiteral("insert into SUFIDOS (SIM,SUFIJO,NORMA,DETALLE) values (");
 const QString CrearIndiceSim = QStringLiteral("CREATE CLUSTERED INDEX sim ON SUFIDOS(SIM asc)");
+
+QString TextoRechazo(const QString& origen, const QString& problema) {
+    return QStringLiteral("No se puede cargar el archivo de sufijos %1: %2.").arg(origen, problema);
+}
 
 } // namespace
 
@@ -74,19 +79,17 @@ ResultadoCarga CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QSt
         return resultado;
     }
     // Nothing is emptied before the load knows it can fill.
-    const ArchivoEntrada::Revision entrada = ArchivoEntrada::Revisar(Origen);
+    const ArchivoEntrada::Revision entrada =
+        ArchivoEntrada::Revisar(Origen, m_global.EsSqlServer());
     if (!entrada.problema.isEmpty()) {
-        p.Mensaje(QStringLiteral("No se puede cargar el archivo de sufijos %1: %2.\r\n\r\n")
-                          .arg(Origen, entrada.problema) +
+        p.Mensaje(TextoRechazo(Origen, entrada.problema) + QStringLiteral("\r\n\r\n") +
                       TransaccionCarga::SinCambios(QStringLiteral("SUFIDOS")),
                   Pantalla::Icono::Exclamacion);
         p.CambiarPuntero(Pantalla::Puntero::Normal);
         return resultado;
     }
     ClassFile archivo(p);
-    archivo.LeerComoUtf8(entrada.codificacion == ArchivoEntrada::Codificacion::Utf8);
-    archivo.Ubicacion_Archivo(Origen);
-    archivo.Abrir_Archivo(1);
+    ArchivoEntrada::Abrir(archivo, Origen, entrada);
     if (!archivo.Archivo_Estado()) {
         p.CambiarPuntero(Pantalla::Puntero::Normal);
         return resultado;
@@ -148,6 +151,13 @@ ResultadoCarga CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QSt
                                 .arg(CamposSufijos));
         return resultado;
     }
+    // Only now is the width of a record known.
+    const QString largo = ArchivoEntrada::LineaDemasiadoLarga(
+        entrada, std::accumulate(anchos.cbegin(), anchos.cend(), 0LL));
+    if (!largo.isEmpty()) {
+        rechazar(TextoRechazo(Origen, largo));
+        return resultado;
+    }
 
     p.Mensaje1(QStringLiteral("[SUFIJOS] Generando archivo de salida..."));
     p.Progreso(85);
@@ -162,8 +172,8 @@ ResultadoCarga CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QSt
     const auto soltar = qScopeGuard([this] { m_transaccion = nullptr; });
     m_transaccion = &transaccion;
     try {
-        Reemplazar(archivo, anchos, sesion,
-                   entrada.codificacion == ArchivoEntrada::Codificacion::Utf8, resultado);
+        if (!Reemplazar(archivo, anchos, sesion, Origen, entrada, resultado))
+            return resultado;
         resultado.sinLeer = entrada.sinLeer;
         if (entrada.sinLeer > 0)
             p.Nota(ArchivoEntrada::NotaSinLeer(Origen, entrada));
@@ -181,8 +191,10 @@ ResultadoCarga CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QSt
     return resultado;
 }
 
-void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion,
-                              bool utf8, ResultadoCarga& resultado) {
+bool CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion,
+                              const QString& Origen, const ArchivoEntrada::Revision& entrada,
+                              ResultadoCarga& resultado) {
+    const bool utf8 = entrada.codificacion == ArchivoEntrada::Codificacion::Utf8;
     Pantalla& p = m_pantalla;
     TransaccionCarga& transaccion = *m_transaccion;
     transaccion.Iniciar();
@@ -256,6 +268,21 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
             throw c.Causa(); // the batches' regime: passed on
         throw;
     }
+    // The rows must be those of the file that was checked.
+    const QString cambio = ArchivoEntrada::Cambiado(Origen, entrada);
+    if (!cambio.isEmpty()) {
+        transaccion.Revertir();
+        resultado.desenlace = transaccion.PorSentencia() ? ResultadoCarga::Desenlace::Parcial
+                                                         : ResultadoCarga::Desenlace::Revertida;
+        p.Mensaje(TextoRechazo(Origen, cambio) + QStringLiteral("\r\n\r\n") +
+                      transaccion.Desenlace(),
+                  Pantalla::Icono::Exclamacion);
+        archivo.Cerrar_Archivo();
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        if (sesion.IsAbierto())
+            sesion.CerrarBase();
+        return false;
+    }
 
     // The line that went past the limit was read too.
     const qint64 lineas = excedido ? linea : linea - 1;
@@ -285,7 +312,7 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
                   Pantalla::Icono::Critico);
         if (sesion.IsAbierto())
             sesion.CerrarBase();
-        return;
+        return true;
     }
 
     EnviarIgnorandoError(CrearIndiceSim);
@@ -311,6 +338,7 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     // Closes the shared session also when it was open before this load.
     if (sesion.IsAbierto())
         sesion.CerrarBase();
+    return true;
 }
 
 QString CargaSufijos::GuardarRechazos(bool utf8, ResultadoCarga& resultado) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/ArchivoEntrada.h"
 #include "services/ResultadoCarga.h"
 
 #include <QString>
@@ -28,7 +29,9 @@ public:
 
 private:
     // From the first change to the commit, inside the load's transaction.
-    void Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion, bool utf8,
+    // False when the file changed while it was read: rolled back and said.
+    bool Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion,
+                    const QString& Origen, const ArchivoEntrada::Revision& entrada,
                     ResultadoCarga& resultado);
     // After the rows: the refused lines into their file (or an earlier file
     // removed); the sentence the message adds about it.
