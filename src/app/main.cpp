@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     ArchivoBroker::Indicar(lectura.Valores(QStringLiteral("--broker")).value(0));
     QString error;
     const QString operacion = OperacionesConsola::Pedida(lectura, error);
+    if (error.isEmpty())
+        error = OpcionesTariffload::Revisar(lectura);
     if (!error.isEmpty()) {
         const QByteArray texto =
             QStringLiteral("%1: %2\n\n%3")
