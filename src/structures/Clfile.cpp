@@ -173,6 +173,31 @@ void Clfile::Escrib() {
                                QStringLiteral("Clfile"));
 }
 
+namespace {
+
+// Path_File := entrada, the record, Abrir and InsertStruc. Going on after a
+// failed opening, or with a file of no record, would only empty the table:
+// the run ends there with the table as it was.
+bool CargarTablaLocal(Clfile& herramienta, Pantalla& pantalla, const QString& entrada, int registro,
+                      const QString& archivo, const QString& tabla) {
+    herramienta.Path_File(entrada);
+    herramienta.vEstructura(registro);
+    if (!herramienta.Abrir())
+        return false;
+    if (herramienta.SinRegistros()) {
+        herramienta.Cerrar();
+        pantalla.Mensaje(QStringLiteral("El archivo de %1 no tiene registros: %2\r\n\r\n"
+                                        "La tabla local %3 no se modificó.")
+                             .arg(archivo, entrada, tabla),
+                         Pantalla::Icono::Exclamacion);
+        return false;
+    }
+    herramienta.InsertStruc();
+    return true;
+}
+
+} // namespace
+
 namespace OrdenarSufijos {
 
 QString RutaSalida(const QString& carpeta, const QDate& fecha) {
@@ -181,23 +206,21 @@ QString RutaSalida(const QString& carpeta, const QDate& fecha) {
 
 bool Ejecutar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada,
               const QString& carpeta, const QDate& fecha) {
-    herramienta.Path_File(entrada);
     herramienta.Path_Salida(RutaSalida(carpeta, fecha));
-    herramienta.vEstructura(2);
-    // Going on after a failed opening would only empty sufidos and then fail.
-    if (!herramienta.Abrir())
+    if (!CargarTablaLocal(herramienta, pantalla, entrada, 2, QStringLiteral("sufijos"),
+                          QStringLiteral("sufidos")))
         return false;
-    if (herramienta.SinRegistros()) {
-        herramienta.Cerrar();
-        pantalla.Mensaje(QStringLiteral("El archivo de sufijos no tiene registros: %1\r\n\r\n"
-                                        "La tabla local sufidos no se modificó.")
-                             .arg(entrada),
-                         Pantalla::Icono::Exclamacion);
-        return false;
-    }
-    herramienta.InsertStruc();
     herramienta.Escrib();
     return true;
 }
 
 } // namespace OrdenarSufijos
+
+namespace NcmLocal {
+
+bool Cargar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada) {
+    return CargarTablaLocal(herramienta, pantalla, entrada, 1, QStringLiteral("nomenclatura"),
+                            QStringLiteral("ncm"));
+}
+
+} // namespace NcmLocal
