@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -50,6 +51,11 @@ QString ScriptBorrarIndices() {
                           "AND s.name = @SchemaName "
                           "AND i.type_desc <> 'HEAP' "
                           "EXEC sp_executesql @sql; ");
+}
+
+QString TextoRechazo(const QString& origen, const QString& problema) {
+    return QStringLiteral("No se puede cargar el archivo de nomenclatura %1: %2.")
+        .arg(origen, problema);
 }
 
 // Field 40 goes to [077]; fields 41 to 77 to [040]..[076].
@@ -205,6 +211,16 @@ void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString&
         } catch (const CargaInterrumpida& c) {
             throw c.Causa();
         }
+        // The rows must be those of the file that was checked.
+        const QString cambio = ArchivoEntrada::Cambiado(Origen, m_entrada);
+        if (!cambio.isEmpty()) {
+            transaccion->Revertir();
+            m_pantalla.Mensaje(TextoRechazo(Origen, cambio) + QStringLiteral("\r\n\r\n") +
+                                   transaccion->Desenlace(),
+                               Pantalla::Icono::Exclamacion);
+            m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
+            return;
+        }
         // A trailer after a blank line may be intended: the reading stops
         // there, but not without saying so.
         if (m_entrada.sinLeer > 0)
@@ -234,7 +250,7 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
 
     // Opening would create a missing file empty, and the load would then empty
     // NCM and insert nothing: refuse it before the main database is touched.
-    if (!QFileInfo(Origen).isFile()) {
+    if (!QFileInfo::exists(Origen)) {
         m_pantalla.Mensaje(QStringLiteral("No se encuentra el archivo de nomenclatura: %1\r\n\r\n"
                                           "La tabla NCM no se modificó.")
                                .arg(Origen),
@@ -243,17 +259,13 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
         return false;
     }
     // Nothing is emptied before the load knows it can fill.
-    m_entrada = ArchivoEntrada::Revisar(Origen);
+    m_entrada = ArchivoEntrada::Revisar(Origen, sqlServer);
     if (!m_entrada.problema.isEmpty())
-        return Rechazar(QStringLiteral("No se puede cargar el archivo de nomenclatura %1: %2.")
-                            .arg(Origen, m_entrada.problema),
-                        Pantalla::Icono::Exclamacion);
+        return Rechazar(TextoRechazo(Origen, m_entrada.problema), Pantalla::Icono::Exclamacion);
     linea = 60;
     archivo = std::make_unique<ClassFile>(m_pantalla);
-    archivo->LeerComoUtf8(m_entrada.codificacion == ArchivoEntrada::Codificacion::Utf8);
-    archivo->Ubicacion_Archivo(Origen);
     linea = 70;
-    archivo->Abrir_Archivo(1);
+    ArchivoEntrada::Abrir(*archivo, Origen, m_entrada);
     linea = 80;
     if (!archivo->Archivo_Estado()) {
         // ClassFile has shown why.
@@ -300,6 +312,11 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
                                        .arg(m_global.AnchosNcm.size() - 1)
                                        .arg(kCamposNcm),
                         Pantalla::Icono::Critico);
+    // Only now is the width of a record known.
+    const QString largo = ArchivoEntrada::LineaDemasiadoLarga(
+        m_entrada, std::accumulate(m_global.AnchosNcm.cbegin(), m_global.AnchosNcm.cend(), 0LL));
+    if (!largo.isEmpty())
+        return Rechazar(TextoRechazo(Origen, largo), Pantalla::Icono::Exclamacion);
     // The rows of record 1 of the catalogue the mode names are opened and kept
     // to the end, never read: the widths are always those of files.
     linea = 240;

@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -27,6 +28,10 @@ constexpr int CamposSufijos = 4;
 const QString TextoInsert =
     QStringLiteral("insert into SUFIDOS (SIM,SUFIJO,NORMA,DETALLE) values (");
 const QString CrearIndiceSim = QStringLiteral("CREATE CLUSTERED INDEX sim ON SUFIDOS(SIM asc)");
+
+QString TextoRechazo(const QString& origen, const QString& problema) {
+    return QStringLiteral("No se puede cargar el archivo de sufijos %1: %2.").arg(origen, problema);
+}
 
 } // namespace
 
@@ -70,19 +75,17 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
         return;
     }
     // Nothing is emptied before the load knows it can fill.
-    const ArchivoEntrada::Revision entrada = ArchivoEntrada::Revisar(Origen);
+    const ArchivoEntrada::Revision entrada =
+        ArchivoEntrada::Revisar(Origen, m_global.EsSqlServer());
     if (!entrada.problema.isEmpty()) {
-        p.Mensaje(QStringLiteral("No se puede cargar el archivo de sufijos %1: %2.\r\n\r\n")
-                          .arg(Origen, entrada.problema) +
+        p.Mensaje(TextoRechazo(Origen, entrada.problema) + QStringLiteral("\r\n\r\n") +
                       TransaccionCarga::SinCambios(QStringLiteral("SUFIDOS")),
                   Pantalla::Icono::Exclamacion);
         p.CambiarPuntero(Pantalla::Puntero::Normal);
         return;
     }
     ClassFile archivo(p);
-    archivo.LeerComoUtf8(entrada.codificacion == ArchivoEntrada::Codificacion::Utf8);
-    archivo.Ubicacion_Archivo(Origen);
-    archivo.Abrir_Archivo(1);
+    ArchivoEntrada::Abrir(archivo, Origen, entrada);
     if (!archivo.Archivo_Estado()) {
         p.CambiarPuntero(Pantalla::Puntero::Normal);
         return;
@@ -144,6 +147,13 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
                                 .arg(CamposSufijos));
         return;
     }
+    // Only now is the width of a record known.
+    const QString largo = ArchivoEntrada::LineaDemasiadoLarga(
+        entrada, std::accumulate(anchos.cbegin(), anchos.cend(), 0LL));
+    if (!largo.isEmpty()) {
+        rechazar(TextoRechazo(Origen, largo));
+        return;
+    }
 
     p.Mensaje1(QStringLiteral("[SUFIJOS] Generando archivo de salida..."));
     p.Progreso(85);
@@ -158,7 +168,8 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
     const auto soltar = qScopeGuard([this] { m_transaccion = nullptr; });
     m_transaccion = &transaccion;
     try {
-        Reemplazar(archivo, anchos, sesion);
+        if (!Reemplazar(archivo, anchos, sesion, Origen, entrada))
+            return;
         if (entrada.sinLeer > 0)
             p.Nota(ArchivoEntrada::NotaSinLeer(Origen, entrada));
     } catch (const CargaInterrumpida& c) {
@@ -171,7 +182,8 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
     }
 }
 
-void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion) {
+bool CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion,
+                              const QString& Origen, const ArchivoEntrada::Revision& entrada) {
     Pantalla& p = m_pantalla;
     TransaccionCarga& transaccion = *m_transaccion;
     transaccion.Iniciar();
@@ -238,6 +250,19 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
             throw c.Causa(); // the batches' regime: passed on
         throw;
     }
+    // The rows must be those of the file that was checked.
+    const QString cambio = ArchivoEntrada::Cambiado(Origen, entrada);
+    if (!cambio.isEmpty()) {
+        transaccion.Revertir();
+        p.Mensaje(TextoRechazo(Origen, cambio) + QStringLiteral("\r\n\r\n") +
+                      transaccion.Desenlace(),
+                  Pantalla::Icono::Exclamacion);
+        archivo.Cerrar_Archivo();
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        if (sesion.IsAbierto())
+            sesion.CerrarBase();
+        return false;
+    }
 
     EnviarIgnorandoError(CrearIndiceSim);
     EnviarIgnorandoError(QStringLiteral("Update SUFIDOS SET SUFI2 = left(sufijo,2)"));
@@ -259,4 +284,5 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     // Closes the shared session also when it was open before this load.
     if (sesion.IsAbierto())
         sesion.CerrarBase();
+    return true;
 }

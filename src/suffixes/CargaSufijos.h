@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/ArchivoEntrada.h"
+
 #include <QString>
 #include <QVector>
 
@@ -23,7 +25,9 @@ public:
 
 private:
     // From the first change to the commit, inside the load's transaction.
-    void Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion);
+    // False when the file changed while it was read: rolled back and said.
+    bool Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion,
+                    const QString& Origen, const ArchivoEntrada::Revision& entrada);
     void Enviar(const QString& sentencia);
     // False when the statement failed (its error ignored).
     bool EnviarIgnorandoError(const QString& sentencia);
