@@ -124,6 +124,9 @@ private:
     // The prepared statement of the rows of an insertion ("?" for each of its
     // values); null when the row must run as text (see InsertarFila).
     sqlite3_stmt* SentenciaDeFila(const QString& insercion, int parametros);
+    // The statement that reads a decimal number's digits as the engine reads
+    // them, prepared on first use.
+    sqlite3_stmt* Lector();
     // Steps to the end and releases the statement (reset or finalize) however
     // it ends: the rows it changed, or its error raised.
     long Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*));
@@ -135,6 +138,7 @@ private:
     sqlite3* m_base;
     QString m_ruta;
     std::unique_ptr<Cache> m_cache; // none when statements are not reused
+    sqlite3_stmt* m_lector = nullptr;
     int m_esperaMs = 0;
     QElapsedTimer m_espera;
     std::function<bool()> m_seguir;
