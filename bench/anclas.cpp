@@ -1,8 +1,7 @@
-// The yardsticks the loads are compared with (scripts/bench):
+// Yardsticks the loads are compared with (scripts/bench; the main one is ancla.c):
 //
-//   anclas a BASE NCM.TXT SUFIJOS.TXT     both files read, cut and trimmed as the loads do,
-//                                          one prepared insert per table, one transaction
-//   anclas c BASE NCM.TXT SUFIJOS.TXT     the same, one commit per row
+//   anclas c BASE NCM.TXT SUFIJOS.TXT     both files read, cut and trimmed as the loads do,
+//                                          one prepared insert per table, one commit per row
 //   anclas csv NCM.TXT SUFIJOS.TXT NCM.CSV SUFIJOS.CSV
 //                                          the same values as CSV in the tables' column
 //                                          order, for the sqlite3 shell's .import
@@ -151,10 +150,8 @@ void Ligar(sqlite3_stmt* s, int i, QStringView v) {
     sqlite3_bind_text(s, i, u.constData(), u.size(), SQLITE_TRANSIENT);
 }
 
-int Cargar(const char* ruta, bool unaTransaccion, const char* ncm, const char* sufijos) {
+int Cargar(const char* ruta, const char* ncm, const char* sufijos) {
     Base base(ruta);
-    if (unaTransaccion)
-        base.Ejecutar("BEGIN");
     const QVector<int> anchosNcm = Generador::AnchosNomenclatura();
     const QVector<int> anchosSuf = Generador::AnchosSufijos();
     QVector<QStringView> campos;
@@ -178,8 +175,6 @@ int Cargar(const char* ruta, bool unaTransaccion, const char* ncm, const char* s
         base.Paso(insSuf);
     });
     sqlite3_finalize(insSuf);
-    if (unaTransaccion)
-        base.Ejecutar("COMMIT");
     return 0;
 }
 
@@ -237,11 +232,11 @@ int ACsv(const char* ncm, const char* sufijos, const char* csvNcm, const char* c
 
 int main(int argc, char** argv) {
     const QByteArray modo = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if ((modo == "a" || modo == "c") && argc == 5)
-        return Cargar(argv[2], modo == "a", argv[3], argv[4]);
+    if (modo == "c" && argc == 5)
+        return Cargar(argv[2], argv[3], argv[4]);
     if (modo == "csv" && argc == 6)
         return ACsv(argv[2], argv[3], argv[4], argv[5]);
-    std::fprintf(stderr, "uso: anclas a|c BASE NCM.TXT SUFIJOS.TXT\n"
+    std::fprintf(stderr, "uso: anclas c BASE NCM.TXT SUFIJOS.TXT\n"
                          "     anclas csv NCM.TXT SUFIJOS.TXT NCM.CSV SUFIJOS.CSV\n");
     return 2;
 }

@@ -1,7 +1,8 @@
 // medir SALIDA PROGRAMA [ARGUMENTOS...]
 // Runs the program and appends to SALIDA one line: wall seconds, peak resident
-// memory in KiB and exit status (128 + signal when killed). Its own exit status
-// is the program's.
+// memory in KiB, exit status (128 + signal when killed) and CPU seconds (user
+// and system, all its threads and the children it waited for). Its own exit
+// status is the program's.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
         std::perror("medir: salida");
         return 2;
     }
-    std::fprintf(f, "%.4f %ld %d\n", segundos, uso.ru_maxrss, salida);
+    const auto tiempo = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    std::fprintf(f, "%.4f %ld %d %.4f\n", segundos, uso.ru_maxrss, salida,
+                 tiempo(uso.ru_utime) + tiempo(uso.ru_stime));
     std::fclose(f);
     return salida;
 }

@@ -12,7 +12,6 @@
 
 namespace {
 const QString kOrigen = QStringLiteral("LinkBroker.BrokerCore");
-constexpr long kErrorConfiguracion = 5;
 } // namespace
 
 void BrokerCore::LoadParameters() {
@@ -23,10 +22,10 @@ void BrokerCore::LoadParameters() {
 
 void BrokerCore::ExigirSeccion(const QString& entidad) const {
     if (!m_cargado)
-        throw ErrorSistema(kErrorConfiguracion,
+        throw ErrorSistema(NumeroError::ErrorDeAplicacion,
                            QStringLiteral("El broker no tiene parámetros cargados"), kOrigen);
     if (!m_config.TieneSeccion(entidad))
-        throw ErrorSistema(kErrorConfiguracion,
+        throw ErrorSistema(NumeroError::ErrorDeAplicacion,
                            QStringLiteral("La entidad %1 no tiene sección en %2")
                                .arg(entidad, QDir::toNativeSeparators(m_config.Ruta())),
                            kOrigen);
@@ -45,7 +44,7 @@ QString BrokerCore::Dialecto(const QString& entidad) const {
         if (explicito != QLatin1String("sqlserver") && explicito != QLatin1String("access") &&
             explicito != QLatin1String("sqlite"))
             throw ErrorSistema(
-                kErrorConfiguracion,
+                NumeroError::ErrorDeAplicacion,
                 QStringLiteral("Dialecto desconocido «%1» para la entidad %2 en %3 "
                                "(sqlserver, access o sqlite)")
                     .arg(explicito, entidad, QDir::toNativeSeparators(m_config.Ruta())),
@@ -71,7 +70,7 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
     if (motor.isEmpty() || motor == QLatin1String("sqlite")) {
         const QString base = m_config.Valor(entidad, QStringLiteral("Base")).trimmed();
         if (base.isEmpty())
-            throw ErrorSistema(kErrorConfiguracion,
+            throw ErrorSistema(NumeroError::ErrorDeAplicacion,
                                QStringLiteral("La entidad %1 no indica Base en %2")
                                    .arg(entidad, QDir::toNativeSeparators(m_config.Ruta())),
                                kOrigen);
@@ -89,7 +88,7 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
     } else if (motor == QLatin1String("odbc")) {
         const QString cadena = m_config.Valor(entidad, QStringLiteral("Conexion")).trimmed();
         if (cadena.isEmpty())
-            throw ErrorSistema(kErrorConfiguracion,
+            throw ErrorSistema(NumeroError::ErrorDeAplicacion,
                                QStringLiteral("La entidad %1 no indica Conexion en %2")
                                    .arg(entidad, QDir::toNativeSeparators(m_config.Ruta())),
                                kOrigen);
@@ -98,7 +97,7 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
         QString clave;
         if (!variable.isEmpty()) {
             if (!qEnvironmentVariableIsSet(variable.toLocal8Bit().constData()))
-                throw ErrorSistema(kErrorConfiguracion,
+                throw ErrorSistema(NumeroError::ErrorDeAplicacion,
                                    QStringLiteral("Falta la variable de entorno %1 con la clave "
                                                   "de la entidad %2")
                                        .arg(variable, entidad),
@@ -107,7 +106,7 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
         }
         conexion = std::make_shared<ConexionOdbc>(cadena, clave);
     } else {
-        throw ErrorSistema(kErrorConfiguracion,
+        throw ErrorSistema(NumeroError::ErrorDeAplicacion,
                            QStringLiteral("Motor desconocido «%1» para la entidad %2 en %3")
                                .arg(motor, entidad, QDir::toNativeSeparators(m_config.Ruta())),
                            kOrigen);

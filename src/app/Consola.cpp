@@ -8,6 +8,7 @@
 #include "services/PantallaConsola.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace Consola {
@@ -38,10 +39,15 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
     Global global;
     Arranque::Campos campos;
     const QString salida = QStringLiteral("C:\\"); // LbExAct as the window holds it
-    // As in the window, the wait counts from the start of the run, start-up
-    // included.
-    QTimer timer1;
-    Proceso::Inicio inicio(timer1, [&] {
+    if (!Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
+        return Eventos::EstadoTerminado();
+    pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
+    pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);
+    Arranque::EsperarConPantalla(global, pantalla);
+    const auto soltar = qScopeGuard([&global] { Arranque::EsperarSinPantalla(global); });
+    // No one watches a console start: the processing runs as soon as the event
+    // loop does (the window keeps its one-second timer).
+    QTimer::singleShot(0, [&] {
         const bool terminado = Eventos::Proteger(pantalla, [&] {
             Proceso::CmdProcNCM(global, pantalla,
                                 {[&] { return campos.TxtNCM; }, [&] { return campos.TxtSuf; },
@@ -51,17 +57,6 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
             Eventos::Terminar(PantallaConsola::InterrupcionPedida() ? EstadoInterrumpido
                                                                     : pantalla.EstadoSalida());
     });
-    timer1.start();
-    if (!Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
-        return Eventos::EstadoTerminado();
-    pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
-    pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);
-    Arranque::EsperarConPantalla(global, pantalla);
-    struct Soltar {
-        Global& global;
-        ~Soltar() { Arranque::EsperarSinPantalla(global); }
-    } soltar{global};
-    inicio.Listo();
     // Ctrl-C before the processing starts, when nothing yields.
     QTimer vigilia;
     vigilia.setInterval(VigiliaMs);

@@ -335,7 +335,7 @@ void FrmPrincipal::GenerarSufijos(const QString& Origen, const QString& Salida) 
 
 bool FrmPrincipal::VerificarEjecucion() {
     if (!m_global.ConexionNCM)
-        throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+        throw Errores::SinObjeto();
     return Verificaciones::VerificarEjecucion(*m_global.ConexionNCM);
 }
 

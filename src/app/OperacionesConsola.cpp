@@ -22,6 +22,7 @@ namespace {
 const QString kOrdenar = QStringLiteral("--ordenar-sufijos");
 const QString kCambiosNcm = QStringLiteral("--cambios-ncm");
 const QString kCambiosSufijos = QStringLiteral("--cambios-sufijos");
+const QString kCargarNcmLocal = QStringLiteral("--cargar-ncm-local");
 constexpr int EstadoInterrumpido = 130;
 
 // The folder the output goes to: the sorted file's name is glued to OUTDIR,
@@ -45,12 +46,16 @@ QVector<Opciones::Opcion> Tabla() {
         {kCambiosSufijos, valores,
          QStringLiteral("con --consola: cambios de FILE frente a la tabla local sufidos, en "
                         "OUTDIR/sddmmaaaa.snt")},
+        {kCargarNcmLocal,
+         {QStringLiteral("FILE")},
+         QStringLiteral("con --consola: carga el archivo de nomenclatura FILE en la tabla local "
+                        "ncm, con la que compara --cambios-ncm")},
     };
 }
 
 QString Pedida(const Opciones::Lectura& lectura, QString& error) {
     QStringList pedidas;
-    for (const QString& nombre : {kOrdenar, kCambiosNcm, kCambiosSufijos})
+    for (const QString& nombre : {kOrdenar, kCambiosNcm, kCambiosSufijos, kCargarNcmLocal})
         if (lectura.Tiene(nombre))
             pedidas << nombre;
     if (pedidas.isEmpty())
@@ -79,7 +84,7 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
     // A missing output folder would only be found after the work table was
     // rebuilt: refuse it first. The input file is checked by each operation.
     const QString carpetaSalida = CarpetaDeSalida(operacion, salida);
-    if (salida.isEmpty() || !QFileInfo(carpetaSalida).isDir()) {
+    if (operacion != kCargarNcmLocal && (salida.isEmpty() || !QFileInfo(carpetaSalida).isDir())) {
         pantalla.Mensaje(QStringLiteral("No existe la carpeta de salida: %1").arg(salida),
                          Pantalla::Icono::Exclamacion, QString());
         return pantalla.EstadoSalida();
@@ -95,6 +100,12 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
                                   OrdenarSufijos::RutaSalida(salida, fecha));
             return;
         }
+        if (operacion == kCargarNcmLocal) {
+            Clfile herramienta(pantalla, global.CarpetaPrograma);
+            if (NcmLocal::Cargar(herramienta, pantalla, entrada))
+                pantalla.Informar(QStringLiteral("Tabla local ncm cargada desde ") + entrada);
+            return;
+        }
         ArchivoCambios cambios(global, pantalla, archivo);
         const bool ncm = operacion == kCambiosNcm;
         if (ncm)
@@ -104,8 +115,15 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
         const QString hecha =
             Rutas::ConSeparador(salida) +
             ArchivoCambios::NombreArchivo(ncm ? QStringLiteral("c") : QStringLiteral("s"), fecha);
-        if (pantalla.EstadoSalida() == 0 && QFileInfo::exists(hecha))
+        if (pantalla.EstadoSalida() == 0 && QFileInfo::exists(hecha)) {
+            const ArchivoCambios::Resumen r = cambios.UltimoResumen();
             pantalla.Informar(QStringLiteral("Archivo de cambios: ") + hecha);
+            pantalla.Informar(
+                QStringLiteral("Registros nuevos: %1, eliminados: %2, modificados: %3")
+                    .arg(r.nuevos)
+                    .arg(r.eliminados)
+                    .arg(r.modificados));
+        }
     });
     if (!terminado)
         return Eventos::EstadoTerminado();

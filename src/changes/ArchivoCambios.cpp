@@ -1,5 +1,6 @@
 #include "changes/ArchivoCambios.h"
 
+#include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/Global.h"
@@ -24,11 +25,11 @@ QString ColumnasNcm() {
     return columnas.join(QLatin1Char(','));
 }
 
-// A modified nomenclature record differs in one of [004] to [031].
+// A modified nomenclature record (k, of aux) differs in one of [004] to [031].
 QString DiferenciasNcm() {
     QStringList condiciones;
     for (int c = 4; c <= 31; ++c)
-        condiciones << QStringLiteral("aux.[%1] <> ncm.[%1]").arg(c, 3, 10, QLatin1Char('0'));
+        condiciones << QStringLiteral("k.[%1] <> ncm.[%1]").arg(c, 3, 10, QLatin1Char('0'));
     return condiciones.join(QStringLiteral(" or "));
 }
 
@@ -49,6 +50,29 @@ QString EnComillas(const QString& valor) {
     return QLatin1Char('\'') + valor + QLatin1Char('\'');
 }
 
+// A section in one pass. For each row k of desde that condicion keeps, in the
+// order given, the row f of tabla that a lookup by key finds: the first one (by
+// rowid) whose key columns equal the texts buscada gives (a null as empty text,
+// as a lookup with the key's values as text parameters would search). Its
+// columns: 1 when f was found, the texts searched, then every column of f.
+QString Seccion(const QString& desde, const QString& condicion, const QString& tabla,
+                const QStringList& columnasClave, const QStringList& buscada,
+                const QString& orden) {
+    QStringList iguales;
+    for (int i = 0; i < columnasClave.size(); ++i)
+        iguales << QStringLiteral("m.%1 = %2").arg(columnasClave.at(i), buscada.at(i));
+    return QStringLiteral("select f.rowid is not null, ") + buscada.join(QLatin1Char(',')) +
+           QStringLiteral(", f.* from ") + desde + QStringLiteral(" k left join ") + tabla +
+           QStringLiteral(" f on f.rowid = (select min(m.rowid) from ") + tabla +
+           QStringLiteral(" m where ") + iguales.join(QStringLiteral(" and ")) +
+           QStringLiteral(") where ") + condicion + QStringLiteral(" order by ") + orden;
+}
+
+// A key column of k as the lookup searches it: as text, a null as empty text.
+QString ComoTexto(const QString& columna) {
+    return QStringLiteral("ifnull(k.%1,'')").arg(columna);
+}
+
 } // namespace
 
 // What tells the nomenclature run from the suffix run.
@@ -67,15 +91,16 @@ struct ArchivoCambios::Variante {
     QStringList preparar; // index removal, then the emptying
     QString insert;
     QStringList indices;
-    QString consultaNuevos;
-    QString consultaEliminados;
-    QString consultaModificados;
-    QString filaAuxiliar; // the row of a key, three or two "?"
-    QString filaReferencia;
+    // The three sections, each one query (see Seccion).
+    QString nuevos;
+    QString eliminados;
+    QString modificados;
+    // Indexes on the keys of both tables for those queries, which without them
+    // search one table once per row of the other; built for the reading and
+    // undone with it, so the tables keep their own indexes.
+    QStringList ayudas;
     // Whether a column of a deleted record keeps its value.
     std::function<bool(const QString&)> esClave;
-    // The key of a modified record as the work table is searched for it.
-    std::function<QStringList(const QStringList&)> claveModificada;
     bool nomenclatura;
 };
 
@@ -87,8 +112,6 @@ QString ArchivoCambios::NombreArchivo(const QString& prefijo, const QDate& fecha
 }
 
 void ArchivoCambios::GenerarActualizacion(const QString& Origen, const QString& Salida) {
-    const QString claves = QStringLiteral("aux.[001] = ncm.[001] and aux.[002] = ncm.[002] and "
-                                          "aux.[003] = ncm.[003]");
     Variante v;
     v.prefijo = QStringLiteral("c");
     v.tablaAuxiliar = QStringLiteral("aux");
@@ -108,28 +131,32 @@ void ArchivoCambios::GenerarActualizacion(const QString& Origen, const QString& 
     v.indices = {QStringLiteral("create index [001] on aux([001])"),
                  QStringLiteral("create index [002] on aux([002])"),
                  QStringLiteral("create index [003] on aux([003])")};
-    v.consultaNuevos = QStringLiteral("select [001],[002],[003] from aux where not exists(select "
-                                      "[001] from ncm where ") +
-                       claves + QLatin1Char(')');
-    v.consultaEliminados = QStringLiteral("select [001],[002],[003] from ncm where not "
-                                          "exists(select [001] from aux where ") +
-                           claves + QLatin1Char(')');
-    v.consultaModificados = QStringLiteral("select [001],[002],[003] from aux where "
-                                           "exists(select [001] from ncm where ") +
-                            claves + QStringLiteral(" and (") + DiferenciasNcm() +
-                            QStringLiteral("))");
-    const QString porClave = QStringLiteral(" where [001] = ? and [002] = ? and [003] = ?");
-    // By the index of [001], the code: left to itself the engine takes the last
-    // index made, [003], whose few values send every lookup through half the
-    // table. The unary plus keeps [002] and [003] out of the choice.
-    v.filaAuxiliar =
-        QStringLiteral("select * from aux where [001] = ? and +[002] = ? and +[003] = ?");
-    v.filaReferencia = QStringLiteral("select * from ncm") + porClave;
+    const QStringList clave = {QStringLiteral("[001]"), QStringLiteral("[002]"),
+                               QStringLiteral("[003]")};
+    QStringList buscada;
+    for (const QString& c : clave)
+        buscada << ComoTexto(c);
+    const QString claveK = QStringLiteral("k.[001] = ncm.[001] and k.[002] = ncm.[002] and "
+                                          "k.[003] = ncm.[003]");
+    v.nuevos = Seccion(QStringLiteral("aux"),
+                       QStringLiteral("not exists(select [001] from ncm where ") + claveK +
+                           QLatin1Char(')'),
+                       QStringLiteral("aux"), clave, buscada, QStringLiteral("k.rowid"));
+    v.eliminados = Seccion(QStringLiteral("ncm"),
+                           QStringLiteral("not exists(select [001] from aux where aux.[001] = "
+                                          "k.[001] and aux.[002] = k.[002] and aux.[003] = "
+                                          "k.[003])"),
+                           QStringLiteral("ncm"), clave, buscada, QStringLiteral("k.rowid"));
+    v.modificados = Seccion(QStringLiteral("aux"),
+                            QStringLiteral("exists(select [001] from ncm where ") + claveK +
+                                QStringLiteral(" and (") + DiferenciasNcm() + QStringLiteral("))"),
+                            QStringLiteral("aux"), clave, buscada, QStringLiteral("k.rowid"));
+    v.ayudas = {QStringLiteral("create index aux_clave on aux ([001],[002],[003])"),
+                QStringLiteral("create index ncm_clave on ncm ([001],[002],[003])")};
     v.esClave = [](const QString& columna) {
         return columna == QLatin1String("001") || columna == QLatin1String("002") ||
                columna == QLatin1String("003");
     };
-    v.claveModificada = [](const QStringList& clave) { return clave; };
     v.nomenclatura = true;
     Generar(v, Origen, Salida);
 }
@@ -151,30 +178,38 @@ void ArchivoCambios::GenerarSufijos(const QString& Origen, const QString& Salida
                   QStringLiteral("delete from sufidos_aux")};
     v.insert = QStringLiteral("insert into sufidos_aux (SIM,SUFIJO,NORMA,DETALLE) values (");
     v.indices = {QStringLiteral("create index [sufijos] on SUFIDOS_AUX(sim,sufijo)")};
-    v.consultaNuevos = QStringLiteral(
-        "select sim,sufijo from sufidos_aux where not exists(select sim from sufidos where "
-        "sufidos_aux.sim = sufidos.sim and sufidos_aux.sufijo = sufidos.sufijo)");
-    v.consultaEliminados = QStringLiteral(
-        "select sim,sufijo from sufidos where not exists(select sim from sufidos_aux where "
-        "sufidos_aux.sim = sufidos.sim and sufidos_aux.sufijo = sufidos.sufijo)");
-    v.consultaModificados = QStringLiteral(
-        "select SIM,SUFIJO from sufidos where exists(select sim from sufidos_aux where "
-        "(sufidos_aux.sim = sufidos.sim and sufidos_aux.sufijo = sufidos.sufijo) and "
-        "(sufidos_aux.norma <> sufidos.norma or sufidos_aux.detalle <> sufidos.detalle))");
-    const QString porClave = QStringLiteral(" where sim = ? and sufijo = ?");
-    v.filaAuxiliar = QStringLiteral("select * from sufidos_aux") + porClave;
-    v.filaReferencia = QStringLiteral("select * from sufidos") + porClave;
+    const QStringList clave = {QStringLiteral("sim"), QStringLiteral("sufijo")};
+    const QStringList buscada = {ComoTexto(clave.at(0)), ComoTexto(clave.at(1))};
+    // The work table keeps the first field as cut: a SIM of 11 characters is
+    // looked for there with the two spaces that pad it to 13.
+    const QStringList buscadaModificada = {
+        QStringLiteral("case when length(%1) = 11 then %1 || '  ' else %1 end").arg(buscada.at(0)),
+        buscada.at(1)};
+    // SIM and SUFIJO compare without their trailing spaces (the columns'
+    // collation), in the queries and the lookups alike.
+    const QString condicion =
+        QStringLiteral("exists(select sim from sufidos where k.sim = sufidos.sim and k.sufijo = "
+                       "sufidos.sufijo)");
+    // The keys of the new suffixes come in the order of the work table's
+    // index on them.
+    v.nuevos = Seccion(QStringLiteral("sufidos_aux"), QStringLiteral("not ") + condicion,
+                       QStringLiteral("sufidos_aux"), clave, buscada,
+                       QStringLiteral("k.sim, k.sufijo, k.rowid"));
+    v.eliminados = Seccion(QStringLiteral("sufidos"),
+                           QStringLiteral("not exists(select sim from sufidos_aux where "
+                                          "sufidos_aux.sim = k.sim and sufidos_aux.sufijo = "
+                                          "k.sufijo)"),
+                           QStringLiteral("sufidos"), clave, buscada, QStringLiteral("k.rowid"));
+    v.modificados = Seccion(
+        QStringLiteral("sufidos"),
+        QStringLiteral("exists(select sim from sufidos_aux where (sufidos_aux.sim = k.sim and "
+                       "sufidos_aux.sufijo = k.sufijo) and (sufidos_aux.norma <> k.norma or "
+                       "sufidos_aux.detalle <> k.detalle))"),
+        QStringLiteral("sufidos_aux"), clave, buscadaModificada, QStringLiteral("k.rowid"));
+    v.ayudas = {QStringLiteral("create index sufidos_clave on sufidos (SIM,SUFIJO)")};
     v.esClave = [](const QString& columna) {
         const QString nombre = Texto::Recortar(columna).toUpper();
         return nombre == QLatin1String("SIM") || nombre == QLatin1String("SUFIJO");
-    };
-    // The work table keeps the first field as cut: a SIM of 11 characters is
-    // looked for with the two spaces that pad it to 13.
-    v.claveModificada = [](const QStringList& clave) {
-        QStringList buscada = clave;
-        if (buscada.at(0).size() == 11)
-            buscada[0] += QStringLiteral("  ");
-        return buscada;
     };
     v.nomenclatura = false;
     Generar(v, Origen, Salida);
@@ -182,6 +217,7 @@ void ArchivoCambios::GenerarSufijos(const QString& Origen, const QString& Salida
 
 void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QString& SalidaDada) {
     Pantalla& p = m_pantalla;
+    m_resumen = Resumen{};
     if (Texto::Recortar(Origen).isEmpty()) {
         p.Mensaje(QStringLiteral("Falta seleccionar el archivo origen"), Pantalla::Icono::Critico);
         p.CambiarPuntero(Pantalla::Puntero::Normal);
@@ -257,19 +293,10 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
     p.Mensaje1(v.leyendaAgregando);
     p.Progreso(v.progresoBase + 30);
     p.Ceder();
-    long lineas = 0;
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
     p.Ceder();
-    while (!m_archivo.FindeArchivo()) {
-        const QString linea = m_archivo.LeerLinea();
-        base.Ejecutar(
-            v.insert +
-                Estructuras::CortarPorFilas(linea, *estructura, v.recorte, &p, v.limiteCampos) +
-                QLatin1Char(')'),
-            0);
-        ++lineas;
-        p.Registros(QString::number(lineas));
-    }
+    Estructuras::CargarArchivo(m_archivo, base, *estructura, v.recorte, v.limiteCampos, v.insert, p,
+                               [&p](long lineas) { p.Registros(QString::number(lineas)); });
     estructura->Cerrar();
     p.Mensaje1(QStringLiteral("Cerrando archivo..."));
     p.Ceder();
@@ -282,48 +309,73 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         base.Ejecutar(sql, 0);
     llenado.Confirmar();
 
-    // One change record: every column of the row in table order, then the
-    // marker and the date of writing.
-    const auto registro = [&](ConjuntoLocal& fila, const QString& marca, bool soloClave) {
-        QString texto;
-        for (const QString& columna : fila.Columnas()) {
-            const QVariant valor = fila.Valor(columna);
-            const bool conValor = !soloClave || v.esClave(columna);
-            texto += EnComillas(conValor && valor.isValid() ? valor.toString() : QString()) +
-                     QLatin1Char(',');
+    // The sections are read in a transaction of their own, with the indexes
+    // that make each query one pass; it is never confirmed, so they go with it.
+    TransaccionLocal lectura(base);
+    for (const QString& sql : v.ayudas)
+        base.Ejecutar(sql, 1);
+
+    // The date of writing, written once for as long as it stays the same.
+    QDate diaEscrito;
+    QString fechaEscrita;
+    const auto fechaDeRegistro = [&]() -> const QString& {
+        const QDate hoy = m_reloj();
+        if (hoy != diaEscrito || fechaEscrita.isEmpty()) {
+            diaEscrito = hoy;
+            fechaEscrita = EnComillas(hoy.toString(QStringLiteral("dd-MM-yyyy")));
         }
-        return texto + EnComillas(marca) + QLatin1Char(',') +
-               EnComillas(m_reloj().toString(QStringLiteral("dd-MM-yyyy"))) + kSalto;
+        return fechaEscrita;
     };
-    // The section of one query: each key's row, read from a table.
-    const auto seccion = [&](const QString& consulta, const QString& filaPorClave,
-                             const QString& marca, bool soloClave,
-                             const std::function<QStringList(const QStringList&)>& ajustar,
-                             const QString& guardando) {
-        std::unique_ptr<ConjuntoLocal> claves;
-        base.AbrirRS(claves, consulta, 1, 0);
-        if (!claves || !claves->Abierto())
-            throw Detenido{};
-        p.Mensaje1(guardando);
-        p.Ceder();
+    // The section of one query (see Seccion): each key's row as a change
+    // record, every column of the row in table order, then the marker and the
+    // date of writing.
+    const auto seccion = [&](const QString& consulta, const QString& marca, bool soloClave,
+                             const QString& guardando, long& cuenta) {
+        const int columnasClave = v.nomenclatura ? 3 : 2;
         QString texto;
-        const QStringList columnasClave = claves->Columnas();
-        while (!claves->Fin()) {
-            QStringList clave;
-            for (const QString& columna : columnasClave)
-                clave << claves->Valor(columna).toString();
-            const QStringList buscada = ajustar ? ajustar(clave) : clave;
-            std::unique_ptr<ConjuntoLocal> fila;
-            base.AbrirRS(fila, filaPorClave, buscada);
-            if (!fila || !fila->Abierto())
-                throw Detenido{};
-            if (fila->Fin())
+        bool guardandoMostrado = false;
+        const auto mostrar = [&] {
+            if (guardandoMostrado)
+                return;
+            guardandoMostrado = true;
+            p.Mensaje1(guardando);
+            p.Ceder();
+        };
+        QVector<bool> conValor;
+        const QString cierre = EnComillas(marca) + QLatin1Char(',');
+        const bool ok = base.Recorrer(consulta, [&](const ConsultaSqlite& fila) {
+            mostrar();
+            if (fila.Valor(0).toInt() == 0) {
+                QStringList clave;
+                for (int i = 1; i <= columnasClave; ++i)
+                    clave << fila.Valor(i).toString();
                 throw Detenido{QStringLiteral("No se encontró la fila de la clave ") +
-                               buscada.join(QStringLiteral(" / ")) +
+                               clave.join(QStringLiteral(" / ")) +
                                QStringLiteral(" para el archivo de cambios.")};
-            texto += registro(*fila, marca, soloClave);
-            claves->MoverSiguiente();
-        }
+            }
+            const int primera = 1 + columnasClave;
+            if (conValor.isEmpty()) {
+                for (int i = primera; i < fila.Columnas(); ++i)
+                    conValor << (!soloClave || v.esClave(fila.NombreColumna(i)));
+            }
+            for (int i = primera; i < fila.Columnas(); ++i) {
+                texto += QLatin1Char('\'');
+                if (conValor.at(i - primera)) {
+                    const QVariant valor = fila.Valor(i);
+                    if (valor.isValid())
+                        texto += valor.toString();
+                }
+                texto += QStringLiteral("',");
+            }
+            texto += cierre;
+            texto += fechaDeRegistro();
+            texto += kSalto;
+            ++cuenta;
+            p.Ceder();
+        });
+        if (!ok)
+            throw Detenido{};
+        mostrar();
         return SinSaltoFinal(texto);
     };
     const QString cambios = Salida + nombre;
@@ -333,8 +385,8 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
     try {
         p.Mensaje1(v.leyendaNuevos);
         p.Ceder();
-        const QString nuevos = seccion(v.consultaNuevos, v.filaAuxiliar, QStringLiteral("1"), false,
-                                       nullptr, v.leyendaGuardandoNuevos);
+        const QString nuevos = seccion(v.nuevos, QStringLiteral("1"), false,
+                                       v.leyendaGuardandoNuevos, m_resumen.nuevos);
         m_archivo.Ubicacion_Archivo(cambios);
         m_archivo.Crear_Archivo();
         creado = m_archivo.Archivo_Estado();
@@ -344,9 +396,9 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         p.Mensaje1(QStringLiteral("Buscando Registros eliminados..."));
         p.CambiarPuntero(Pantalla::Puntero::Ocupado);
         p.Ceder();
-        const QString eliminados =
-            seccion(v.consultaEliminados, v.filaReferencia, QStringLiteral("2"), true, nullptr,
-                    QStringLiteral("Guardando Registros eliminados en archivo..."));
+        const QString eliminados = seccion(
+            v.eliminados, QStringLiteral("2"), true,
+            QStringLiteral("Guardando Registros eliminados en archivo..."), m_resumen.eliminados);
         m_archivo.Abrir_Archivo(8);
         m_archivo.EscribirCR(eliminados);
         m_archivo.Cerrar_Archivo();
@@ -355,8 +407,8 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         p.CambiarPuntero(Pantalla::Puntero::Ocupado);
         p.Ceder();
         const QString modificados = seccion(
-            v.consultaModificados, v.filaAuxiliar, QStringLiteral("3"), false, v.claveModificada,
-            QStringLiteral("Guardando Registros Modificados en Archivo..."));
+            v.modificados, QStringLiteral("3"), false,
+            QStringLiteral("Guardando Registros Modificados en Archivo..."), m_resumen.modificados);
         m_archivo.Abrir_Archivo(8);
         m_archivo.EscribirLinea(modificados);
         m_archivo.Cerrar_Archivo();

@@ -30,6 +30,14 @@ public:
     // Suffixes (record 2, the first field kept as cut).
     void GenerarSufijos(const QString& Origen, const QString& Salida);
 
+    // The records of each section of the last change file written.
+    struct Resumen {
+        long nuevos = 0;
+        long eliminados = 0;
+        long modificados = 0;
+    };
+    Resumen UltimoResumen() const { return m_resumen; }
+
     // The change file's name for a run date: prefix + ddmmyyyy + ".snt".
     static QString NombreArchivo(const QString& prefijo, const QDate& fecha);
 
@@ -41,4 +49,5 @@ private:
     Pantalla& m_pantalla;
     ClassFile& m_archivo;
     Reloj m_reloj;
+    Resumen m_resumen;
 };

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -97,13 +98,13 @@ IConexion& CargaNomenclatura::Conexion() const {
     if (m_transaccion)
         return *m_transaccion;
     if (!m_global.ConexionNCM)
-        throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+        throw Errores::SinObjeto();
     return *m_global.ConexionNCM;
 }
 
 IBrokerCore& CargaNomenclatura::Broker() const {
     if (!m_global.oBroker)
-        throw ErrorSistema(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+        throw Errores::SinObjeto();
     return *m_global.oBroker;
 }
 
@@ -164,8 +165,7 @@ QString CargaNomenclatura::obtieneFechaNcm() {
     const QString ruta = Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("datos/ncm.txt"));
     const QFileInfo info(ruta);
     if (!info.isFile())
-        throw ErrorSistema(NumeroError::ArchivoNoEncontrado,
-                           QStringLiteral("No se encontró el archivo %1").arg(ruta));
+        throw Errores::ArchivoNoEncontrado(QLatin1Char(' ') + ruta);
     return info.lastModified().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
@@ -180,10 +180,7 @@ void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString&
     const bool sqlServer = m_global.EsSqlServer();
     // The number of the statement running, shown when it fails.
     int linea = 0;
-    struct Soltar {
-        TransaccionCarga*& actual;
-        ~Soltar() { actual = nullptr; }
-    } soltar{m_transaccion};
+    const auto soltar = qScopeGuard([this] { m_transaccion = nullptr; });
 
     // A reported error ends the load: undone first, so no lock is held while
     // the message waits for the operator.

@@ -1,11 +1,11 @@
 #include "services/ClassFile.h"
 
+#include "services/ArchivoSalida.h"
 #include "services/Texto.h"
 
 #include <QByteArrayList>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -119,12 +119,13 @@ void EscribirINI(const QString& seccion, const QString& clave, const QString& va
         }
     }
 
-    QSaveFile salida(archivo);
-    if (!salida.open(QIODevice::WriteOnly))
+    ArchivoSalida salida(archivo);
+    if (!salida.Abrir())
         return;
     for (const QByteArray& linea : lineas)
-        salida.write(linea);
-    salida.commit();
+        if (!salida.Escribir(linea))
+            return;
+    salida.Confirmar();
 }
 
 } // namespace ArchivosINI

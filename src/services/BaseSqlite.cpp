@@ -430,7 +430,12 @@ long BaseSqlite::Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*)) 
         throw ErrorSistema(paso, mensaje, kOrigen);
     }
     soltar(sentencia);
-    return long(sqlite3_total_changes64(m_base) - antes);
+    // The statement's own rows: the total also counts those of its triggers.
+    // A statement that changed nothing (DDL, a query) leaves the count of the
+    // last one that did, so it is only read when something changed.
+    if (sqlite3_total_changes64(m_base) == antes)
+        return 0;
+    return long(sqlite3_changes64(m_base));
 }
 
 namespace {

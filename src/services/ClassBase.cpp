@@ -1,12 +1,14 @@
 #include "services/ClassBase.h"
 
 #include "services/BaseSqlite.h"
+#include "services/Componentes.h"
 #include "services/ErrorSistema.h"
 #include "services/Texto.h"
 
 #include <QLocale>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -17,26 +19,13 @@ const QString kSaltoLinea = QStringLiteral("\r\n");
 const QString kPrefijoCadena = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=");
 
 // Error numbers of the data-access layer the session reproduces.
-constexpr long kObjetoCerrado = 3704;
-constexpr long kObjetoAbierto = 3705;
-constexpr long kSinRegistroActual = 3021;
-constexpr long kElementoNoEncontrado = 3265;
-constexpr long kSinTextoDeComando = -2147217908L;
-constexpr long kSinObjeto = 91;
-constexpr long kSinMemoria = 7;
 
 [[noreturn]] void FallarCerrado() {
-    throw ErrorSistema(kObjetoCerrado,
-                       QStringLiteral("No se permite realizar esta operación si el objeto está "
-                                      "cerrado."),
-                       kOrigen);
+    throw Errores::ObjetoCerrado({}, kOrigen);
 }
 
 [[noreturn]] void FallarSinRegistro() {
-    throw ErrorSistema(kSinRegistroActual,
-                       QStringLiteral("BOF o EOF es True, o el registro actual se eliminó. La "
-                                      "operación solicitada requiere un registro actual."),
-                       kOrigen);
+    throw Errores::SinRegistroActual({}, kOrigen);
 }
 
 // Runs a step of the session and turns whatever it raises into the one error
@@ -49,7 +38,7 @@ template <typename F> bool Intentar(F&& paso, ErrorSistema& error) {
     } catch (const ErrorSistema& e) {
         error = e;
     } catch (const std::bad_alloc&) {
-        error = ErrorSistema(kSinMemoria, QStringLiteral("Memoria insuficiente"), kOrigen);
+        error = Errores::SinMemoria({}, kOrigen);
     } catch (const std::exception& e) {
         error = ErrorSistema(NumeroError::ErrorDeAplicacion, QString::fromUtf8(e.what()), kOrigen);
     }
@@ -117,6 +106,11 @@ QString Detalle(const ErrorSistema& e) {
            kSaltoLinea;
 }
 
+// The critical message of a query that failed.
+QString FalloDeConsulta(const ErrorSistema& e) {
+    return Detalle(e) + QStringLiteral("Seccion CLASSDB.AbrirRs, ORIGEN: ") + e.Origen();
+}
+
 bool EsNulo(const QVariant& valor) {
     return !valor.isValid() || valor.isNull();
 }
@@ -174,11 +168,7 @@ QVariant ConjuntoLocal::Valor(const QString& columna) const {
     for (int i = 0; i < m_columnas.size(); ++i)
         if (m_columnas.at(i).compare(columna, Qt::CaseInsensitive) == 0)
             return m_filas.at(m_actual).at(i);
-    throw ErrorSistema(kElementoNoEncontrado,
-                       QStringLiteral("No se encontró el elemento en la colección que "
-                                      "corresponde con el nombre o el ordinal solicitado: %1")
-                           .arg(columna),
-                       kOrigen);
+    throw Errores::ElementoNoEncontrado(QStringLiteral(": ") + columna, kOrigen);
 }
 
 void ConjuntoLocal::Cerrar() {
@@ -192,6 +182,7 @@ void ConjuntoLocal::Cerrar() {
 // --- ClassBase -------------------------------------------------------------
 
 ClassBase::ClassBase(Pantalla& pantalla) : m_pantalla(pantalla) {}
+
 ClassBase::~ClassBase() = default;
 
 void ClassBase::PathBaseD(const QString& sPath) {
@@ -238,10 +229,7 @@ bool ClassBase::AbrirBaseExt(const QString& Str) {
             // The existing connection is opened, as the data-access layer does:
             // an open one refuses to be opened again.
             if (m_base)
-                throw ErrorSistema(kObjetoAbierto,
-                                   QStringLiteral("No se permite realizar esta operación si el "
-                                                  "objeto está abierto."),
-                                   kOrigen);
+                throw Errores::ObjetoAbierto({}, kOrigen);
             m_base = AbrirArchivoBase(OrigenDeDatos(Str));
         },
         error);
@@ -293,9 +281,7 @@ void ClassBase::AbrirRS(std::unique_ptr<ConjuntoLocal>& rs, const QString& Sql,
         },
         error);
     if (!ok)
-        m_pantalla.Mensaje(Detalle(error) + QStringLiteral("Seccion CLASSDB.AbrirRs, ORIGEN: ") +
-                               error.Origen(),
-                           Pantalla::Icono::Critico);
+        m_pantalla.Mensaje(FalloDeConsulta(error), Pantalla::Icono::Critico);
     m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
 }
 
@@ -305,28 +291,84 @@ long ClassBase::Ejecutar(const QString& Sql, short INVISIBLE) {
         m_pantalla.Mensaje(QStringLiteral("Falta Parametro SQL"));
     QString sentencia = recortado;
     sentencia.replace(QChar(0x8D), QLatin1Char(' '));
+    return Correr(
+        [&](BaseSqlite& base) {
+            if (sentencia.isEmpty())
+                throw Errores::SinTextoDeComando({}, kOrigen);
+            return base.EjecutarTexto(sentencia);
+        },
+        [&] { return sentencia; }, INVISIBLE);
+}
+
+long ClassBase::Correr(const std::function<long(BaseSqlite&)>& paso,
+                       const std::function<QString()>& sentencia, short INVISIBLE) {
     long afectados = 0;
     ErrorSistema error(0, QString());
     const bool ok = Intentar(
         [&] {
             if (!m_base)
                 FallarCerrado();
-            if (sentencia.isEmpty())
-                throw ErrorSistema(kSinTextoDeComando,
-                                   QStringLiteral("No se ha establecido el texto del comando "
-                                                  "para el objeto de comando."),
-                                   kOrigen);
-            afectados = m_base->EjecutarTexto(sentencia);
+            afectados = paso(*m_base);
         },
         error);
     if (ok)
         return afectados;
     if (INVISIBLE != 1)
         m_pantalla.Mensaje(Detalle(error) + QStringLiteral("Seccion: clBASE.Ejecutar") +
-                               kSaltoLinea + sentencia,
+                               kSaltoLinea + sentencia(),
                            Pantalla::Icono::Critico);
     m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
     return 0;
+}
+
+long ClassBase::InsertarFila(const QString& insercion, const QVector<QStringView>& valores,
+                             short INVISIBLE) {
+    // Ejecutar turns every U+008D of its text into a blank: so do the values
+    // (a copy only for a value that holds one).
+    const QVector<QStringView>* enviados = &valores;
+    QVector<QStringView> cambiados;
+    QStringList copias;
+    for (int i = 0; i < valores.size(); ++i) {
+        if (!valores.at(i).contains(QChar(0x8D)))
+            continue;
+        if (cambiados.isEmpty())
+            cambiados = valores;
+        copias << valores.at(i).toString().replace(QChar(0x8D), QLatin1Char(' '));
+        cambiados[i] = copias.constLast();
+        enviados = &cambiados;
+    }
+    return Correr([&](BaseSqlite& base) { return base.InsertarFila(insercion, *enviados); },
+                  [&] { return Texto::Recortar(IConexion::TextoDeFila(insercion, *enviados)); },
+                  INVISIBLE);
+}
+
+bool ClassBase::Recorrer(const QString& Sql,
+                         const std::function<void(const ConsultaSqlite&)>& fila) {
+    m_pantalla.CambiarPuntero(Pantalla::Puntero::Ocupado);
+    // What fila raises is not a failure of the query: it passes on.
+    std::exception_ptr delLector;
+    ErrorSistema error(0, QString());
+    const bool ok = Intentar(
+        [&] {
+            if (!m_base)
+                FallarCerrado();
+            const std::unique_ptr<ConsultaSqlite> consulta = m_base->Consultar(Sql);
+            while (consulta->Paso()) {
+                try {
+                    fila(*consulta);
+                } catch (...) {
+                    delLector = std::current_exception();
+                    return;
+                }
+            }
+        },
+        error);
+    if (delLector)
+        std::rethrow_exception(delLector);
+    if (!ok)
+        m_pantalla.Mensaje(FalloDeConsulta(error), Pantalla::Icono::Critico);
+    m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
+    return ok;
 }
 
 bool ClassBase::IniciarTransaccion() {
@@ -363,10 +405,7 @@ bool ClassBase::IsRecord(ConjuntoLocal* rs) {
     const bool ok = Intentar(
         [&] {
             if (!rs)
-                throw ErrorSistema(kSinObjeto,
-                                   QStringLiteral("Variable de tipo Object o la variable de "
-                                                  "bloque With no está establecida"),
-                                   kOrigen);
+                throw Errores::SinObjeto({}, kOrigen);
             hay = !(rs->Fin() && rs->Principio());
         },
         error);
@@ -417,8 +456,7 @@ QString ClassBase::EsNumero(const QVariant& Valor) {
                 return;
             }
             if (!std::isfinite(d))
-                throw ErrorSistema(NumeroError::Desbordamiento, QStringLiteral("Desbordamiento"),
-                                   kOrigen);
+                throw Errores::Desbordamiento({}, kOrigen);
             QLocale salida = regional;
             salida.setNumberOptions(QLocale::OmitGroupSeparator);
             resultado = salida.toString(d, 'g', 15);

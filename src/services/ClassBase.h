@@ -4,12 +4,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class BaseSqlite;
+class ConsultaSqlite;
 
 // A result set of the local session (AbrirRS). Its rows are read when it is
 // opened, so it can go back to its first row and tell each row's position, as
@@ -59,6 +62,16 @@ public:
     void AbrirRS(std::unique_ptr<ConjuntoLocal>& rs, const QString& Sql,
                  const QStringList& Parametros);
     long Ejecutar(const QString& Sql, short INVISIBLE = 0);
+    // Ejecutar of the statement IConexion::TextoDeFila(insercion, valores), one
+    // row of text literals: the same row and the same report of a failure,
+    // with that text, but the values are handed to the engine without it.
+    long InsertarFila(const QString& insercion, const QVector<QStringView>& valores,
+                      short INVISIBLE = 0);
+    // Runs a query and hands each row to fila as it is read, none of them
+    // kept: for results too large to hold. A failure of the query is reported
+    // as AbrirRS reports it, and the answer is false; what fila raises passes
+    // on.
+    bool Recorrer(const QString& Sql, const std::function<void(const ConsultaSqlite&)>& fila);
     bool IsRecord(ConjuntoLocal* rs);
 
     // One transaction around many statements, so a long filling writes the
@@ -83,6 +96,12 @@ public:
     QString CadenaConexion() const { return m_cadena; }
 
 private:
+    // Runs one statement on the open database: the rows it changed, or 0 and
+    // its failure reported (unless INVISIBLE is 1) with the text sentencia
+    // gives, composed only then.
+    long Correr(const std::function<long(BaseSqlite&)>& paso,
+                const std::function<QString()>& sentencia, short INVISIBLE);
+
     Pantalla& m_pantalla;
     std::unique_ptr<BaseSqlite> m_base;
     QString m_ruta;

@@ -15,50 +15,31 @@ const QString kOrigen = QStringLiteral("QFile");
 const QString kSaltoLinea = QStringLiteral("\r\n");
 
 // Error numbers of the file-system service the class reproduces.
-constexpr long kArgumentoNoValido = NumeroError::ErrorDeAplicacion;
-constexpr long kNombreIncorrecto = 52;
-constexpr long kModoIncorrecto = 54;
-constexpr long kErrorES = 57;
-constexpr long kFinDeArchivo = 62;
-constexpr long kPermisoDenegado = 70;
-constexpr long kErrorDeAcceso = 75;
-constexpr long kRutaNoEncontrada = 76;
 
 ErrorSistema NombreIncorrecto() {
-    return ErrorSistema(kNombreIncorrecto, QStringLiteral("Nombre o número de archivo incorrecto"),
-                        kOrigen);
+    return Errores::NombreIncorrecto({}, kOrigen);
 }
 
 // Why a file could not be opened or created, in the terms of the service.
 ErrorSistema ErrorDeApertura(const QString& ruta, const QFile& archivo) {
     if (ruta.isEmpty())
-        return ErrorSistema(kNombreIncorrecto,
-                            QStringLiteral("Nombre o número de archivo "
-                                           "incorrecto"),
-                            kOrigen);
+        return Errores::NombreIncorrecto({}, kOrigen);
     const QFileInfo info(ruta);
     if (!info.absoluteDir().exists())
-        return ErrorSistema(kRutaNoEncontrada,
-                            QStringLiteral("No se ha encontrado la ruta de acceso: %1").arg(ruta),
-                            kOrigen);
+        return Errores::RutaNoEncontrada(QStringLiteral(": ") + ruta, kOrigen);
     if (archivo.error() == QFileDevice::PermissionsError)
-        return ErrorSistema(kPermisoDenegado, QStringLiteral("Permiso denegado: %1").arg(ruta),
-                            kOrigen);
-    return ErrorSistema(kErrorDeAcceso,
-                        QStringLiteral("Error de acceso a la ruta o el archivo: %1 (%2)")
-                            .arg(ruta, archivo.errorString()),
-                        kOrigen);
+        return Errores::PermisoDenegado(QStringLiteral(": ") + ruta, kOrigen);
+    return Errores::ErrorDeAcceso(QStringLiteral(": %1 (%2)").arg(ruta, archivo.errorString()),
+                                  kOrigen);
 }
 
 [[noreturn]] void FallarModo() {
-    throw ErrorSistema(kModoIncorrecto, QStringLiteral("Modo de archivo incorrecto"), kOrigen);
+    throw Errores::ModoIncorrecto({}, kOrigen);
 }
 
 [[noreturn]] void FallarES(const QFile& archivo) {
-    throw ErrorSistema(kErrorES,
-                       QStringLiteral("Error de E/S de dispositivo: %1 (%2)")
-                           .arg(archivo.fileName(), archivo.errorString()),
-                       kOrigen);
+    throw Errores::ErrorES(
+        QStringLiteral(": %1 (%2)").arg(archivo.fileName(), archivo.errorString()), kOrigen);
 }
 
 enum class Uso { Lectura, Escritura };
@@ -88,9 +69,7 @@ void ClassFile::Abrir_Archivo(int Modo) {
     m_tamano = 0;
     try {
         if (Modo != 1 && Modo != 2 && Modo != 8)
-            throw ErrorSistema(kArgumentoNoValido,
-                               QStringLiteral("Argumento o llamada a procedimiento no válida"),
-                               kOrigen);
+            throw Errores::ArgumentoNoValido({}, kOrigen);
         auto archivo = std::make_unique<QFile>(m_ubicacion);
         bool abierto = false;
         if (Modo == 1) {
@@ -164,8 +143,7 @@ QString ClassFile::LeerLinea() {
     if (!archivo)
         return QString();
     if (archivo->atEnd())
-        throw ErrorSistema(kFinDeArchivo, QStringLiteral("La entrada pasó del final del archivo"),
-                           kOrigen);
+        throw Errores::FinDeArchivo({}, kOrigen);
     // Into the buffer kept for the file: a line allocates only its text.
     qint64 largo = ArchivoEntrada::LeerLinea(*archivo, m_linea);
     if (largo < 0 || (largo == 0 && archivo->error() != QFileDevice::NoError))

@@ -1,5 +1,6 @@
 #include "structures/Clfile.h"
 
+#include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <iterator>
 
 namespace {
 
@@ -28,31 +31,22 @@ const struct {
     int ancho;
 } kCamposSalida[] = {{"sim", 14}, {"SUFIJO", 4}, {"norma", 13}, {"detalle", 135}};
 
-constexpr long kSinObjeto = 91;
-constexpr long kUsoNoValidoDeNull = 94;
-
 [[noreturn]] void FallarSinObjeto() {
-    throw ErrorSistema(kSinObjeto,
-                       QStringLiteral("Variable de tipo Object o la variable de bloque With no "
-                                      "está establecida"),
-                       QStringLiteral("Clfile"));
+    throw Errores::SinObjeto({}, QStringLiteral("Clfile"));
 }
 
 // The value followed by spaces up to its width.
 QString Alineado(const QVariant& valor, const char* columna, int ancho) {
     if (!valor.isValid() || valor.isNull())
-        throw ErrorSistema(kUsoNoValidoDeNull,
-                           QStringLiteral("Uso no válido de Null (%1)").arg(QLatin1String(columna)),
-                           QStringLiteral("Clfile"));
+        throw Errores::UsoNoValidoDeNull(QStringLiteral(" (%1)").arg(QLatin1String(columna)),
+                                         QStringLiteral("Clfile"));
     const QString texto = valor.toString();
     if (texto.size() > ancho)
-        throw ErrorSistema(NumeroError::ErrorDeAplicacion,
-                           QStringLiteral("Argumento o llamada a procedimiento no válida: %1 de "
-                                          "%2 caracteres no cabe en %3")
-                               .arg(QLatin1String(columna))
-                               .arg(texto.size())
-                               .arg(ancho),
-                           QStringLiteral("Clfile"));
+        throw Errores::ArgumentoNoValido(QStringLiteral(": %1 de %2 caracteres no cabe en %3")
+                                             .arg(QLatin1String(columna))
+                                             .arg(texto.size())
+                                             .arg(ancho),
+                                         QStringLiteral("Clfile"));
     return texto + QString(ancho - texto.size(), QLatin1Char(' '));
 }
 
@@ -123,16 +117,11 @@ void Clfile::InsertStruc() {
     const int limite = ncm ? Estructuras::CamposLocalesNcm : 0;
     if (!filas)
         filas = std::make_unique<ConjuntoLocal>();
-    while (!m_entrada->FindeArchivo()) {
-        const QString linea = m_entrada->LeerLinea();
-        // Yields after every field, as the loads do: the window stays drawn and
-        // Escape or Ctrl-C end the run with the table as it was.
-        sesion.Ejecutar(insert +
-                        Estructuras::CortarPorFilas(linea, *filas,
-                                                    Estructuras::Recorte::PrimerCampoConservado,
-                                                    &m_pantalla, limite) +
-                        QLatin1Char(')'));
-    }
+    // Yields after every field, as the loads do: the window stays drawn and
+    // Escape or Ctrl-C end the run with the table as it was.
+    Estructuras::CargarArchivo(*m_entrada, sesion, *filas,
+                               Estructuras::Recorte::PrimerCampoConservado, limite, insert,
+                               m_pantalla);
     llenado.Confirmar();
     filas->Cerrar();
     m_entrada->Cerrar_Archivo();
@@ -142,36 +131,72 @@ void Clfile::InsertStruc() {
 void Clfile::Escrib() {
     if (!m_sesion)
         FallarSinObjeto();
-    std::unique_ptr<ConjuntoLocal> filas;
-    m_sesion->AbrirRS(filas, QStringLiteral("select * from sufidos order by sim,sufijo"), 1, 0);
-    if (!filas)
-        filas = std::make_unique<ConjuntoLocal>();
-
     QFile salida(m_pathSalida);
     if (m_pathSalida.isEmpty() || !salida.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ErrorSistema(75,
-                           QStringLiteral("Error de acceso a la ruta o el archivo: %1 (%2)")
-                               .arg(m_pathSalida, salida.errorString()),
-                           QStringLiteral("Clfile"));
-    while (!filas->Fin()) {
-        QString linea;
-        for (const auto& campo : kCamposSalida)
-            linea +=
-                Alineado(filas->Valor(QLatin1String(campo.columna)), campo.columna, campo.ancho);
-        const QByteArray bytes = Texto::HaciaAnsi(linea + QStringLiteral("\r\n"));
-        if (salida.write(bytes) != bytes.size())
-            throw ErrorSistema(57,
-                               QStringLiteral("Error de E/S de dispositivo: %1 (%2)")
-                                   .arg(m_pathSalida, salida.errorString()),
-                               QStringLiteral("Clfile"));
-        filas->MoverSiguiente();
-    }
+        throw Errores::ErrorDeAcceso(
+            QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+            QStringLiteral("Clfile"));
+    // The rows are written as they are read, none of them kept.
+    int columnas[std::size(kCamposSalida)] = {};
+    bool primera = true;
+    QString linea;
+    const bool leida = m_sesion->Recorrer(
+        QStringLiteral("select * from sufidos order by sim,sufijo"),
+        [&](const ConsultaSqlite& fila) {
+            if (primera) {
+                primera = false;
+                for (std::size_t i = 0; i < std::size(kCamposSalida); ++i) {
+                    columnas[i] = fila.IndiceColumna(QLatin1String(kCamposSalida[i].columna));
+                    if (columnas[i] < 0)
+                        throw Errores::ElementoNoEncontrado(
+                            QStringLiteral(": ") + QLatin1String(kCamposSalida[i].columna),
+                            QStringLiteral("ClassBase"));
+                }
+            }
+            linea.clear();
+            for (std::size_t i = 0; i < std::size(kCamposSalida); ++i)
+                linea += Alineado(fila.Valor(columnas[i]), kCamposSalida[i].columna,
+                                  kCamposSalida[i].ancho);
+            linea += QStringLiteral("\r\n");
+            const QByteArray bytes = Texto::HaciaAnsi(linea);
+            if (salida.write(bytes) != bytes.size())
+                throw Errores::ErrorES(
+                    QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+                    QStringLiteral("Clfile"));
+        });
+    // A query that failed has been reported: reading on fails as reading its
+    // closed result set would.
+    if (!leida)
+        throw Errores::ObjetoCerrado({}, QStringLiteral("ClassBase"));
     if (!salida.flush())
-        throw ErrorSistema(57,
-                           QStringLiteral("Error de E/S de dispositivo: %1 (%2)")
-                               .arg(m_pathSalida, salida.errorString()),
-                           QStringLiteral("Clfile"));
+        throw Errores::ErrorES(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
+                               QStringLiteral("Clfile"));
 }
+
+namespace {
+
+// Path_File := entrada, the record, Abrir and InsertStruc. Going on after a
+// failed opening, or with a file of no record, would only empty the table:
+// the run ends there with the table as it was.
+bool CargarTablaLocal(Clfile& herramienta, Pantalla& pantalla, const QString& entrada, int registro,
+                      const QString& archivo, const QString& tabla) {
+    herramienta.Path_File(entrada);
+    herramienta.vEstructura(registro);
+    if (!herramienta.Abrir())
+        return false;
+    if (herramienta.SinRegistros()) {
+        herramienta.Cerrar();
+        pantalla.Mensaje(QStringLiteral("El archivo de %1 no tiene registros: %2\r\n\r\n"
+                                        "La tabla local %3 no se modificó.")
+                             .arg(archivo, entrada, tabla),
+                         Pantalla::Icono::Exclamacion);
+        return false;
+    }
+    herramienta.InsertStruc();
+    return true;
+}
+
+} // namespace
 
 namespace OrdenarSufijos {
 
@@ -181,23 +206,21 @@ QString RutaSalida(const QString& carpeta, const QDate& fecha) {
 
 bool Ejecutar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada,
               const QString& carpeta, const QDate& fecha) {
-    herramienta.Path_File(entrada);
     herramienta.Path_Salida(RutaSalida(carpeta, fecha));
-    herramienta.vEstructura(2);
-    // Going on after a failed opening would only empty sufidos and then fail.
-    if (!herramienta.Abrir())
+    if (!CargarTablaLocal(herramienta, pantalla, entrada, 2, QStringLiteral("sufijos"),
+                          QStringLiteral("sufidos")))
         return false;
-    if (herramienta.SinRegistros()) {
-        herramienta.Cerrar();
-        pantalla.Mensaje(QStringLiteral("El archivo de sufijos no tiene registros: %1\r\n\r\n"
-                                        "La tabla local sufidos no se modificó.")
-                             .arg(entrada),
-                         Pantalla::Icono::Exclamacion);
-        return false;
-    }
-    herramienta.InsertStruc();
     herramienta.Escrib();
     return true;
 }
 
 } // namespace OrdenarSufijos
+
+namespace NcmLocal {
+
+bool Cargar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada) {
+    return CargarTablaLocal(herramienta, pantalla, entrada, 1, QStringLiteral("nomenclatura"),
+                            QStringLiteral("ncm"));
+}
+
+} // namespace NcmLocal

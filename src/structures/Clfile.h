@@ -69,3 +69,14 @@ bool Ejecutar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada,
               const QString& carpeta, const QDate& fecha);
 
 } // namespace OrdenarSufijos
+
+// The reference of the nomenclature change file: a nomenclature file loaded
+// into the local table ncm by record 1, as the tool loads sufidos by record 2.
+namespace NcmLocal {
+
+// Path_File := entrada, record 1, then Abrir and InsertStruc. A file that
+// cannot be opened, or that holds no record, leaves ncm as it was (its message
+// is shown) and answers false. Errors of the tool pass on.
+bool Cargar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada);
+
+} // namespace NcmLocal

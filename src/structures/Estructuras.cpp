@@ -1,7 +1,9 @@
 #include "structures/Estructuras.h"
 
 #include "services/ClassBase.h"
+#include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
+#include "services/LecturaAnticipada.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 
@@ -18,14 +20,13 @@ namespace {
 // stores it (integer, real such as 14.0, or text); anything else fails.
 int Ancho(const QVariant& valor) {
     if (!valor.isValid())
-        throw ErrorSistema(94, QStringLiteral("Uso no válido de Null"));
+        throw Errores::UsoNoValidoDeNull();
     bool ok = false;
     const double ancho = valor.toString().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(ancho) || std::floor(ancho) != ancho)
-        throw ErrorSistema(
-            13, QStringLiteral("No coinciden los tipos: Caracteres = %1").arg(valor.toString()));
+        throw Errores::TipoIncompatible(QStringLiteral(": Caracteres = ") + valor.toString());
     if (ancho < std::numeric_limits<int>::min() || ancho > std::numeric_limits<int>::max())
-        throw ErrorSistema(NumeroError::Desbordamiento, QStringLiteral("Desbordamiento"));
+        throw Errores::Desbordamiento();
     return int(ancho);
 }
 
@@ -96,6 +97,41 @@ QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recor
             pantalla->Ceder();
     }
     return lista;
+}
+
+QVector<int> AnchosDeFilas(ConjuntoLocal& filas, int limite) {
+    QVector<int> anchos(1, 0);
+    int campos = 0;
+    filas.MoverPrimero();
+    while (!filas.Fin() && (limite <= 0 || campos++ < limite)) {
+        anchos << Ancho(filas.Valor(QStringLiteral("Caracteres")));
+        filas.MoverSiguiente();
+    }
+    return anchos;
+}
+
+long CargarArchivo(ClassFile& archivo, ClassBase& sesion, ConjuntoLocal& filas, Recorte recorte,
+                   int limite, const QString& insercion, Pantalla& pantalla,
+                   const std::function<void(long)>& trasLinea) {
+    // A file without lines cuts nothing, and so reads no width.
+    if (archivo.FindeArchivo())
+        return 0;
+    const QVector<int> anchos = AnchosDeFilas(filas, limite);
+    LecturaAnticipada lectura(archivo,
+                              [&anchos, recorte](const QString& linea, LecturaAnticipada::Fila& f) {
+                                  CortarLinea(linea, anchos, recorte, f.texto, f.valores);
+                              });
+    long lineas = 0;
+    while (const LecturaAnticipada::Fila* fila = lectura.Siguiente()) {
+        ++lineas;
+        pantalla.Avance(lineas, fila->bytesLeidos, archivo.Tamano());
+        for (int k = 1; k < anchos.size(); ++k)
+            pantalla.Ceder();
+        sesion.InsertarFila(insercion, fila->valores);
+        if (trasLinea)
+            trasLinea(lineas);
+    }
+    return lineas;
 }
 
 QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pantalla) {

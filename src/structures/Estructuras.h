@@ -6,7 +6,10 @@
 #include <QStringView>
 #include <QVector>
 
+#include <functional>
+
 class ClassBase;
+class ClassFile;
 class ConjuntoLocal;
 class Pantalla;
 
@@ -46,6 +49,23 @@ void CortarLinea(const QString& linea, const QVector<int>& anchos, Recorte recor
 QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recorte,
                        Pantalla* pantalla = nullptr, int limite = 0);
 
+// The widths CortarPorFilas cuts by, each row's Caracteres read once: the same
+// rows (with a limite above 0, at most that many) and the same errors, raised
+// here instead of at the first line. Entry 0 unused, as CortarLinea takes them.
+QVector<int> AnchosDeFilas(ConjuntoLocal& filas, int limite = 0);
+
+// The local tables' filling: each line of the open archivo, up to its end or
+// its first empty line, cut as CortarPorFilas cuts it and inserted as
+// sesion.Ejecutar(insercion + values + ")") would insert it (its failure
+// reported by the session, the next line following), the values handed over
+// without that text. The lines are read and cut ahead on a thread of their
+// own. Yields after every field, as the cutting row by row does; trasLinea
+// (when given) gets the count after every line, and the screen its progress.
+// Returns the lines read; reading errors and FinPrograma pass on.
+long CargarArchivo(ClassFile& archivo, ClassBase& sesion, ConjuntoLocal& filas, Recorte recorte,
+                   int limite, const QString& insercion, Pantalla& pantalla,
+                   const std::function<void(long)>& trasLinea = nullptr);
+
 // The local tables ncm and aux hold [001] to [075]: their inserts take the
 // first this many fields of record 1, which has more for the full load.
 constexpr int CamposLocalesNcm = 75;
@@ -58,7 +78,8 @@ constexpr int AnchoMaximo = 10000;
 class CatalogoInvalido : public ErrorSistema {
 public:
     explicit CatalogoInvalido(const QString& descripcion)
-        : ErrorSistema(13, descripcion, QStringLiteral("estruc_files")) {}
+        : ErrorSistema(NumeroError::TipoIncompatible, descripcion, QStringLiteral("estruc_files")) {
+    }
 };
 
 // The widths of a record's rows (entry 0 unused), from the first row, each

@@ -12,6 +12,7 @@
 #include "structures/Estructuras.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -154,10 +155,7 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
                                  m_global.PorSentencia ? TransaccionCarga::Modo::PorSentencia
                                                        : TransaccionCarga::Modo::Transaccion,
                                  QStringLiteral("SUFIDOS"));
-    struct Soltar {
-        TransaccionCarga*& actual;
-        ~Soltar() { actual = nullptr; }
-    } soltar{m_transaccion};
+    const auto soltar = qScopeGuard([this] { m_transaccion = nullptr; });
     m_transaccion = &transaccion;
     try {
         Reemplazar(archivo, anchos, sesion);

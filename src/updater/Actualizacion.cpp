@@ -6,6 +6,8 @@
 #include "services/PantallaEventos.h"
 #include "services/Texto.h"
 
+#include <QScopeGuard>
+
 namespace {
 const QString kEntidad = QStringLiteral("NCM");
 // How the broker marks an error of its configuration file.
@@ -101,10 +103,7 @@ int Actualizacion::Ejecutar() {
         std::make_unique<EjecucionScripts>(*oCON, m_pantalla, m_vista, m_carpeta, m_dialecto);
     // While another process holds the database the screen goes on (the window
     // repaints, Ctrl-C gives the wait up); the hook goes with the run.
-    struct Espera {
-        IConexion& conexion;
-        ~Espera() { conexion.AlEsperarBloqueo({}); }
-    } espera{*m_conexionNCM};
+    const auto espera = qScopeGuard([this] { m_conexionNCM->AlEsperarBloqueo({}); });
     m_conexionNCM->AlEsperarBloqueo([this] { return m_pantalla.SeguirEsperando(); });
     return m_ejecucion->Ejecutar(m_pendientes);
 }

@@ -16,7 +16,7 @@ struct TransaccionTerminada {};
 // The positions of the run are 16-bit: going past 32767 is an overflow.
 void Incrementar(qint16& valor) {
     if (valor == std::numeric_limits<qint16>::max())
-        throw ErrorSistema(NumeroError::Desbordamiento, QStringLiteral("Desbordamiento"));
+        throw Errores::Desbordamiento();
     ++valor;
 }
 

@@ -15,8 +15,6 @@ namespace RevisionScripts {
 
 namespace {
 
-constexpr long kErrorDeAcceso = 75;
-constexpr long kErrorDeLectura = 57;
 // Refusal lines shown at most for each kind; the rest are counted.
 constexpr int kRechazosMostrados = 20;
 // The positions of the run are 16-bit.
@@ -28,20 +26,17 @@ QByteArray LeerScript(const QByteArray& ruta) {
     const int descriptor = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT)
-            throw ErrorSistema(NumeroError::ArchivoNoEncontrado,
-                               QStringLiteral("No se encontró el archivo"));
-        throw ErrorSistema(kErrorDeAcceso,
-                           QStringLiteral("Error de acceso a la ruta o el archivo"));
+            throw Errores::ArchivoNoEncontrado();
+        throw Errores::ErrorDeAcceso();
     }
     QFile archivo;
     if (!archivo.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        throw ErrorSistema(kErrorDeAcceso,
-                           QStringLiteral("Error de acceso a la ruta o el archivo"));
+        throw Errores::ErrorDeAcceso();
     }
     QByteArray bytes = archivo.readAll();
     if (archivo.error() != QFileDevice::NoError)
-        throw ErrorSistema(kErrorDeLectura, QStringLiteral("Error de E/S en el dispositivo"));
+        throw Errores::ErrorES();
     return bytes;
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr long kRutaNoEncontrada = 76;
 constexpr char16_t kEscapeBase = 0xDC00;
 
 bool EsEscape(QChar c) {
@@ -83,15 +82,13 @@ QStringList ListarScriptsPendientes(const QString& carpeta) {
     const QFileInfo info(carpeta);
     if (!info.isDir() || !info.isReadable()) {
         const QString ruta = QDir::toNativeSeparators(carpeta);
-        throw ErrorSistema(kRutaNoEncontrada,
-                           QStringLiteral("No se encontró la ruta de acceso: ") + ruta);
+        throw Errores::RutaNoEncontrada(QStringLiteral(": ") + ruta);
     }
     // Read directly: QDir leaves out, without a word, the names it cannot decode.
     const QByteArray ruta = QFile::encodeName(carpeta);
     DIR* dir = ::opendir(ruta.constData());
     if (!dir)
-        throw ErrorSistema(kRutaNoEncontrada, QStringLiteral("No se encontró la ruta de acceso: ") +
-                                                  QDir::toNativeSeparators(carpeta));
+        throw Errores::RutaNoEncontrada(QStringLiteral(": ") + QDir::toNativeSeparators(carpeta));
     QStringList scripts;
     while (const dirent* entrada = ::readdir(dir)) {
         if (!EsScript(ruta, entrada->d_name))

@@ -148,6 +148,55 @@ TEST(CambiosNcm, NuevosEliminadosYModificados) {
     EXPECT_EQ(c.pantalla.PunteroActual(), Pantalla::Puntero::Normal);
 }
 
+// Each section is one pass over its table, but it writes what a lookup of each
+// key found: the first row that holds the key, once per row the query keeps,
+// in the order of the table (the file's order), however many rows share it.
+TEST(CambiosNcm, UnaClaveRepetidaSeEscribeConSuPrimeraFilaEnElOrdenDelArchivo) {
+    Cambios c;
+    const Campos zeta = Posicion("9027.90.99", "200", "Zeta");
+    Campos zetaOtra = zeta;
+    zetaOtra[4] = QStringLiteral("Zeta otra");
+    const Campos alfa = Posicion("0101.21.00", "100", "Alfa");
+    const Campos igual = Posicion("5000.00.00", "100", "Igual");
+    Campos igualOtra = igual;
+    igualOtra[10] = QStringLiteral("99.00");
+    const Campos ida = Posicion("8000.00.00", "100", "Ida");
+    const Campos antes = Posicion("0001.00.00", "100", "Antes");
+    c.InsertarNcm(ValoresNcm(ida));
+    c.InsertarNcm(ValoresNcm(igual));
+    c.InsertarNcm(ValoresNcm(antes));
+    c.InsertarNcm(ValoresNcm(ida));
+    c.cambios.GenerarActualizacion(c.Entrada({LineaNcm(zeta), LineaNcm(igual), LineaNcm(alfa),
+                                              LineaNcm(zetaOtra), LineaNcm(igualOtra)}),
+                                   c.Salida());
+    ASSERT_EQ(c.Mensajes(), QString()) << c.Mensajes().toStdString();
+    const auto borrado = [](const Campos& campos) {
+        QStringList v = ValoresNcm(campos).mid(0, 3);
+        for (int k = 4; k <= 75; ++k)
+            v << QString();
+        return Registro(v, 2);
+    };
+    // The second Igual differs from the kept one, and its key's first row,
+    // which does not, is what is written.
+    EXPECT_EQ(c.Leer(QStringLiteral("c17122025.snt")),
+              Bytes(Registro(ValoresNcm(zeta), 1) + QStringLiteral("\r\n") +
+                    Registro(ValoresNcm(alfa), 1) + QStringLiteral("\r\n") +
+                    Registro(ValoresNcm(zeta), 1) + QStringLiteral("\r\n") + borrado(ida) +
+                    QStringLiteral("\r\n") + borrado(antes) + QStringLiteral("\r\n") +
+                    borrado(ida) + QStringLiteral("\r\n") + Registro(ValoresNcm(igual), 3)));
+    const ArchivoCambios::Resumen r = c.cambios.UltimoResumen();
+    EXPECT_EQ(r.nuevos, 3);
+    EXPECT_EQ(r.eliminados, 3);
+    EXPECT_EQ(r.modificados, 1);
+    // The indexes the comparison built for itself are gone with it.
+    auto indices = BaseSqlite::Abrir(c.Estructura())
+                       ->Consultar(QStringLiteral("select group_concat(name, ' ') from (select "
+                                                  "name from sqlite_master where type = 'index' "
+                                                  "order by name)"));
+    ASSERT_TRUE(indices->Paso());
+    EXPECT_EQ(indices->Valor(0).toString(), QStringLiteral("001 002 003 sufijos"));
+}
+
 TEST(CambiosNcm, SinCambiosQuedanDosSaltos) {
     Cambios c;
     const Campos uno = Posicion("0101.21.00", "100", "Caballos");
@@ -264,6 +313,38 @@ TEST(CambiosSufijos, NuevosEliminadosModificadosYLaClaveDeOnceCaracteres) {
     EXPECT_EQ(c.pantalla.Textos(Tipo::Progreso),
               QStringList({"60", "70", "80", "85", "90", "100"}));
     EXPECT_EQ(c.pantalla.Textos(Tipo::Mensaje1).last(), QStringLiteral("Fin de Proceso"));
+}
+
+// The new suffixes come sorted by SIM and SUFIJO, trailing spaces not
+// counting; a key held twice is written with its first row each time.
+TEST(CambiosSufijos, LosNuevosVanPorClaveYUnaClaveRepetidaConSuPrimeraFila) {
+    Cambios c;
+    const auto linea = [](const char* sim, const char* sufijo, const char* detalle) {
+        return Generador::Alinear({QString::fromUtf8(sim), QString::fromUtf8(sufijo),
+                                   QStringLiteral("N"), QString::fromUtf8(detalle)},
+                                  Generador::AnchosSufijos());
+    };
+    const auto sim = [](const char* texto) {
+        return QString::fromUtf8(texto).leftJustified(14, QLatin1Char(' '));
+    };
+    c.EjecutarLocal(QStringLiteral("insert into sufidos values ('2000', 'B', 'N', 'Viejo');"
+                                   "insert into sufidos values ('2000  ', 'B', 'N', 'Repetido');"
+                                   "insert into sufidos values ('1000', 'A', 'N', 'Se va');"
+                                   "insert into sufidos values ('1000 ', 'A', 'X', 'Otra');"));
+    c.cambios.GenerarSufijos(c.Entrada({linea("3000", "B", "Tres B"), linea("2000", "B", "Nuevo"),
+                                        linea("3000", "A", "Tres A"), linea("0500", "Z", "Uno"),
+                                        linea("3000", "A", "Tres A otra")}),
+                             c.Salida());
+    ASSERT_EQ(c.Mensajes(), QString()) << c.Mensajes().toStdString();
+    EXPECT_EQ(c.Leer(QStringLiteral("s17122025.snt")),
+              Bytes(Registro({sim("0500"), "Z", "N", "Uno"}, 1) + QStringLiteral("\r\n") +
+                    Registro({sim("3000"), "A", "N", "Tres A"}, 1) + QStringLiteral("\r\n") +
+                    Registro({sim("3000"), "A", "N", "Tres A"}, 1) + QStringLiteral("\r\n") +
+                    Registro({sim("3000"), "B", "N", "Tres B"}, 1) + QStringLiteral("\r\n") +
+                    Registro({"1000", "A", "", ""}, 2) + QStringLiteral("\r\n") +
+                    Registro({"1000", "A", "", ""}, 2) + QStringLiteral("\r\n") +
+                    Registro({sim("2000"), "B", "N", "Nuevo"}, 3) + QStringLiteral("\r\n") +
+                    Registro({sim("2000"), "B", "N", "Nuevo"}, 3)));
 }
 
 TEST(CambiosNcm, UnaConsultaQueFallaONoHallaSuFilaNoDejaArchivo) {

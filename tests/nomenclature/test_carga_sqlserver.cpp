@@ -121,7 +121,7 @@ TEST(CargaNcmSqlServer, SecuenciaCompletaDeUnArchivoChico) {
         QStringLiteral("INSERT INTO impuestos_internos(NCM,DECRETO) SELECT DISTINCT "
                        "POSICION_ARANCELARIA NCM,'SINDEC' DECRETO FROM ncm WHERE [040] = '*' AND "
                        "POSICION_ARANCELARIA NOT IN (SELECT NCM FROM impuestos_internos where "
-                       "DECRETO ='SINDEC')"),
+                       "DECRETO ='SINDEC' AND NCM IS NOT NULL)"),
         QStringLiteral("update ncm set [015] = '00.00', [016] = '00.00', [021] = '00.00', [048] = "
                        "'0' where [001] = '9027.90.99' and [002] = '200'"),
         QStringLiteral("update ncm set [015] = '00.00', [016] = '00.00', [021] = '00.00', [048] = "

@@ -204,7 +204,12 @@ TEST_P(RegistrosAfectados, CuentaSoloLoQueCadaSentenciaCambio) {
         {"insert into t (a) values ('n4'); create table v (a); drop table v", 1},
         {"select count(*) from t", 0},
         {"delete from t where a = 'n4'", 1},
-        {"insert into u (k) values ('n')", 2}, // the trigger's row counts too
+        // The trigger's row in registro is not the statement's.
+        {"insert into u (k) values ('n')", 1},
+        {"insert into u (k) values ('n2'), ('n3')", 2},
+        {"create table w (a)", 0},
+        {"update u set v = 7 where k like 'n%'", 3},
+        {"drop table w", 0},
     };
     for (const CasoCambios& c : casos)
         EXPECT_EQ(base->EjecutarTexto(QString::fromUtf8(c.sentencia)), c.cambios) << c.sentencia;

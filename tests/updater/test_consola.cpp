@@ -455,6 +455,12 @@ TEST(Consola, AyudaVersionYOpcionDesconocidaNoTocanNada) {
          QString(),
          QStringLiteral("dbpatch: opción desconocida: --rapido\n\nUso: dbpatch [opciones]\n")},
         {{"--Consola"}, 2, QString(), QStringLiteral("dbpatch: opción desconocida: --Consola\n")},
+        // A name is matched whole, never by its beginning.
+        {{"--consolax"},
+         2,
+         QString(),
+         QStringLiteral("dbpatch: opción desconocida: --consolax\n\nUso: dbpatch [opciones]\n")},
+        {{"--helpx"}, 2, QString(), QStringLiteral("dbpatch: opción desconocida: --helpx\n")},
         // Qt would abort with the advice to reinstall: the console is named.
         {{},
          1,
