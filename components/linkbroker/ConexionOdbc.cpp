@@ -218,8 +218,18 @@ void ConexionOdbc::Abrir(const QString& completa) {
     const SQLRETURN rc = SQLDriverConnectW(m_conexion, nullptr, ancha.data(), SQL_NTS, nullptr, 0,
                                            &largo, SQL_DRIVER_NOPROMPT);
     std::fill(ancha.begin(), ancha.end(), SQLWCHAR(0));
-    if (!Bien(rc))
+    if (Bien(rc))
+        return;
+    try {
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("conexión"));
+    } catch (const ErrorSistema& e) {
+        // Class 08 (the server refused or did not answer, the link failed) and
+        // the timeouts may pass; a wrong password or driver will not.
+        const QString& d = e.Descripcion();
+        if (d.startsWith(QLatin1String("[08")) || d.startsWith(QLatin1String("[HYT0")))
+            throw BaseNoDisponible(e);
+        throw;
+    }
 }
 
 QString ConexionOdbc::Informacion(unsigned short tipo) const {

@@ -3,16 +3,12 @@
 #include "ScriptsPendientes.h"
 
 #include "services/ErrorSistema.h"
-#include "services/PantallaEventos.h"
 #include "services/Texto.h"
 
 #include <QScopeGuard>
 
 namespace {
 const QString kEntidad = QStringLiteral("NCM");
-// How the broker marks an error of its configuration file.
-const QString kOrigenBroker = QStringLiteral("LinkBroker.BrokerCore");
-constexpr long kErrorConfiguracionBroker = 5;
 } // namespace
 
 Actualizacion::Actualizacion(FabricaObjetos& fabrica, Pantalla& pantalla, VistaActualizador& vista,
@@ -48,22 +44,11 @@ bool Actualizacion::Arrancar(const QString& lineaComandos, Modo modo) {
         return true;
     }
     m_vista.ActivarTemporizador();
-    try {
-        m_conexionNCM = m_DAM->getDataConnectionByEntity(kEntidad);
-        if (m_conexionNCM)
-            oCON = &m_conexionNCM->GetAssemblyConnection();
-    } catch (const ErrorSistema& e) {
-        // The broker refusing its own settings is for the file to be fixed;
-        // anything else kept the database out of reach, maybe only for now.
-        if (e.Origen() == kOrigenBroker && e.Numero() == kErrorConfiguracionBroker)
-            throw;
-        m_pantalla.Mensaje(Eventos::TextoErrorNoControlado(e.Numero(), e.Descripcion()),
-                           Pantalla::Icono::Critico);
-        throw FinPrograma{EstadoDbpatch::BaseNoDisponible};
-    }
+    m_conexionNCM = m_DAM->getDataConnectionByEntity(kEntidad);
     if (!m_conexionNCM)
         throw ErrorSistema(NumeroError::ErrorDeAplicacion,
                            QStringLiteral("No hay conexión para la entidad %1").arg(kEntidad));
+    oCON = &m_conexionNCM->GetAssemblyConnection();
     Listar(lineaComandos);
     return true;
 }
@@ -81,7 +66,7 @@ int Actualizacion::Comprobar() {
         RevisionScripts::Rechazo(scripts, m_dialecto, RevisionScripts::Alcance::Comprobacion);
     if (!rechazo.isEmpty()) {
         m_vista.MostrarComprobacion(RevisionScripts::Listado(scripts), rechazo, false);
-        return EstadoDbpatch::NoAplicado;
+        return EstadoSalida::NoControlado;
     }
     int lotes = 0;
     for (const RevisionScripts::Leido& script : scripts)
@@ -92,7 +77,7 @@ int Actualizacion::Comprobar() {
             .arg(RevisionScripts::Cuenta(int(scripts.size()), "script", "scripts"),
                  RevisionScripts::Cuenta(lotes, "lote", "lotes")),
         true);
-    return EstadoDbpatch::Confirmado;
+    return EstadoSalida::Terminado;
 }
 
 int Actualizacion::Ejecutar() {

@@ -21,10 +21,8 @@ public:
                   QString carpetaPrograma);
 
     // Start-up, in its fixed order. False when the program must end at once
-    // (the database is Access). Raises what it meets: start-up catches nothing,
-    // except that a connection that cannot be opened, after the report, ends the
-    // program as a database that could not be reached (FinPrograma with
-    // BaseNoDisponible).
+    // (the database is Access). Raises what it meets: start-up catches nothing
+    // (a connection that cannot be opened is the broker's BaseNoDisponible).
     enum class Modo {
         Ejecutar,
         // --comprobar: the broker's file read for the database's kind only, no
@@ -39,7 +37,7 @@ public:
     // NoAplicado otherwise.
     int Comprobar();
 
-    // cmd_Actualizar_Click: the exit status (EstadoDbpatch); every message has
+    // cmd_Actualizar_Click: the exit status (EstadoSalida); every message has
     // been shown.
     int Ejecutar();
 

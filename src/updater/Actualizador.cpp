@@ -122,7 +122,7 @@ void Actualizador::cmd_Actualizar_Click() {
 }
 
 void Actualizador::Comprobar() {
-    int estado = EstadoDbpatch::NoAplicado;
+    int estado = EstadoSalida::NoControlado;
     const bool normal =
         Eventos::Proteger(*this, [this, &estado] { estado = m_actualizacion.Comprobar(); });
     emit Terminado(normal ? estado : Eventos::EstadoTerminado());

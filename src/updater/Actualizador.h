@@ -58,7 +58,7 @@ public:
                              bool empezaria) override;
 
 signals:
-    // The run has ended, with its exit status (EstadoDbpatch).
+    // The run has ended, with its exit status (EstadoSalida).
     void Terminado(int estado);
 
 public slots:

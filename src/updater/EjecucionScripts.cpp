@@ -50,7 +50,7 @@ int EjecucionScripts::Iniciar() {
                                QStringLiteral("\r\n\r\nNo se ejecutó ningún script; la base de "
                                               "datos no se modificó."),
                            Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
-        return EstadoDbpatch::BaseNoDisponible;
+        return EstadoSalida::BaseNoDisponible;
     }
 }
 
@@ -63,7 +63,7 @@ int EjecucionScripts::Ejecutar(const QStringList& nombres) {
         RevisionScripts::Rechazo(scripts, m_dialecto, RevisionScripts::Alcance::Ejecucion);
     if (!rechazo.isEmpty()) {
         m_pantalla.Mensaje(rechazo, Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
-        return EstadoDbpatch::NoAplicado;
+        return EstadoSalida::NoControlado;
     }
     const int inicio = Iniciar();
     if (inicio >= 0)
@@ -81,14 +81,14 @@ int EjecucionScripts::Ejecutar(const QStringList& nombres) {
         }
         m_conexion.ConfirmarTransaccion();
         m_vista.Confirmado(int(cuantos), lotes, reloj.elapsed());
-        return EstadoDbpatch::Confirmado;
+        return EstadoSalida::Terminado;
     } catch (const FinPrograma&) {
         // The operator ended the program between two batches.
         m_conexion.RevertirTransaccion();
         throw;
     } catch (const TransaccionTerminada&) {
         TransaccionCerrada(scripts, posicion);
-        return EstadoDbpatch::NoAplicado;
+        return EstadoSalida::NoControlado;
     } catch (const ErrorSistema& e) {
         if (TransaccionCarga::EsBloqueo(e))
             return Fallar(TransaccionCarga::Bloqueada() + QLatin1Char(' ') +
@@ -123,7 +123,7 @@ int EjecucionScripts::Fallar(const QString& descripcion, bool bloqueo) {
     // the batch can be pasted while the message is open.
     m_vista.CopiarAlPortapapeles(m_textoLote);
     m_vista.MensajeDeFallo(descripcion, DondeFallo(m_nombreScript, m_indiceLote), m_textoLote);
-    return bloqueo ? EstadoDbpatch::BaseNoDisponible : EstadoDbpatch::NoAplicado;
+    return bloqueo ? EstadoSalida::BaseNoDisponible : EstadoSalida::NoControlado;
 }
 
 void EjecucionScripts::TransaccionCerrada(const QVector<Script>& scripts, int posicion) {

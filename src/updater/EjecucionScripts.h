@@ -6,20 +6,12 @@
 
 #include "services/Componentes.h"
 #include "services/ErrorSistema.h"
+#include "services/EstadoSalida.h"
 #include "services/Pantalla.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-// How a run of dbpatch ends, as its exit status.
-namespace EstadoDbpatch {
-constexpr int Confirmado = 0;
-constexpr int NoAplicado = 1; // refused, or rolled back
-// The main database was busy or could not be reached: nothing changed, and the
-// run is worth retrying later.
-constexpr int BaseNoDisponible = 3;
-} // namespace EstadoDbpatch
 
 // The run of dbpatch (cmd_Actualizar_Click): every pending script read, cut
 // into batches and sent batch by batch, all of them inside one transaction.
@@ -38,8 +30,8 @@ public:
     EjecucionScripts(IConexionAbierta& oCON, Pantalla& pantalla, VistaActualizador& vista,
                      QString carpetaPrograma, Dialecto dialecto = Dialecto::Sqlite);
 
-    // The exit status (EstadoDbpatch): Confirmado after the commit;
-    // NoAplicado after a refusal, or a failure rolled back and shown;
+    // The exit status (EstadoSalida): Terminado after the commit;
+    // NoControlado after a refusal, or a failure rolled back and shown;
     // BaseNoDisponible when another process held the database. Other errors
     // before the transaction has begun, and errors of the failure path itself,
     // pass on to the caller; so does FinPrograma, after the rollback.

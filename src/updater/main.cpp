@@ -70,7 +70,7 @@ int EnConsola(int& argc, char** argv, Actualizacion::Modo modo) {
             return;
         }
         estado = actualizacion.Ejecutar();
-        if (estado == EstadoDbpatch::Confirmado)
+        if (estado == EstadoSalida::Terminado)
             estado = pantalla.EstadoSalida();
     });
     return EstadoFinal(estado);

@@ -382,16 +382,10 @@ TEST_F(EcoDelControlador, NingunaCorridaDejaVerCuatroCaracteresDeLaClave) {
 TEST_F(EcoDelControlador, LosProgramasNoLaMuestranNiLaEscriben) {
     EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"), Conexion(100, 156),
                        QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_ECO\r\n"));
-    // dbpatch ends a connection that failed with 3: the database could not be
-    // reached.
-    const struct {
-        const char* programa;
-        int estado;
-    } programas[] = {{"tariffload", 1}, {"dbpatch", 3}};
-    for (const auto& [programa, estado] : programas) {
+    for (const char* programa : {"tariffload", "dbpatch"}) {
         SCOPED_TRACE(programa);
         const auto r = carpeta.Ejecutar(QLatin1String(programa), {QStringLiteral("--consola")});
-        EXPECT_EQ(r.estado, estado) << r.errores.toStdString();
+        EXPECT_EQ(r.estado, 1) << r.errores.toStdString();
         EXPECT_TRUE(r.errores.contains(QStringLiteral("[28000] DRIVER=FALSOPRUEBAS;")))
             << r.errores.toStdString();
         EXPECT_EQ(Rastro(r.salida + r.errores), QString()) << r.errores.toStdString();

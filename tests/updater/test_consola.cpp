@@ -116,9 +116,7 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
         const char* caso;
         std::function<void(CarpetaPrueba&)> preparar;
         QString informe;
-        // A database that could not be opened may be there later: 3, worth
-        // retrying; the rest is for someone to fix.
-        int estado = 1;
+        int estado; // 3: the database named cannot be opened, a later try may do
     } casos[] = {
         {"sin archivo del broker",
          [](CarpetaPrueba& c) {
@@ -126,7 +124,8 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
          },
          QStringLiteral("error '53' en tiempo de ejecución:\n\nNo se puede leer la "
                         "configuración del broker: ") +
-             QDir::toNativeSeparators(QStringLiteral("%1/Kelvane/linkbrokersetup.ini"))},
+             QDir::toNativeSeparators(QStringLiteral("%1/Kelvane/linkbrokersetup.ini")),
+         1},
         {"sin Tabula.clManejo",
          [](CarpetaPrueba& c) {
              QDir componentes(c.Ruta(QStringLiteral("components")));
@@ -134,7 +133,8 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
                  componentes.remove(n);
          },
          QStringLiteral("error '429' en tiempo de ejecución:\n\nNo se puede crear el "
-                        "componente Tabula.clManejo")},
+                        "componente Tabula.clManejo"),
+         1},
         {"sin la base de datos",
          [](CarpetaPrueba& c) {
              c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("otra.db"));
@@ -142,7 +142,7 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
          QStringLiteral("error '53' en tiempo de ejecución:\n\nNo existe la base de datos"), 3},
         {"sin Base en el archivo del broker",
          [](CarpetaPrueba& c) { c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral(" ")); },
-         QStringLiteral("error '5' en tiempo de ejecución:\n\nLa entidad NCM no indica Base")},
+         QStringLiteral("error '5' en tiempo de ejecución:\n\nLa entidad NCM no indica Base"), 1},
     };
     for (const auto& caso : casos) {
         ProgramaInstalado p;

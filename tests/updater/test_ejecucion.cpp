@@ -71,7 +71,7 @@ TEST(Actualizacion, ArranqueYEjecucionEnOrden) {
               (QStringList{"temporizador", "lista:A.sql", "lista:b.SQL", "comandos:-x \"y z\""}));
 
     u.vista.Limpiar();
-    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::Confirmado);
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado);
     // One yield before each batch, after its caption.
     EXPECT_EQ(
         u.vista.Registro(),
@@ -109,7 +109,7 @@ TEST(Actualizacion, FalloEnElTercerLoteDelSegundoScript) {
                                   Insertar(QStringLiteral("2"), 4));
     ASSERT_TRUE(u.Arrancar());
     u.vista.Limpiar();
-    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::NoAplicado);
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
 
     const QString lote = QStringLiteral("\r\nINSERT INTO NoExiste VALUES (1);\r\n");
     EXPECT_EQ(u.actualizacion.TextoLote(), lote);
@@ -159,7 +159,7 @@ TEST(Actualizacion, FallosQueNoSonDeUnLote) {
         caso.antes(u.carpeta);
         ASSERT_TRUE(u.Arrancar()) << caso.caso;
         caso.despues(u.carpeta);
-        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::NoAplicado) << caso.caso;
+        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado) << caso.caso;
         EXPECT_EQ(u.pantalla.Mensajes(), QStringList{caso.mensaje}) << caso.caso;
         EXPECT_TRUE(u.Filas().isEmpty()) << caso.caso;
     }
@@ -171,7 +171,7 @@ TEST(Actualizacion, UnScriptDe32767LotesSeConfirma) {
         QStringLiteral("x.sql"),
         QByteArray("INSERT INTO T VALUES ('x', 1);\r\nGO\r\n").repeated(32767));
     ASSERT_TRUE(u.Arrancar());
-    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::Confirmado);
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado);
     EXPECT_EQ(u.carpeta.Consultar(QStringLiteral("SELECT count(*) FROM T")), QStringList{"32767"});
 }
 
@@ -207,7 +207,7 @@ TEST(Actualizacion, LosLotesQueTerminanOInicianUnaTransaccionRehusanLaEjecucion)
                                   Insertar(QStringLiteral("b"), 1) + caso.lote + "GO\r\n");
         ASSERT_TRUE(u.Arrancar());
         u.vista.Limpiar();
-        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::NoAplicado)
+        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado)
             << caso.rechazo.toStdString();
         ASSERT_EQ(u.pantalla.Mensajes().size(), 1) << caso.rechazo.toStdString();
         EXPECT_EQ(u.pantalla.Mensajes().front(),
@@ -232,7 +232,7 @@ TEST(Actualizacion, TransaccionEnLiteralesComentariosDisparadoresYCaseSeEjecuta)
         "  INSERT INTO T VALUES ('disparador', 20);\r\nEND;\r\nGO\r\n"
         "INSERT INTO T SELECT CASE WHEN 1 THEN 'case' END, 2;\r\nGO\r\n");
     ASSERT_TRUE(u.Arrancar());
-    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::Confirmado)
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado)
         << u.pantalla.Mensajes().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(u.Filas(), (QStringList{"commit; END|1", "case|2", "disparador|20"}));
 }
@@ -260,7 +260,7 @@ TEST(Actualizacion, LaReversionOcurreAntesDelMensaje) {
             sondeo = e.Descripcion();
         }
     };
-    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::NoAplicado);
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
     EXPECT_EQ(sondeo, QStringLiteral("0")); // free, and the row of batch 0 already undone
     EXPECT_EQ(u.carpeta.Consultar(QStringLiteral("SELECT count(*) FROM T")), QStringList{"0"});
 }
@@ -292,7 +292,7 @@ TEST(Actualizacion, LaMismaFilaDesdeCadaCodificacion) {
         Updater u;
         u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), caso.bytes);
         ASSERT_TRUE(u.Arrancar());
-        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::Confirmado) << caso.caso;
+        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado) << caso.caso;
         EXPECT_EQ(u.Filas(), QStringList{texto + QStringLiteral("|1")}) << caso.caso;
     }
 }
@@ -313,7 +313,7 @@ TEST(Actualizacion, LoQueNoSeEjecutariaRehusaLaEjecucion) {
     u.carpeta.EscribirArchivo(QStringLiteral("e.sql"), "COMMIT;\r\nGO\r\nSELECT 1;");
     ASSERT_TRUE(u.Arrancar());
     u.vista.Limpiar();
-    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::NoAplicado);
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
     EXPECT_EQ(u.pantalla.Mensajes(),
               QStringList{
                   QStringLiteral("Actualización rehusada: estos scripts tienen texto que no es "
@@ -359,7 +359,7 @@ TEST(Actualizacion, LaComprobacionNombraTodoLoQueLaDetendria) {
                            "lista:d.sql", "lista:e.sql", "comandos:--comprobar"}));
     QFile::remove(u.carpeta.Ruta(QStringLiteral("b.sql")));
     u.vista.Limpiar();
-    EXPECT_EQ(u.actualizacion.Comprobar(), EstadoDbpatch::NoAplicado);
+    EXPECT_EQ(u.actualizacion.Comprobar(), EstadoSalida::NoControlado);
     ASSERT_EQ(u.vista.Registro().size(), 1);
     const QString visto = u.vista.Registro().front();
     EXPECT_TRUE(visto.startsWith(QStringLiteral("comprobacion rehusada:"
@@ -404,7 +404,7 @@ TEST(Actualizacion, UnBloqueoMasAllaDeLaEsperaTerminaConEstado3) {
     u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
     ASSERT_TRUE(u.Arrancar());
     const auto otro = u.programa.Bloquear();
-    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoDbpatch::BaseNoDisponible);
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::BaseNoDisponible);
     otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(u.pantalla.Mensajes(),
               QStringList{QStringLiteral(
@@ -449,7 +449,7 @@ TEST(EjecucionSqlServer, BloquesPermitidosYTransaccionesRehusadas) {
     {
         EnSqlServer s({QStringLiteral("a.sql")});
         s.Escribir(QStringLiteral("a.sql"), bloque);
-        EXPECT_EQ(s.Ejecutar(), EstadoDbpatch::Confirmado);
+        EXPECT_EQ(s.Ejecutar(), EstadoSalida::Terminado);
         EXPECT_EQ(s.conexion.Registro(),
                   (QStringList{"BEGIN", QString::fromLatin1(bloque.chopped(4)), "COMMIT"}));
     }
@@ -457,7 +457,7 @@ TEST(EjecucionSqlServer, BloquesPermitidosYTransaccionesRehusadas) {
         EnSqlServer s({QStringLiteral("a.sql"), QStringLiteral("b.sql")});
         s.Escribir(QStringLiteral("a.sql"), bloque);
         s.Escribir(QStringLiteral("b.sql"), "UPDATE T SET n = 2\r\nGO\r\nBEGIN TRAN\r\nGO\r\n");
-        EXPECT_EQ(s.Ejecutar(), EstadoDbpatch::NoAplicado);
+        EXPECT_EQ(s.Ejecutar(), EstadoSalida::NoControlado);
         // Refused before the transaction: nothing sent at all.
         EXPECT_TRUE(s.conexion.Registro().isEmpty())
             << s.conexion.Registro().join(QLatin1Char('|')).toStdString();
@@ -473,7 +473,7 @@ TEST(EjecucionSqlServer, UnFalloRevierteAntesDelMensaje) {
     s.Escribir(QStringLiteral("a.sql"),
                "INSERT INTO T VALUES (1)\r\nGO\r\nINSERT INTO X VALUES (2)\r\nGO\r\n");
     s.conexion.FallarSiContiene(QStringLiteral("INTO X"));
-    EXPECT_EQ(s.Ejecutar(), EstadoDbpatch::NoAplicado);
+    EXPECT_EQ(s.Ejecutar(), EstadoSalida::NoControlado);
     EXPECT_EQ(s.registroAlMostrar, (QStringList{"BEGIN", "INSERT INTO T VALUES (1)\r\n",
                                                 "\r\nINSERT INTO X VALUES (2)\r\n", "ROLLBACK"}));
     EXPECT_EQ(s.conexion.Registro(), s.registroAlMostrar);
@@ -486,7 +486,7 @@ TEST(EjecucionSqlServer, UnaTransaccionTerminadaDentroDeUnLoteDetieneLaEjecucion
                                         "INSERT INTO T VALUES (3)\r\nGO\r\n");
     s.Escribir(QStringLiteral("c.sql"), "INSERT INTO T VALUES (4)\r\nGO\r\n");
     s.conexion.TerminarTransaccionSiContiene(QStringLiteral("EXEC('COMMIT')"));
-    EXPECT_EQ(s.Ejecutar(), EstadoDbpatch::NoAplicado);
+    EXPECT_EQ(s.Ejecutar(), EstadoSalida::NoControlado);
     // Nothing more is sent, and no commit or failure message claims otherwise.
     EXPECT_EQ(s.conexion.Sentencias(),
               (QStringList{"INSERT INTO T VALUES (1)\r\n", "INSERT INTO T VALUES (2)\r\n",
@@ -507,7 +507,7 @@ TEST(EjecucionSqlServer, UnBloqueoTerminaConEstado3) {
         EnSqlServer s({QStringLiteral("a.sql")});
         s.Escribir(QStringLiteral("a.sql"), "INSERT INTO T VALUES (1)\r\nGO\r\n");
         s.conexion.FallarAlIniciar();
-        EXPECT_EQ(s.Ejecutar(), EstadoDbpatch::BaseNoDisponible);
+        EXPECT_EQ(s.Ejecutar(), EstadoSalida::BaseNoDisponible);
         EXPECT_TRUE(s.conexion.Sentencias().isEmpty());
         ASSERT_EQ(s.pantalla.Mensajes().size(), 1);
         EXPECT_TRUE(s.pantalla.Mensajes().front().startsWith(
@@ -522,7 +522,7 @@ TEST(EjecucionSqlServer, UnBloqueoTerminaConEstado3) {
                    "INSERT INTO T VALUES (1)\r\nGO\r\nUPDATE X SET a = 2\r\nGO\r\n");
         s.conexion.FallarSiContiene(QStringLiteral("UPDATE X"), 1222,
                                     QStringLiteral("Lock request time out period exceeded."));
-        EXPECT_EQ(s.Ejecutar(), EstadoDbpatch::BaseNoDisponible);
+        EXPECT_EQ(s.Ejecutar(), EstadoSalida::BaseNoDisponible);
         EXPECT_EQ(s.registroAlMostrar, (QStringList{"BEGIN", "INSERT INTO T VALUES (1)\r\n",
                                                     "\r\nUPDATE X SET a = 2\r\n", "ROLLBACK"}));
         EXPECT_EQ(s.pantalla.Mensajes(),
