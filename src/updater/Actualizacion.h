@@ -45,10 +45,6 @@ public:
     // The batch last prepared by the run (the failed one after a failure).
     QString TextoLote() const;
 
-    // The broker's file below the program-files folder; an empty folder gives
-    // the path from the root.
-    static QString RutaConfiguracion(const QString& programFiles);
-
 private:
     // The pending scripts into the view, and the command line.
     void Listar(const QString& lineaComandos);

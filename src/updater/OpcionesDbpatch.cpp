@@ -1,5 +1,7 @@
 #include "OpcionesDbpatch.h"
 
+#include "services/ArchivoBroker.h"
+
 namespace OpcionesDbpatch {
 
 QVector<Opciones::Opcion> Tabla() {
@@ -13,6 +15,9 @@ QVector<Opciones::Opcion> Tabla() {
          QStringLiteral("no ejecuta nada: lista cada script pendiente con sus lotes y todo lo que "
                         "rehusaría o haría fallar la ejecución, sin conectarse a la base de "
                         "datos (0: la ejecución empezaría; 1: no)")},
+        {QStringLiteral("--broker"),
+         {QStringLiteral("FILE")},
+         QStringLiteral("lee el archivo del broker FILE, no lo busca")},
     };
     return tabla + Opciones::Comunes();
 }
@@ -38,10 +43,8 @@ QString Uso() {
             "  3    la base de datos principal estaba bloqueada por otro proceso o no se\n"
             "       pudo abrir: no se cambió nada; vuelva a intentarlo más tarde\n"
             "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
-            "\n"
-            "Archivo del broker: $ProgramFiles/Kelvane/linkbrokersetup.ini (el nombre sin\n"
-            "distinguir mayúsculas; sin la variable ProgramFiles,\n"
-            "/Kelvane/linkbrokersetup.ini)."));
+            "\n") +
+            ArchivoBroker::TextoAyuda());
 }
 
 QString Version() {

@@ -5,6 +5,7 @@
 #include "OpcionesDbpatch.h"
 #include "VistaConsola.h"
 
+#include "services/ArchivoBroker.h"
 #include "services/Fabrica.h"
 #include "services/PantallaConsola.h"
 
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
                                             OpcionesDbpatch::Uso(), OpcionesDbpatch::Version());
     if (respuesta >= 0)
         return respuesta;
+    ArchivoBroker::Indicar(lectura.Valores(QStringLiteral("--broker")).value(0));
     const Actualizacion::Modo modo = lectura.Tiene(QStringLiteral("--comprobar"))
                                          ? Actualizacion::Modo::Comprobar
                                          : Actualizacion::Modo::Ejecutar;
