@@ -47,6 +47,14 @@ TEST(TransaccionCargaSqlServer, ComoTerminaCadaCarga) {
          [](ConexionGrabadora& g) { g.FallarAlIniciar(); }, Fin::Revierte,
          QStringLiteral("La base de datos principal está bloqueada por otro proceso: la carga de "
                         "la tabla SUFIDOS no empezó.")},
+        {"ncm: la confirmación falla", Carga::Ncm,
+         [](ConexionGrabadora& g) { g.FallarAlConfirmar(); }, Fin::Revierte,
+         QStringLiteral("No se pudo confirmar la carga de la tabla NCM.\r\n\r\n(Error 9002: The "
+                        "transaction log for database 'tarifas' is full)\r\n\r\nLa tabla NCM no "
+                        "se modificó.")},
+        {"sufijos: la confirmación falla", Carga::Suf,
+         [](ConexionGrabadora& g) { g.FallarAlConfirmar(); }, Fin::Revierte,
+         QStringLiteral("No se pudo confirmar la carga de la tabla SUFIDOS.")},
         {"ncm: el vaciado falla", Carga::Ncm,
          [](ConexionGrabadora& g) { g.FallarSiContiene(QStringLiteral("DELETE FROM NCM")); },
          Fin::Revierte, QStringLiteral("No se pudo vaciar la tabla NCM")},
