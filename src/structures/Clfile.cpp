@@ -31,6 +31,10 @@ const struct {
     int ancho;
 } kCamposSalida[] = {{"sim", 14}, {"SUFIJO", 4}, {"norma", 13}, {"detalle", 135}};
 
+QString TextoRechazo(const QString& ruta, const QString& problema) {
+    return QStringLiteral("No se puede usar el archivo %1: %2.").arg(ruta, problema);
+}
+
 [[noreturn]] void FallarSinObjeto() {
     throw Errores::SinObjeto({}, QStringLiteral("Clfile"));
 }
@@ -70,22 +74,23 @@ void Clfile::Cerrar() {
 
 bool Clfile::Abrir() {
     m_entrada.reset();
-    // The text-file object would create a missing file: look first.
-    const QFileInfo info(m_pathFile);
-    QFile prueba(m_pathFile);
+    // The text-file object would create a missing file: look first. The file
+    // is checked as the loads check theirs; one without records is left to
+    // SinRegistros.
     QString fallo;
-    if (m_pathFile.isEmpty() || !info.exists())
+    if (m_pathFile.isEmpty() || !QFileInfo::exists(m_pathFile)) {
         fallo = QStringLiteral("No se encontró el archivo: %1").arg(m_pathFile);
-    else if (!info.isFile() || !prueba.open(QIODevice::ReadOnly))
-        fallo = QStringLiteral("Permiso denegado: %1").arg(m_pathFile);
+    } else {
+        m_revision = ArchivoEntrada::Revisar(m_pathFile);
+        if (!m_revision.problema.isEmpty() && !m_revision.sinRegistros)
+            fallo = TextoRechazo(m_pathFile, m_revision.problema);
+    }
     if (!fallo.isEmpty()) {
         m_pantalla.Mensaje(fallo);
         return false;
     }
-    prueba.close();
     auto entrada = std::make_unique<ClassFile>(m_pantalla);
-    entrada->Ubicacion_Archivo(m_pathFile);
-    entrada->Abrir_Archivo(1);
+    ArchivoEntrada::Abrir(*entrada, m_pathFile, m_revision);
     if (!entrada->Archivo_Estado())
         return false;
     m_entrada = std::move(entrada);
@@ -98,7 +103,7 @@ bool Clfile::SinRegistros() {
     return m_entrada->FindeArchivo();
 }
 
-void Clfile::InsertStruc() {
+bool Clfile::InsertStruc() {
     // Without an input stream the run would only empty the table.
     if (!m_entrada || !m_entrada->Archivo_Estado())
         FallarSinObjeto();
@@ -108,24 +113,43 @@ void Clfile::InsertStruc() {
     std::unique_ptr<ConjuntoLocal> filas;
     sesion.AbrirRS(filas, Estructuras::ConsultaRegistro(m_estructura), 1, 0);
     const bool ncm = m_estructura == 1;
+    if (!filas)
+        filas = std::make_unique<ConjuntoLocal>();
+    const QString tabla = ncm ? QStringLiteral("ncm") : QStringLiteral("sufidos");
+    // The table stays as it was when the file is not what it must be.
+    auto rechazar = [&](const QString& problema) {
+        m_entrada->Cerrar_Archivo();
+        m_entrada.reset();
+        m_pantalla.Mensaje(
+            TextoRechazo(m_pathFile, problema) +
+                QStringLiteral("\r\n\r\nLa tabla local %1 no se modificó.").arg(tabla),
+            Pantalla::Icono::Exclamacion);
+        return false;
+    };
+    const QString largo =
+        ArchivoEntrada::LineaDemasiadoLarga(m_revision, Estructuras::AnchoTotal(*filas));
+    if (!largo.isEmpty())
+        return rechazar(largo);
     // One transaction: an interrupted run leaves the table as it was, and the
     // rows are not written to the file one by one.
     TransaccionLocal llenado(sesion);
-    sesion.Ejecutar(ncm ? QStringLiteral("delete from ncm")
-                        : QStringLiteral("delete from sufidos"));
+    sesion.Ejecutar(QStringLiteral("delete from ") + tabla);
     const QString insert = ncm ? kInsertNcm : kInsertSufidos;
     const int limite = ncm ? Estructuras::CamposLocalesNcm : 0;
-    if (!filas)
-        filas = std::make_unique<ConjuntoLocal>();
     // Yields after every field, as the loads do: the window stays drawn and
     // Escape or Ctrl-C end the run with the table as it was.
     Estructuras::CargarArchivo(*m_entrada, sesion, *filas,
                                Estructuras::Recorte::PrimerCampoConservado, limite, insert,
                                m_pantalla);
+    // The rows must be those of the file that was checked.
+    const QString cambio = ArchivoEntrada::Cambiado(m_pathFile, m_revision);
+    if (!cambio.isEmpty())
+        return rechazar(cambio);
     llenado.Confirmar();
     filas->Cerrar();
     m_entrada->Cerrar_Archivo();
     m_entrada.reset();
+    return true;
 }
 
 void Clfile::Escrib() {
@@ -192,8 +216,7 @@ bool CargarTablaLocal(Clfile& herramienta, Pantalla& pantalla, const QString& en
                          Pantalla::Icono::Exclamacion);
         return false;
     }
-    herramienta.InsertStruc();
-    return true;
+    return herramienta.InsertStruc();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/ArchivoEntrada.h"
+
 #include <QDate>
 #include <QString>
 
@@ -30,13 +32,16 @@ public:
     // Replaces the content of the record's local table with the lines of the
     // input file, up to its end or its first empty line; closes the stream.
     // A refused statement is reported by the session and the next line
-    // follows; without an open input stream it raises ErrorSistema.
-    void InsertStruc();
+    // follows; without an open input stream it raises ErrorSistema. A line
+    // longer than ten times the record, or a file that changed while it was
+    // read, leaves the table as it was (the message shown) and answers false.
+    bool InsertStruc();
     void vEstructura(int vInt) { m_estructura = vInt; }
     void Path_File(const QString& valor) { m_pathFile = valor; }
     QString Path_File() const { return m_pathFile; }
-    // Opens Path_File for reading without creating it; a failure is shown
-    // with its description alone and answers false.
+    // Opens Path_File for reading without creating it, after the check the
+    // loads make of their files; a failure is shown with its description
+    // alone and answers false.
     bool Abrir();
     // True when the open input holds no record: it ends, or its first line is
     // empty, before any line.
@@ -52,6 +57,7 @@ private:
     int m_estructura = 0;
     std::unique_ptr<ClassBase> m_sesion;
     std::unique_ptr<ClassFile> m_entrada;
+    ArchivoEntrada::Revision m_revision; // of the file Abrir opened
 };
 
 // The sorting run of the hidden "Ordenar Sufijos" frame and of its menu entry.

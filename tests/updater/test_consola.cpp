@@ -1,4 +1,5 @@
 // Runs of the installed dbpatch --consola against the embedded main database.
+#include "OpcionesDbpatch.h"
 #include "ProgramaInstalado.h"
 
 #include "services/BaseSqlite.h"
@@ -116,14 +117,16 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
         const char* caso;
         std::function<void(CarpetaPrueba&)> preparar;
         QString informe;
+        int estado; // 3: the database named cannot be opened, a later try may do
     } casos[] = {
         {"sin archivo del broker",
          [](CarpetaPrueba& c) {
              QFile::remove(c.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
          },
-         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo se puede leer la "
-                        "configuración del broker: ") +
-             QDir::toNativeSeparators(QStringLiteral("%1/Kelvane/linkbrokersetup.ini"))},
+         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo se encontró el archivo "
+                        "del broker. Se buscó en:\n  %1/Kelvane/LinkBrokerSetup.ini "
+                        "(ProgramFiles)\n  /etc/tariffload/LinkBrokerSetup.ini\n"),
+         1},
         {"sin Tabula.clManejo",
          [](CarpetaPrueba& c) {
              QDir componentes(c.Ruta(QStringLiteral("components")));
@@ -131,19 +134,20 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
                  componentes.remove(n);
          },
          QStringLiteral("error '429' en tiempo de ejecución:\n\nNo se puede crear el "
-                        "componente Tabula.clManejo")},
+                        "componente Tabula.clManejo"),
+         1},
         {"sin la base de datos",
          [](CarpetaPrueba& c) {
              c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("otra.db"));
          },
-         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo existe la base de datos")},
+         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo existe la base de datos"), 3},
     };
     for (const auto& caso : casos) {
         ProgramaInstalado p;
         p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
         caso.preparar(p.carpeta);
         const auto r = p.Consola();
-        EXPECT_EQ(r.estado, 1) << caso.caso;
+        EXPECT_EQ(r.estado, caso.estado) << caso.caso;
         EXPECT_TRUE(r.errores.contains(QStringLiteral("[dbpatch] Se ha producido el ") +
                                        caso.informe.arg(p.carpeta.ProgramFiles())))
             << caso.caso << ": " << r.errores.toStdString();
@@ -273,6 +277,14 @@ TEST(Consola, UnaNotaNombraLasLineasQueNoSeEjecutaron) {
                                         "[dbpatch] El script b.sql tiene texto después de su "
                                         "última línea GO; 2 líneas no vacías no se ejecutaron.\n"));
     EXPECT_EQ(p.Filas(), QStringList{"b|1"});
+}
+
+TEST(UsoDbpatch, NombraElArchivoDelBrokerComoTariffload) {
+    const QString uso = OpcionesDbpatch::Uso();
+    for (const char* parte :
+         {"--broker FILE", "$ProgramFiles/Kelvane/LinkBrokerSetup.ini",
+          "/opt/Kelvane/LinkBrokerSetup.ini", "/etc/tariffload/LinkBrokerSetup.ini", "UBICACION"})
+        EXPECT_TRUE(uso.contains(QString::fromUtf8(parte))) << parte;
 }
 
 TEST(Consola, AyudaVersionYOpcionDesconocidaNoTocanNada) {
