@@ -100,6 +100,16 @@ bool PorSentenciaDe(const QString& lineaComandos) {
         .contains(QLatin1String("--por-sentencia"));
 }
 
+int MaxRechazosDe(const QString& lineaComandos) {
+    const QStringList palabras = lineaComandos.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const qsizetype i = palabras.lastIndexOf(QLatin1String("--max-rechazos"));
+    if (i < 0 || i + 1 >= palabras.size())
+        return -1;
+    bool numero = false;
+    const int n = palabras.at(i + 1).toInt(&numero);
+    return numero && n >= 0 ? n : -1;
+}
+
 QString CarpetaEjecutable() {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
@@ -117,6 +127,7 @@ Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComa
                const QString& carpetaPrograma) {
     global.NcmMode = NcmModeDe(lineaComandos);
     global.PorSentencia = PorSentenciaDe(lineaComandos);
+    global.MaxRechazos = MaxRechazosDe(lineaComandos);
 
     global.oSistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
     global.oManejo = fabrica.Crear<IManejo>(QStringLiteral("Arcaz.clManejo"));

@@ -175,8 +175,10 @@ QString CargaNomenclatura::obtieneFechaNcm() {
     return info.lastModified().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString& Salida) {
+ResultadoCarga CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString& Salida) {
     Q_UNUSED(Salida);
+    ResultadoCarga resultado;
+    resultado.tabla = QStringLiteral("NCM");
     // Declared first, so it is released last: whatever ends the load before
     // its commit rolls the transaction back.
     std::unique_ptr<TransaccionCarga> transaccion;
@@ -191,36 +193,48 @@ void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString&
     // A reported error ends the load: undone first, so no lock is held while
     // the message waits for the operator.
     auto informar = [&](const ErrorSistema& e) {
-        if (transaccion)
+        if (transaccion) {
             transaccion->Revertir();
+            resultado.desenlace = transaccion->PorSentencia()
+                                      ? ResultadoCarga::Desenlace::Parcial
+                                      : ResultadoCarga::Desenlace::Revertida;
+        }
         InformarError(e, kProcedimiento, QStringLiteral(". Linea: %1").arg(linea));
     };
     try {
         try {
             if (!Preparar(Origen, sqlServer, archivo, registro, linea, transaccion))
-                return;
+                return resultado;
         } catch (const ErrorSistema& e) {
             informar(e);
-            return;
+            return resultado;
         }
 
         // Not caught: an error of the row loop ends the load and goes to the
         // caller, the transaction undone on the way.
+        qint64 lineas = 0;
         try {
-            CargarLineas(*archivo, sqlServer);
+            lineas = CargarLineas(*archivo, sqlServer);
         } catch (const CargaInterrumpida& c) {
             throw c.Causa();
         }
+        // Statement by statement, what was sent stays whatever follows.
+        if (transaccion->PorSentencia())
+            resultado.filas = lineas;
         // The rows must be those of the file that was checked.
         const QString cambio = ArchivoEntrada::Cambiado(Origen, m_entrada);
         if (!cambio.isEmpty()) {
             transaccion->Revertir();
+            resultado.desenlace = transaccion->PorSentencia()
+                                      ? ResultadoCarga::Desenlace::Parcial
+                                      : ResultadoCarga::Desenlace::Revertida;
             m_pantalla.Mensaje(TextoRechazo(Origen, cambio) + QStringLiteral("\r\n\r\n") +
                                    transaccion->Desenlace(),
                                Pantalla::Icono::Exclamacion);
             m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
-            return;
+            return resultado;
         }
+        resultado.sinLeer = m_entrada.sinLeer;
         // A trailer after a blank line may be intended: the reading stops
         // there, but not without saying so.
         if (m_entrada.sinLeer > 0)
@@ -230,12 +244,19 @@ void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString&
             Completar(sqlServer, *archivo, registro.get(), linea);
         } catch (const ErrorSistema& e) {
             informar(e);
-            return;
+            return resultado;
         }
         transaccion->Confirmar();
+        resultado.desenlace = ResultadoCarga::Desenlace::Confirmada;
+        resultado.filas = lineas;
     } catch (const CargaInterrumpida& c) {
+        resultado.desenlace = c.BaseNoDisponible() ? ResultadoCarga::Desenlace::BaseNoDisponible
+                              : transaccion && transaccion->PorSentencia()
+                                  ? ResultadoCarga::Desenlace::Parcial
+                                  : ResultadoCarga::Desenlace::Revertida;
         m_pantalla.Mensaje(c.Texto(), Pantalla::Icono::Critico);
     }
+    return resultado;
 }
 
 // Steps up to the row loop. False when the load ends quietly (file not opened).
@@ -386,7 +407,7 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
 
 // The row loop. Errors passed on to the caller, on both kinds: the rows sent
 // before stay, nothing after runs.
-void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
+qint64 CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
     const QString insert = InsertNcm();
     const QVector<int> anchos = m_global.AnchosNcm;
     const bool conFecha = kCampoFecha <= anchos.size() - 1;
@@ -428,6 +449,7 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
         m_pantalla.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(contador - 1));
         m_pantalla.Ceder();
     }
+    return contador - 1;
 }
 
 // From the index PA to the end.

@@ -1,5 +1,8 @@
 #include "services/PantallaConsola.h"
 
+#include "services/EstadoSalida.h"
+#include "services/ResultadoCarga.h"
+
 #include <QDateTime>
 
 #include <atomic>
@@ -12,7 +15,7 @@ namespace {
 
 std::atomic<bool> g_interrupcion{false};
 // The status of a run ended by Ctrl-C.
-constexpr int EstadoInterrumpido = 130;
+constexpr int EstadoInterrumpido = EstadoSalida::Interrumpido;
 
 extern "C" void AlInterrumpir(int) {
     g_interrupcion.store(true);
@@ -258,6 +261,14 @@ void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& 
     Escribir(m_errores,
              QStringLiteral("[%1] %2\n").arg(titulo.isEmpty() ? m_nombre : titulo, limpio));
     std::fflush(m_errores);
+}
+
+void PantallaConsola::Fin(const ResultadoProceso& resultado) {
+    // What stays on the screen, or in the log, once the run has ended.
+    Informar(QStringLiteral("Resumen:"));
+    for (const QString& linea : resultado.Resumen())
+        Informar(QStringLiteral("  ") + linea);
+    Mensaje(QStringLiteral("Fin del proceso"), Icono::Informacion, QString());
 }
 
 void PantallaConsola::Nota(const QString& texto) {
