@@ -1,5 +1,7 @@
 #include "OpcionesDbpatch.h"
 
+#include "services/ArchivoBroker.h"
+
 namespace OpcionesDbpatch {
 
 QVector<Opciones::Opcion> Tabla() {
@@ -8,6 +10,14 @@ QVector<Opciones::Opcion> Tabla() {
          {},
          QStringLiteral("sin ventana ni espera; scripts en la salida estándar, mensajes en la de "
                         "errores")},
+        {QStringLiteral("--comprobar"),
+         {},
+         QStringLiteral("no ejecuta nada: lista cada script pendiente con sus lotes y todo lo que "
+                        "rehusaría o haría fallar la ejecución, sin conectarse a la base de "
+                        "datos (0: la ejecución empezaría; 1: no)")},
+        {QStringLiteral("--broker"),
+         {QStringLiteral("FILE")},
+         QStringLiteral("lee el archivo del broker FILE, no lo busca")},
     };
     return tabla + Opciones::Comunes();
 }
@@ -20,7 +30,8 @@ QString Uso() {
             "orden de nombre, cortados en lotes en las líneas GO y todos en una transacción:\n"
             "al primer lote que falla lo revierte todo y dice qué script y qué lote\n"
             "fallaron. Un script con sus propias sentencias de transacción (COMMIT,\n"
-            "ROLLBACK, BEGIN, ...) hace rehusar la ejecución entera. En una base Access no\n"
+            "ROLLBACK, BEGIN, ...) hace rehusar la ejecución entera, igual que un texto\n"
+            "después de la última línea GO, que no se ejecutaría. En una base Access no\n"
             "hace nada."),
         Tabla(),
         QStringLiteral(
@@ -29,11 +40,11 @@ QString Uso() {
             "  1    la ejecución se revirtió o se rehusó, o terminó por un error no\n"
             "       controlado\n"
             "  2    la línea de órdenes no es válida\n"
+            "  3    la base de datos principal estaba bloqueada por otro proceso o no se\n"
+            "       pudo abrir: no se cambió nada; vuelva a intentarlo más tarde\n"
             "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
-            "\n"
-            "Archivo del broker: $ProgramFiles/Kelvane/linkbrokersetup.ini (el nombre sin\n"
-            "distinguir mayúsculas; sin la variable ProgramFiles,\n"
-            "/Kelvane/linkbrokersetup.ini)."));
+            "\n") +
+            ArchivoBroker::TextoAyuda());
 }
 
 QString Version() {
