@@ -1,23 +1,16 @@
 #include "services/BaseLocal.h"
 
 #include "services/ArchivoSalida.h"
+#include "services/Estado.h"
 #include "services/Texto.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#ifndef CARPETA_ESTADO
-#define CARPETA_ESTADO ""
-#endif
-
 namespace BaseLocal {
 
 QString Instalada(const QString& carpetaPrograma) {
     return Rutas::Unir(carpetaPrograma, QStringLiteral("db/") + kNombre);
-}
-
-QString CarpetaEstado() {
-    return QStringLiteral(CARPETA_ESTADO);
 }
 
 QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado) {
@@ -42,7 +35,7 @@ QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado) {
 }
 
 QString TextoAyuda() {
-    const QString estado = CarpetaEstado();
+    const QString estado = Estado::Carpeta();
     if (estado.isEmpty())
         return QStringLiteral("Base local de estructuras: db/%1 de la carpeta del programa.")
             .arg(kNombre);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/Estado.h"
+
 #include <QString>
 
 // Where the local structure database estruc_files.mdb is opened. An
@@ -16,14 +18,11 @@ inline const QString kNombre = QStringLiteral("estruc_files.mdb");
 // db/estruc_files.mdb of the program folder.
 QString Instalada(const QString& carpetaPrograma);
 
-// The build's folder of state; empty for an installation folder.
-QString CarpetaEstado();
-
 // The file to open. Without a folder of state, the installed one. With one,
 // its estruc_files.mdb, copied from the installed one when it is not there;
 // when the copy cannot be made (no such folder, or not writable for this
 // user), the installed one, which still reads.
-QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado = CarpetaEstado());
+QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado = Estado::Carpeta());
 
 // Where it is, as the usage text says it.
 QString TextoAyuda();
