@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -55,7 +56,7 @@ std::unique_ptr<QCoreApplication> AplicacionDeConsola(int& argc, char** argv) {
     return std::make_unique<QApplication>(argc, argv);
 }
 
-int EnConsola(int& argc, char** argv) {
+int EnConsola(int& argc, char** argv, Actualizacion::Modo modo) {
     const auto app = AplicacionDeConsola(argc, argv);
     PantallaConsola::InstalarInterrupcion();
     PantallaConsola pantalla(QStringLiteral("dbpatch"));
@@ -64,14 +65,20 @@ int EnConsola(int& argc, char** argv) {
     Actualizacion actualizacion(fabrica, pantalla, vista, CarpetaScripts());
     int estado = 0;
     Eventos::Proteger(pantalla, [&] {
-        if (!actualizacion.Arrancar(LineaDeComandos(QCoreApplication::arguments())))
+        if (!actualizacion.Arrancar(LineaDeComandos(QCoreApplication::arguments()), modo))
             return;
-        estado = actualizacion.Ejecutar() ? pantalla.EstadoSalida() : 1;
+        if (modo == Actualizacion::Modo::Comprobar) {
+            estado = actualizacion.Comprobar();
+            return;
+        }
+        estado = actualizacion.Ejecutar();
+        if (estado == EstadoSalida::Terminado)
+            estado = pantalla.EstadoSalida();
     });
     return EstadoFinal(estado);
 }
 
-int EnVentana(int& argc, char** argv) {
+int EnVentana(int& argc, char** argv, Actualizacion::Modo modo) {
     QApplication app(argc, argv);
     FabricaPlugins fabrica = Fabrica();
     Actualizador ventana(fabrica, CarpetaScripts());
@@ -79,11 +86,13 @@ int EnVentana(int& argc, char** argv) {
                      [](int estado) { Eventos::Terminar(estado); });
     bool seguir = false;
     const bool normal = Eventos::Proteger(ventana, [&] {
-        seguir = ventana.Arrancar(LineaDeComandos(QCoreApplication::arguments()));
+        seguir = ventana.Arrancar(LineaDeComandos(QCoreApplication::arguments()), modo);
     });
     if (!normal || !seguir)
         return EstadoFinal(0);
     ventana.show();
+    if (modo == Actualizacion::Modo::Comprobar)
+        QTimer::singleShot(0, &ventana, &Actualizador::Comprobar);
     return EstadoFinal(app.exec());
 }
 
@@ -98,10 +107,13 @@ int main(int argc, char** argv) {
     if (respuesta >= 0)
         return respuesta;
     ArchivoBroker::Indicar(lectura.Valores(QStringLiteral("--broker")).value(0));
+    const Actualizacion::Modo modo = lectura.Tiene(QStringLiteral("--comprobar"))
+                                         ? Actualizacion::Modo::Comprobar
+                                         : Actualizacion::Modo::Ejecutar;
     if (lectura.Tiene(QStringLiteral("--consola")))
-        return EnConsola(argc, argv);
+        return EnConsola(argc, argv, modo);
     const int sinPantalla = Opciones::AtenderSinPantalla(QStringLiteral("dbpatch"));
     if (sinPantalla >= 0)
         return sinPantalla;
-    return EnVentana(argc, argv);
+    return EnVentana(argc, argv, modo);
 }
