@@ -445,6 +445,32 @@ TEST_F(EcoDelControlador, NingunaCorridaDejaVerCuatroCaracteresDeLaClave) {
     }
 }
 
+// A password shorter than the runs looked for is masked whole wherever the
+// driver echoes it, not only after PWD=.
+TEST_F(EcoDelControlador, UnaClaveCortaSeOcultaEntera) {
+    for (const char* corta : {"Z9q", "7w"}) {
+        SCOPED_TRACE(corta);
+        const QString clave = QString::fromLatin1(corta);
+        qputenv("PRUEBA_CLAVE_ECO", clave.toUtf8());
+        EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"),
+                           Conexion(0, 999).replace(QStringLiteral("Server="),
+                                                    QStringLiteral("Server=db-%1-").arg(clave)),
+                           QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_ECO\r\n"));
+        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
+        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+        broker->LoadParameters();
+        try {
+            broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+            ADD_FAILURE();
+        } catch (const ErrorSistema& e) {
+            EXPECT_TRUE(e.Descripcion().contains(QStringLiteral(";SERVER=DB-****-;UID=CARGA;")))
+                << e.what();
+            EXPECT_FALSE(e.Descripcion().contains(clave, Qt::CaseInsensitive)) << e.what();
+        }
+    }
+}
+
 TEST_F(EcoDelControlador, LosProgramasNoLaMuestranNiLaEscriben) {
     EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"), Conexion(100, 156),
                        QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_ECO\r\n"));
@@ -473,6 +499,28 @@ TEST_F(EcoDelControlador, LosProgramasNoLaMuestranNiLaEscriben) {
         ++leidos;
     }
     EXPECT_GT(leidos, 0);
+}
+
+// A server that refuses or does not answer may take the connection later (3);
+// a wrong password or driver will not (1). Both programs alike.
+TEST_F(EcoDelControlador, UnServidorQueNoRespondeTerminaConTres) {
+    const struct {
+        const char* estado;
+        int salida;
+    } casos[] = {{"08001", 3}, {"08S01", 3}, {"HYT00", 3}, {"28000", 1}, {"IM002", 1}};
+    for (const auto& caso : casos) {
+        EscribirBrokerOdbc(
+            carpeta, QStringLiteral("SQL"),
+            Conexion(10, 20, QStringLiteral(";ESTADO=") + QLatin1String(caso.estado)));
+        for (const char* programa : {"tariffload", "dbpatch"}) {
+            SCOPED_TRACE(std::string(programa) + " " + caso.estado);
+            const auto r = carpeta.Ejecutar(QLatin1String(programa), {QStringLiteral("--consola")});
+            EXPECT_EQ(r.estado, caso.salida) << r.errores.toStdString();
+            EXPECT_TRUE(r.errores.contains(
+                QStringLiteral("[%1] DRIVER=FALSOPRUEBAS;").arg(QLatin1String(caso.estado))))
+                << r.errores.toStdString();
+        }
+    }
 }
 
 TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
