@@ -1,5 +1,6 @@
 #include "structures/Clfile.h"
 
+#include "services/ArchivoSalida.h"
 #include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
@@ -108,9 +109,11 @@ void Clfile::InsertStruc() {
     std::unique_ptr<ConjuntoLocal> filas;
     sesion.AbrirRS(filas, Estructuras::ConsultaRegistro(m_estructura), 1, 0);
     const bool ncm = m_estructura == 1;
-    // One transaction: an interrupted run leaves the table as it was, and the
-    // rows are not written to the file one by one.
-    TransaccionLocal llenado(sesion);
+    // One transaction, confirmed by Escrib once the output file is in place:
+    // an interrupted run or an output that cannot be written leaves the table
+    // as it was, and the rows are not written to the file one by one.
+    m_llenado.reset();
+    auto llenado = std::make_unique<TransaccionLocal>(sesion);
     sesion.Ejecutar(ncm ? QStringLiteral("delete from ncm")
                         : QStringLiteral("delete from sufidos"));
     const QString insert = ncm ? kInsertNcm : kInsertSufidos;
@@ -122,7 +125,7 @@ void Clfile::InsertStruc() {
     Estructuras::CargarArchivo(*m_entrada, sesion, *filas,
                                Estructuras::Recorte::PrimerCampoConservado, limite, insert,
                                m_pantalla);
-    llenado.Confirmar();
+    m_llenado = std::move(llenado);
     filas->Cerrar();
     m_entrada->Cerrar_Archivo();
     m_entrada.reset();
@@ -131,11 +134,23 @@ void Clfile::InsertStruc() {
 void Clfile::Escrib() {
     if (!m_sesion)
         FallarSinObjeto();
-    QFile salida(m_pathSalida);
-    if (m_pathSalida.isEmpty() || !salida.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Errores::ErrorDeAcceso(
-            QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
-            QStringLiteral("Clfile"));
+    // The filling of InsertStruc goes with the output: confirmed once the file
+    // is in place, undone on any other end.
+    const std::unique_ptr<TransaccionLocal> llenado = std::move(m_llenado);
+    const QString sinCambios =
+        llenado ? QStringLiteral(". La tabla local %1 no se modificó.")
+                      .arg(m_estructura == 1 ? QStringLiteral("ncm") : QStringLiteral("sufidos"))
+                : QString();
+    ArchivoSalida salida(m_pathSalida);
+    if (!salida.Abrir())
+        throw Errores::ErrorDeAcceso(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.Error()) +
+                                         sinCambios,
+                                     QStringLiteral("Clfile"));
+    const auto fallarES = [&] {
+        throw Errores::ErrorES(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.Error()) +
+                                   sinCambios,
+                               QStringLiteral("Clfile"));
+    };
     // The rows are written as they are read, none of them kept.
     int columnas[std::size(kCamposSalida)] = {};
     bool primera = true;
@@ -158,19 +173,20 @@ void Clfile::Escrib() {
                 linea += Alineado(fila.Valor(columnas[i]), kCamposSalida[i].columna,
                                   kCamposSalida[i].ancho);
             linea += QStringLiteral("\r\n");
-            const QByteArray bytes = Texto::HaciaAnsi(linea);
-            if (salida.write(bytes) != bytes.size())
-                throw Errores::ErrorES(
-                    QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
-                    QStringLiteral("Clfile"));
+            if (!salida.Escribir(Texto::HaciaAnsi(linea)))
+                fallarES();
+            // Escape or Ctrl-C end the run with the earlier file and table.
+            m_pantalla.Ceder();
         });
     // A query that failed has been reported: reading on fails as reading its
     // closed result set would.
     if (!leida)
         throw Errores::ObjetoCerrado({}, QStringLiteral("ClassBase"));
-    if (!salida.flush())
-        throw Errores::ErrorES(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
-                               QStringLiteral("Clfile"));
+    m_pantalla.Ceder();
+    if (!salida.Confirmar())
+        fallarES();
+    if (llenado)
+        llenado->Confirmar();
 }
 
 namespace OrdenarSufijos {

@@ -7,6 +7,7 @@
 
 class ClassBase;
 class ClassFile;
+class TransaccionLocal;
 class Pantalla;
 
 // The structured file tool: loads a fixed-width file into a local table of
@@ -23,12 +24,17 @@ public:
     void Path_Salida(const QString& valor) { m_pathSalida = valor; }
     // Closes the input stream.
     void Cerrar();
-    // Writes the output file from sufidos, on the session InsertStruc opened.
-    // A null value or one longer than its field stops it with ErrorSistema;
-    // so does an output file that cannot be created or written.
+    // Writes the output file from sufidos, on the session InsertStruc opened,
+    // all or nothing: the earlier file stays until the new one is complete.
+    // Then it confirms InsertStruc's filling, so the table and the file change
+    // together. A null value or one longer than its field stops it with
+    // ErrorSistema, and so does an output file that cannot be created or
+    // written; the filling is then undone.
     void Escrib();
     // Replaces the content of the record's local table with the lines of the
     // input file, up to its end or its first empty line; closes the stream.
+    // The filling stays open for Escrib to confirm (a later InsertStruc or the
+    // tool's end undoes it).
     // A refused statement is reported by the session and the next line
     // follows; without an open input stream it raises ErrorSistema.
     void InsertStruc();
@@ -52,6 +58,7 @@ private:
     int m_estructura = 0;
     std::unique_ptr<ClassBase> m_sesion;
     std::unique_ptr<ClassFile> m_entrada;
+    std::unique_ptr<TransaccionLocal> m_llenado; // InsertStruc's, until Escrib
 };
 
 // The sorting run of the hidden "Ordenar Sufijos" frame and of its menu entry.
