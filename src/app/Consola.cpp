@@ -14,7 +14,6 @@
 namespace Consola {
 
 namespace {
-constexpr int EstadoInterrumpido = 130;
 // How often Ctrl-C is looked for while no load yields.
 constexpr int VigiliaMs = 100;
 } // namespace
@@ -54,19 +53,22 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
                                  [&] { return salida; }});
         });
         if (terminado)
-            Eventos::Terminar(PantallaConsola::InterrupcionPedida() ? EstadoInterrumpido
-                                                                    : pantalla.EstadoSalida());
+            Eventos::Terminar(PantallaConsola::InterrupcionPedida()
+                                  ? PantallaConsola::EstadoInterrupcion()
+                                  : pantalla.EstadoSalida());
     });
     // Ctrl-C before the processing starts, when nothing yields.
     QTimer vigilia;
     vigilia.setInterval(VigiliaMs);
     QObject::connect(&vigilia, &QTimer::timeout, [] {
         if (PantallaConsola::InterrupcionPedida())
-            Eventos::Terminar(EstadoInterrumpido);
+            Eventos::Terminar(PantallaConsola::EstadoInterrupcion());
     });
     vigilia.start();
     const int estado = QCoreApplication::exec();
-    return Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
+    const int final = Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
+    pantalla.AvisarInterrupcion(final, QStringLiteral("la carga en curso se revirtió."));
+    return final;
 }
 
 } // namespace Consola

@@ -40,6 +40,7 @@ QString Uso() {
             "  1    terminó por un error no controlado (el informe va a la salida de\n"
             "       errores)\n"
             "  130  interrumpido (Ctrl-C)\n"
+            "  143  terminado por SIGTERM, como Ctrl-C\n"
             "\n"
             "Archivo del broker: $ProgramFiles/Kelvane/LinkBrokerSetup.ini (sin la variable\n"
             "ProgramFiles, /opt/Kelvane/LinkBrokerSetup.ini); si no existe, la carpeta del\n"

@@ -30,6 +30,7 @@ QString Uso() {
             "       controlado\n"
             "  2    la línea de órdenes no es válida\n"
             "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
+            "  143  terminado por SIGTERM, como Ctrl-C\n"
             "\n"
             "Archivo del broker: $ProgramFiles/Kelvane/linkbrokersetup.ini (el nombre sin\n"
             "distinguir mayúsculas; sin la variable ProgramFiles,\n"

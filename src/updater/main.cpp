@@ -66,7 +66,9 @@ int EnConsola(int& argc, char** argv) {
             return;
         estado = actualizacion.Ejecutar() ? pantalla.EstadoSalida() : 1;
     });
-    return EstadoFinal(estado);
+    const int final = EstadoFinal(estado);
+    pantalla.AvisarInterrupcion(final, QStringLiteral("la ejecución se revirtió."));
+    return final;
 }
 
 int EnVentana(int& argc, char** argv) {

@@ -174,3 +174,13 @@ TEST_F(ConsolaTest, CtrlCTerminaConCientoTreinta) {
     EXPECT_EQ(interrumpido.estado, 130);
     EXPECT_FALSE(interrumpido.errores.contains(QStringLiteral("Fin del proceso")));
 }
+
+TEST_F(ConsolaTest, SigtermTerminaConCientoCuarentaYTresYLoDice) {
+    const auto terminado = InterrumpirAlEmpezar(carpeta, QStringLiteral("tariffload"),
+                                                {QStringLiteral("--consola")}, SIGTERM);
+    EXPECT_EQ(terminado.estado, 143);
+    EXPECT_FALSE(terminado.errores.contains(QStringLiteral("Fin del proceso")));
+    EXPECT_TRUE(terminado.errores.endsWith(
+        QStringLiteral("[tariffload] Terminado por SIGTERM: la carga en curso se revirtió.\n")))
+        << terminado.errores.toStdString();
+}

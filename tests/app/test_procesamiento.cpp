@@ -141,9 +141,10 @@ TEST(Procesamiento, UnErrorPasadoPorLaCargaTerminaAntesDeLosSufijos) {
     i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 20, 30);
     // The main database refuses the first insert of the nomenclature, and the
     // row loop passes its error on.
-    i.carpeta.EjecutarEnBase(QStringLiteral(
-        "INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"
-        "CREATE TRIGGER rechaza BEFORE INSERT ON NCM BEGIN SELECT RAISE(ABORT, 'rechazada'); END;"));
+    i.carpeta.EjecutarEnBase(
+        QStringLiteral("INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"
+                       "CREATE TRIGGER rechaza BEFORE INSERT ON NCM BEGIN SELECT RAISE(ABORT, "
+                       "'rechazada'); END;"));
 
     const auto r = i.Ejecutar();
     EXPECT_EQ(r.estado, 1) << Informe(r);
@@ -270,9 +271,10 @@ TEST(ProcesamientoVentana, EmpiezaSolaAlSegundoYTerminaConLasCargas) {
 
 TEST(ProcesamientoVentana, UnErrorPasadoPorLaCargaTerminaConElInforme) {
     VentanaInstalada v;
-    v.i.carpeta.EjecutarEnBase(QStringLiteral(
-        "INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"
-        "CREATE TRIGGER rechaza BEFORE INSERT ON NCM BEGIN SELECT RAISE(ABORT, 'rechazada'); END;"));
+    v.i.carpeta.EjecutarEnBase(
+        QStringLiteral("INSERT INTO SUFIDOS (SIM, SUFIJO) VALUES ('previo', 'P1');"
+                       "CREATE TRIGGER rechaza BEFORE INSERT ON NCM BEGIN SELECT RAISE(ABORT, "
+                       "'rechazada'); END;"));
     ASSERT_TRUE(v.Abrir());
     ASSERT_TRUE(RespuestaDialogos::Esperar([] { return Eventos::EstadoTerminado() >= 0; }));
 
