@@ -1,11 +1,12 @@
 // The decoding of input files: random bytes through the Windows-1252 and OEM
 // converters, through the choice between UTF-8, UTF-16 and Windows-1252 of the
 // files whose encoding is not fixed, and through ClassFile's line reading of a
-// real file. One byte is one character both ways in the code pages, valid UTF-8
-// is read as UTF-8 and anything else as Windows-1252, and the lines read are the
+// real file, and through the check of input files. One byte is one character both ways in the code
+// pages, valid UTF-8 is read as UTF-8 and anything else as Windows-1252, and the lines read are the
 // file's bytes in order.
 #include "Comprobar.h"
 
+#include "services/ArchivoEntrada.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
 #include "services/Texto.h"
@@ -46,7 +47,9 @@ void LeerPorLineas(const QByteArray& bytes) {
         else
             COMPROBAR(posicion == bytes.size());
     }
-    COMPROBAR(posicion == bytes.size() || bytes.at(posicion) == '\r' || bytes.at(posicion) == '\n');
+    // The reading ends at the end, or at a line that starts with its line end
+    // or holds only a UTF-8 byte-order mark.
+    COMPROBAR(ArchivoEntrada::EsLineaVacia(QByteArrayView(bytes).sliced(posicion)));
     if (posicion == bytes.size()) {
         bool fallo = false;
         try {
@@ -58,6 +61,36 @@ void LeerPorLineas(const QByteArray& bytes) {
     }
     archivo.Cerrar_Archivo();
     COMPROBAR(pantalla.Mensajes().isEmpty());
+}
+
+// A file the check accepts reads, with the decoder it chose, into text with no
+// control character but tab, and UTF-8 lines lose nothing.
+void RevisarYLeer(const QByteArray& bytes) {
+    const QString ruta = Fuzz::Carpeta().filePath(QStringLiteral("entrada.txt"));
+    const ArchivoEntrada::Revision revision = ArchivoEntrada::Revisar(ruta, true);
+    COMPROBAR(revision.problema.isEmpty() || !revision.problema.contains(QChar(0)));
+    COMPROBAR(!revision.sinRegistros || !revision.problema.isEmpty());
+    if (!revision.problema.isEmpty())
+        return;
+    PantallaGrabadora pantalla;
+    ClassFile archivo(pantalla);
+    ArchivoEntrada::Abrir(archivo, ruta, revision);
+    COMPROBAR(archivo.Archivo_Estado());
+    int lineas = 0;
+    while (!archivo.FindeArchivo()) {
+        const QString linea = archivo.LeerLinea();
+        ++lineas;
+        for (const QChar c : linea)
+            COMPROBAR(c == QLatin1Char('\t') || (c.unicode() >= 0x20 && c.unicode() != 0x7F));
+        if (revision.codificacion == ArchivoEntrada::Codificacion::Utf8) {
+            COMPROBAR(!linea.contains(QChar::ReplacementCharacter) ||
+                      bytes.contains("\xEF\xBF\xBD"));
+            COMPROBAR(Texto::PrimerNoAnsi(linea) < 0);
+        }
+    }
+    COMPROBAR(lineas > 0);
+    archivo.Cerrar_Archivo();
+    COMPROBAR(ArchivoEntrada::Cambiado(ruta, revision).isEmpty());
 }
 
 void ElegirCodificacion(const QByteArray& bytes) {
@@ -97,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
 
     ElegirCodificacion(bytes);
     LeerPorLineas(bytes);
+    RevisarYLeer(bytes);
     return 0;
 }

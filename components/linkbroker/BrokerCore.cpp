@@ -12,6 +12,16 @@
 
 namespace {
 const QString kOrigen = QStringLiteral("LinkBroker.BrokerCore");
+
+// A database file that is named but cannot be opened is no fault of the
+// settings' form: worth another try later.
+template <typename F> std::shared_ptr<IConexion> Conectar(F abrir) {
+    try {
+        return abrir();
+    } catch (const ErrorSistema& e) {
+        throw BaseNoDisponible(e);
+    }
+}
 } // namespace
 
 void BrokerCore::LoadParameters() {
@@ -77,14 +87,15 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
         const QString ruta = QDir::toNativeSeparators(
             QFileInfo(base).isAbsolute() ? base : QDir(m_config.Carpeta()).filePath(base));
         if (!QFileInfo(ruta).isFile())
-            throw ErrorSistema(NumeroError::ArchivoNoEncontrado,
-                               QStringLiteral("No existe la base de datos de la entidad %1: %2")
-                                   .arg(entidad, ruta),
-                               kOrigen);
+            throw BaseNoDisponible(NumeroError::ArchivoNoEncontrado,
+                                   QStringLiteral("No existe la base de datos de la entidad %1: %2")
+                                       .arg(entidad, ruta),
+                                   kOrigen);
         BaseSqlite::Opciones opciones;
         // A load's commit returns before its pages are copied into the file.
         opciones.puntosAparte = true;
-        conexion = std::make_shared<ConexionSqlite>(BaseSqlite::Abrir(ruta, opciones));
+        conexion = Conectar(
+            [&] { return std::make_shared<ConexionSqlite>(BaseSqlite::Abrir(ruta, opciones)); });
     } else if (motor == QLatin1String("odbc")) {
         const QString cadena = m_config.Valor(entidad, QStringLiteral("Conexion")).trimmed();
         if (cadena.isEmpty())
@@ -104,6 +115,8 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
                                    kOrigen);
             clave = qEnvironmentVariable(variable.toLocal8Bit().constData());
         }
+        // The connection tells a server that cannot be reached from settings
+        // that cannot work.
         conexion = std::make_shared<ConexionOdbc>(cadena, clave);
     } else {
         throw ErrorSistema(NumeroError::ErrorDeAplicacion,

@@ -218,8 +218,18 @@ void ConexionOdbc::Abrir(const QString& completa) {
     const SQLRETURN rc = SQLDriverConnectW(m_conexion, nullptr, ancha.data(), SQL_NTS, nullptr, 0,
                                            &largo, SQL_DRIVER_NOPROMPT);
     std::fill(ancha.begin(), ancha.end(), SQLWCHAR(0));
-    if (!Bien(rc))
+    if (Bien(rc))
+        return;
+    try {
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("conexión"));
+    } catch (const ErrorSistema& e) {
+        // Class 08 (the server refused or did not answer, the link failed) and
+        // the timeouts may pass; a wrong password or driver will not.
+        const QString& d = e.Descripcion();
+        if (d.startsWith(QLatin1String("[08")) || d.startsWith(QLatin1String("[HYT0")))
+            throw BaseNoDisponible(e);
+        throw;
+    }
 }
 
 QString ConexionOdbc::Informacion(unsigned short tipo) const {
@@ -265,6 +275,7 @@ ConexionOdbc::~ConexionOdbc() {
 }
 
 void ConexionOdbc::Liberar() {
+    SoltarFila();
     if (m_conexion) {
         SQLDisconnect(m_conexion);
         SQLFreeHandle(SQL_HANDLE_DBC, m_conexion);
@@ -386,6 +397,82 @@ bool ConexionOdbc::EjecutarUna(const QString& texto, bool preparar) {
     s.Liberar();
     VerApertura();
     return true;
+}
+
+void ConexionOdbc::SoltarFila() {
+    if (m_fila.sentencia)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_fila.sentencia);
+    m_fila = Fila{};
+}
+
+bool ConexionOdbc::PrepararFila(const QString& insercion, int parametros) {
+    if (m_fila.parametros == parametros && m_fila.insercion == insercion)
+        return m_fila.sentencia != nullptr;
+    SoltarFila();
+    m_fila.insercion = insercion;
+    m_fila.parametros = parametros;
+    // A text of its own statements or parameters runs as written.
+    if (insercion.contains(QLatin1Char(';')) || insercion.contains(QLatin1Char('?')))
+        return false;
+    QString forma = insercion;
+    for (int i = 0; i < parametros; ++i)
+        forma += i ? QStringLiteral(",?") : QStringLiteral("?");
+    forma += QLatin1Char(')');
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &h)))
+        Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("sentencia"));
+    auto ancho = Ancho(Adaptar(forma));
+    if (!Bien(SQLPrepareW(h, ancho.data(), SQL_NTS))) {
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        return false;
+    }
+    m_fila.sentencia = h;
+    return true;
+}
+
+void ConexionOdbc::InsertarFila(const QString& insercion, const QVector<QStringView>& valores) {
+    // A NUL would end the value as a literal: that path fails, and so must this.
+    bool conNulo = false;
+    for (QStringView v : valores)
+        conNulo = conNulo || v.contains(QChar(0));
+    if (m_lotes != Lotes::No || conNulo || !PrepararFila(insercion, int(valores.size()))) {
+        IConexion::InsertarFila(insercion, valores);
+        return;
+    }
+    SQLHSTMT h = m_fila.sentencia;
+    // The lengths in bytes, kept until the statement has run. An empty value
+    // is an empty text, never a null: its pointer points at something.
+    static const char16_t vacio = 0;
+    std::vector<SQLLEN> largos(size_t(valores.size()));
+    for (int i = 0; i < valores.size(); ++i) {
+        const QStringView v = valores.at(i);
+        largos[size_t(i)] = SQLLEN(v.size() * qsizetype(sizeof(SQLWCHAR)));
+        const void* datos = v.isEmpty() ? static_cast<const void*>(&vacio) : v.utf16();
+        if (!Bien(SQLBindParameter(h, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                   SQL_WVARCHAR, SQLULEN(qMax<qsizetype>(1, v.size())), 0,
+                                   const_cast<void*>(datos), largos[size_t(i)],
+                                   &largos[size_t(i)]))) {
+            // A driver that cannot bind gets the text, now and from then on.
+            SoltarFila();
+            m_fila.insercion = insercion;
+            m_fila.parametros = int(valores.size());
+            IConexion::InsertarFila(insercion, valores);
+            return;
+        }
+    }
+    const SQLRETURN rc = SQLExecute(h);
+    if (rc != SQL_NO_DATA && !Bien(rc)) {
+        try {
+            Fallar(SQL_HANDLE_STMT, h, QStringLiteral("sentencia"));
+        } catch (...) {
+            SQLFreeStmt(h, SQL_CLOSE);
+            throw;
+        }
+    }
+    while (Bien(SQLMoreResults(h))) {
+    }
+    SQLFreeStmt(h, SQL_CLOSE);
+    VerApertura();
 }
 
 bool ConexionOdbc::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {

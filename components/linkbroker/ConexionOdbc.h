@@ -28,6 +28,10 @@ public:
     void Ejecutar() override { EjecutarTexto(m_sql); }
     bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) override;
     IConexionAbierta& GetAssemblyConnection() override { return *this; }
+    // A driver that takes one statement at a time gets the insertion prepared
+    // once and each row's values bound to it as texts; a SQL Server driver gets
+    // the statement's text, as every other statement.
+    void InsertarFila(const QString& insercion, const QVector<QStringView>& valores) override;
 
     void IniciarTransaccion() override;
     void ConfirmarTransaccion() override;
@@ -49,6 +53,10 @@ private:
     // refuses it there.
     bool EjecutarUna(const QString& texto, bool preparar = false);
     void Liberar();
+    // The prepared insertion of InsertarFila for its form; false when the
+    // driver refuses to prepare it or to bind its values.
+    bool PrepararFila(const QString& insercion, int parametros);
+    void SoltarFila();
     void Terminar(bool confirmar);
     // SQL Server's @@TRANCOUNT, asked on a statement of its own; -1 when the
     // question itself fails.
@@ -64,6 +72,13 @@ private:
     // in every error text.
     QStringList m_claves;
     QString m_sql;
+    // The insertion last handed to InsertarFila, its values' count and its
+    // prepared statement (none when the driver refused it).
+    struct Fila {
+        QString insercion;
+        int parametros = -1;
+        void* sentencia = nullptr;
+    } m_fila;
     Lotes m_lotes = Lotes::PorSaber;
     bool m_sqlite = false;
     bool m_sqlServer = false;

@@ -23,17 +23,22 @@ QString SinBlancos(const QString& texto) {
     return texto.mid(inicio, fin - inicio);
 }
 
+bool EsComilla(QChar c) {
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
 // A value as private-profile files are read: the blanks around it removed, an
 // inline comment (a ';' after a blank) dropped, then one pair of surrounding
-// double quotes removed, so only quotes keep blanks. A ';' inside the quotes is
-// part of the value.
+// double or single quotes removed, so only quotes keep blanks. A ';' inside the
+// quotes is part of the value.
 QString ValorDeLinea(const QString& crudo) {
     QString valor = crudo;
     qsizetype desde = 1;
     const QString sinBlancos = SinBlancos(crudo);
-    if (sinBlancos.startsWith(QLatin1Char('"'))) {
-        const qsizetype apertura = crudo.indexOf(QLatin1Char('"'));
-        const qsizetype cierre = crudo.indexOf(QLatin1Char('"'), apertura + 1);
+    if (!sinBlancos.isEmpty() && EsComilla(sinBlancos.front())) {
+        const QChar comilla = sinBlancos.front();
+        const qsizetype apertura = crudo.indexOf(comilla);
+        const qsizetype cierre = crudo.indexOf(comilla, apertura + 1);
         if (cierre > 0)
             desde = cierre + 1;
     }
@@ -44,7 +49,7 @@ QString ValorDeLinea(const QString& crudo) {
         }
     }
     valor = SinBlancos(valor);
-    if (valor.size() >= 2 && valor.startsWith(QLatin1Char('"')) && valor.endsWith(QLatin1Char('"')))
+    if (valor.size() >= 2 && EsComilla(valor.front()) && valor.back() == valor.front())
         valor = valor.mid(1, valor.size() - 2);
     return valor;
 }

@@ -11,8 +11,8 @@ public:
     void Cargar(const QString& ruta);
     bool TieneSeccion(const QString& seccion) const;
     // The value after "=", read as private-profile files are: blanks around it
-    // and an inline comment removed, then one pair of surrounding double quotes
-    // (which keep the blanks inside); empty text when absent.
+    // and an inline comment removed, then one pair of surrounding double or
+    // single quotes (which keep the blanks inside); empty text when absent.
     QString Valor(const QString& seccion, const QString& clave) const;
     QString Ruta() const { return m_ruta; }
     QString Carpeta() const;

@@ -47,22 +47,35 @@ std::optional<QString> TextoEnArchivo(const QString& archivo, const QString& sec
     return texto;
 }
 
+// The text up to an inline comment (a ';' after a blank), blanks around it
+// removed, as the broker's file is read.
+QString SinComentario(const QString& texto) {
+    for (qsizetype i = 1; i < texto.size(); ++i)
+        if (texto.at(i) == QLatin1Char(';') && texto.at(i - 1).isSpace())
+            return texto.left(i).trimmed();
+    return texto;
+}
+
 // The per-user folder of the broker's file; empty when never set. The store
-// reads an unquoted text with commas as a list: such a value is taken from its
-// line again, as the text it is. Anything that is not text is refused by name,
-// never turned into an empty folder (the bare file name would then be looked
-// up in the working folder).
+// reads an unquoted text with commas as a list, and cuts one at any ';' as if
+// a comment began there: such a value is taken from its line again, as the
+// text it is. Anything that is not text (a number, a @Variant) is refused by
+// name, never turned into a folder (an empty one would have the bare file name
+// looked up in the working folder).
 QString Ubicacion() {
     QSettings ajustes(QStringLiteral("VORSIK"));
     const QVariant valor = ajustes.value(QStringLiteral("DEFAULT/UBICACION"));
     if (!valor.isValid())
         return QString();
-    if (valor.typeId() == QMetaType::QStringList) {
-        if (const auto texto = TextoEnArchivo(ajustes.fileName(), QStringLiteral("DEFAULT"),
-                                              QStringLiteral("UBICACION")))
-            return *texto;
-    } else if (valor.canConvert<QString>()) {
-        return valor.toString();
+    const bool lista = valor.typeId() == QMetaType::QStringList;
+    if (lista || valor.typeId() == QMetaType::QString) {
+        const auto texto = TextoEnArchivo(ajustes.fileName(), QStringLiteral("DEFAULT"),
+                                          QStringLiteral("UBICACION"));
+        const bool entreComillas = texto && texto->startsWith(QLatin1Char('"'));
+        if (texto && (lista || (!entreComillas && texto->contains(QLatin1Char(';')))))
+            return SinComentario(*texto);
+        if (!lista)
+            return valor.toString();
     }
     throw ErrorSistema(NumeroError::TipoIncompatible,
                        QStringLiteral("El ajuste UBICACION (VORSIK, DEFAULT) no se puede leer "
@@ -87,6 +100,16 @@ bool PorSentenciaDe(const QString& lineaComandos) {
         .contains(QLatin1String("--por-sentencia"));
 }
 
+int MaxRechazosDe(const QString& lineaComandos) {
+    const QStringList palabras = lineaComandos.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const qsizetype i = palabras.lastIndexOf(QLatin1String("--max-rechazos"));
+    if (i < 0 || i + 1 >= palabras.size())
+        return -1;
+    bool numero = false;
+    const int n = palabras.at(i + 1).toInt(&numero);
+    return numero && n >= 0 ? n : -1;
+}
+
 QString CarpetaEjecutable() {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
@@ -104,6 +127,7 @@ Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComa
                const QString& carpetaPrograma) {
     global.NcmMode = NcmModeDe(lineaComandos);
     global.PorSentencia = PorSentenciaDe(lineaComandos);
+    global.MaxRechazos = MaxRechazosDe(lineaComandos);
 
     global.oSistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
     global.oManejo = fabrica.Crear<IManejo>(QStringLiteral("Arcaz.clManejo"));

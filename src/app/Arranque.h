@@ -28,6 +28,9 @@ QString LineaComandos(const QStringList& argumentos);
 int NcmModeDe(const QString& lineaComandos);
 // True when the command line holds the word "--por-sentencia".
 bool PorSentenciaDe(const QString& lineaComandos);
+// The N of "--max-rechazos N" (a whole number from 0); -1 when the command line
+// does not hold it, or holds no such number after it.
+int MaxRechazosDe(const QString& lineaComandos);
 // The folder of the running executable, native separators.
 QString CarpetaEjecutable();
 // "TARIFFLOAD v.1.3.58 - " and the build note.

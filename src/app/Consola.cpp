@@ -4,6 +4,7 @@
 #include "Proceso.h"
 #include "Version.h"
 
+#include "services/EstadoSalida.h"
 #include "services/Global.h"
 #include "services/PantallaConsola.h"
 
@@ -47,15 +48,18 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
     // No one watches a console start: the processing runs as soon as the event
     // loop does (the window keeps its one-second timer).
     QTimer::singleShot(0, [&] {
+        ResultadoProceso resultado;
         const bool terminado = Eventos::Proteger(pantalla, [&] {
-            Proceso::CmdProcNCM(global, pantalla,
-                                {[&] { return campos.TxtNCM; }, [&] { return campos.TxtSuf; },
-                                 [&] { return salida; }});
+            resultado =
+                Proceso::CmdProcNCM(global, pantalla,
+                                    {[&] { return campos.TxtNCM; }, [&] { return campos.TxtSuf; },
+                                     [&] { return salida; }});
         });
+        // The status is told from what the loads did.
         if (terminado)
             Eventos::Terminar(PantallaConsola::InterrupcionPedida()
                                   ? PantallaConsola::EstadoInterrupcion()
-                                  : pantalla.EstadoSalida());
+                                  : resultado.EstadoSalida(pantalla.EstadoSalida() != 0));
     });
     // Ctrl-C before the processing starts, when nothing yields.
     QTimer vigilia;

@@ -15,12 +15,29 @@ QVector<Opciones::Opcion> Tabla() {
          {},
          QStringLiteral("cada sentencia de las cargas se confirma sola, sin una transacción por "
                         "carga (quien lea NCM o SUFIDOS durante la carga las ve a medio llenar)")},
+        {QStringLiteral("--max-rechazos"),
+         {QStringLiteral("N")},
+         QStringLiteral("más de N líneas rechazadas por la base de datos deshacen la carga de "
+                        "SUFIDOS (sin la opción se confirma el resto; si no se carga ninguna "
+                        "línea, se deshace igual)")},
         // Found anywhere in the command line text, not as an option word.
         {QStringLiteral("-NcmMode=1"),
          {},
          QStringLiteral("datosP/ncm.txt, datosP/sufidos.txt y el catálogo filesP")},
     };
     return tabla + OperacionesConsola::Tabla() + Opciones::Comunes();
+}
+
+QString Revisar(const Opciones::Lectura& lectura) {
+    const QString nombre = QStringLiteral("--max-rechazos");
+    if (!lectura.Tiene(nombre))
+        return QString();
+    const QString valor = lectura.Valores(nombre).value(0);
+    bool numero = false;
+    const int n = valor.toInt(&numero);
+    if (numero && n >= 0)
+        return QString();
+    return QStringLiteral("%1 necesita un número entero desde 0, no «%2»").arg(nombre, valor);
 }
 
 QString Uso() {
@@ -39,6 +56,9 @@ QString Uso() {
             "       válida\n"
             "  1    terminó por un error no controlado (el informe va a la salida de\n"
             "       errores)\n"
+            "  3    la base de datos principal estaba ocupada (un bloqueo de otro proceso\n"
+            "       más allá de la espera) o no se pudo abrir o conectar: no se cambió\n"
+            "       nada; conviene reintentar más tarde\n"
             "  130  interrumpido (Ctrl-C)\n"
             "  143  terminado por SIGTERM, como Ctrl-C\n"
             "\n"

@@ -8,5 +8,7 @@ namespace OpcionesTariffload {
 
 QVector<Opciones::Opcion> Tabla();
 QString Uso();
+// Why the values of the options cannot be used (empty when they can).
+QString Revisar(const Opciones::Lectura& lectura);
 
 } // namespace OpcionesTariffload

@@ -22,6 +22,7 @@ namespace {
 const QString kOrdenar = QStringLiteral("--ordenar-sufijos");
 const QString kCambiosNcm = QStringLiteral("--cambios-ncm");
 const QString kCambiosSufijos = QStringLiteral("--cambios-sufijos");
+const QString kCargarNcmLocal = QStringLiteral("--cargar-ncm-local");
 
 // The folder the output goes to: the sorted file's name is glued to OUTDIR,
 // so its folder is the one of OUTDIR followed by a name.
@@ -44,12 +45,16 @@ QVector<Opciones::Opcion> Tabla() {
         {kCambiosSufijos, valores,
          QStringLiteral("con --consola: cambios de FILE frente a la tabla local sufidos, en "
                         "OUTDIR/sddmmaaaa.snt")},
+        {kCargarNcmLocal,
+         {QStringLiteral("FILE")},
+         QStringLiteral("con --consola: carga el archivo de nomenclatura FILE en la tabla local "
+                        "ncm, con la que compara --cambios-ncm")},
     };
 }
 
 QString Pedida(const Opciones::Lectura& lectura, QString& error) {
     QStringList pedidas;
-    for (const QString& nombre : {kOrdenar, kCambiosNcm, kCambiosSufijos})
+    for (const QString& nombre : {kOrdenar, kCambiosNcm, kCambiosSufijos, kCargarNcmLocal})
         if (lectura.Tiene(nombre))
             pedidas << nombre;
     if (pedidas.isEmpty())
@@ -78,7 +83,7 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
     // A missing output folder would only be found after the work table was
     // rebuilt: refuse it first. The input file is checked by each operation.
     const QString carpetaSalida = CarpetaDeSalida(operacion, salida);
-    if (salida.isEmpty() || !QFileInfo(carpetaSalida).isDir()) {
+    if (operacion != kCargarNcmLocal && (salida.isEmpty() || !QFileInfo(carpetaSalida).isDir())) {
         pantalla.Mensaje(QStringLiteral("No existe la carpeta de salida: %1").arg(salida),
                          Pantalla::Icono::Exclamacion, QString());
         return pantalla.EstadoSalida();
@@ -97,6 +102,12 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
             Clfile herramienta(pantalla, global.CarpetaPrograma);
             if (OrdenarSufijos::Ejecutar(herramienta, pantalla, entrada, salida, fecha))
                 pantalla.Informar(QStringLiteral("Archivo ordenado: ") + hecha);
+            return;
+        }
+        if (operacion == kCargarNcmLocal) {
+            Clfile herramienta(pantalla, global.CarpetaPrograma);
+            if (NcmLocal::Cargar(herramienta, pantalla, entrada))
+                pantalla.Informar(QStringLiteral("Tabla local ncm cargada desde ") + entrada);
             return;
         }
         ArchivoCambios cambios(global, pantalla, archivo);
@@ -118,12 +129,13 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
         // Ended at a yield: the earlier output file stays, and the sorting's
         // sufidos with it.
         const int estado = Eventos::EstadoTerminado();
-        pantalla.AvisarInterrupcion(
-            estado,
-            QStringLiteral("no se escribió %1").arg(hecha) +
-                (ordenar ? QStringLiteral("; la tabla local sufidos no se modificó.")
-                         : QStringLiteral(".")),
-            true);
+        const QString detalle =
+            operacion == kCargarNcmLocal
+                ? QStringLiteral("la tabla local ncm no se modificó.")
+                : QStringLiteral("no se escribió %1").arg(hecha) +
+                      (ordenar ? QStringLiteral("; la tabla local sufidos no se modificó.")
+                               : QStringLiteral("."));
+        pantalla.AvisarInterrupcion(estado, detalle, true);
         return estado;
     }
     if (!PantallaConsola::InterrupcionPedida())

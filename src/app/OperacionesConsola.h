@@ -8,8 +8,9 @@
 class FabricaObjetos;
 
 // The operations an operator or a script runs with --consola instead of the
-// automatic processing: the suffix sorting tool and the two change files, each
-// on the local structure database only.
+// automatic processing: the suffix sorting tool, the two change files and the
+// load of the local ncm they compare a nomenclature file with, each on the
+// local structure database only.
 namespace OperacionesConsola {
 
 // Their rows of the options table.

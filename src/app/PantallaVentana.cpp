@@ -3,6 +3,8 @@
 #include "FrmPrincipal.h"
 #include "Version.h"
 
+#include "services/ResultadoCarga.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -94,6 +96,19 @@ void PantallaVentana::CambiarPuntero(Puntero puntero) {
 }
 
 void PantallaVentana::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
+    Caja(texto, icono, titulo);
+}
+
+void PantallaVentana::Fin(const ResultadoProceso& resultado) {
+    const QString aviso = resultado.Aviso();
+    Caja(QStringLiteral("Fin del proceso") +
+             (aviso.isEmpty() ? QString() : QStringLiteral("\n") + aviso),
+         aviso.isEmpty() ? Icono::Informacion : Icono::Exclamacion, QString(),
+         resultado.Resumen().join(QLatin1Char('\n')));
+}
+
+void PantallaVentana::Caja(const QString& texto, Icono icono, const QString& titulo,
+                           const QString& detalles) {
     // After Escape the program is ending: what failed because the operator
     // ended a wait (or anything after) is not put on the screen, not even for
     // the moment the box would take to close.
@@ -104,6 +119,8 @@ void PantallaVentana::Mensaje(const QString& texto, Icono icono, const QString& 
     limpio.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox caja(IconoCaja(icono), titulo.isEmpty() ? NombrePrograma() : titulo, limpio,
                      QMessageBox::Ok, &m_ventana);
+    if (!detalles.isEmpty())
+        caja.setDetailedText(detalles);
     caja.exec();
 }
 

@@ -21,6 +21,9 @@ public:
     void Registros(const QString& texto) override;
     void CambiarPuntero(Puntero puntero) override;
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
+    // "Fin del proceso", the summary of the loads in the box's details; a run
+    // that refused lines or left some unread says so and takes the warning icon.
+    void Fin(const ResultadoProceso& resultado) override;
     QString ElegirCarpeta(const QString& titulo) override;
     QString NombrePrograma() const override;
 
@@ -40,6 +43,8 @@ private:
     // IntervaloMensaje2Ms, and at once before any other change of the screen;
     // not every text in between.
     void AplicarMensaje2();
+    void Caja(const QString& texto, Icono icono, const QString& titulo,
+              const QString& detalles = QString());
 
     FrmPrincipal& m_ventana;
     QString m_mensaje2;

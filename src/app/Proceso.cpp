@@ -4,6 +4,7 @@
 #include "services/Pantalla.h"
 #include "suffixes/CargaSufijos.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace Proceso {
@@ -30,13 +31,21 @@ void Inicio::Listo() {
     }
 }
 
-void CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas) {
-    CargaNomenclatura(global, pantalla).GenerarNCMCompleto(entradas.TxtNCM(), entradas.LbExAct());
+ResultadoProceso CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas) {
+    ResultadoProceso resultado;
+    QElapsedTimer reloj;
+    reloj.start();
+    resultado.cargas << CargaNomenclatura(global, pantalla)
+                            .GenerarNCMCompleto(entradas.TxtNCM(), entradas.LbExAct());
+    resultado.cargas.last().segundos = double(reloj.restart()) / 1000.0;
     // An end asked for while the first load was ending (a wait it gave up)
     // stops here, before the second shows its first step.
     pantalla.Ceder();
-    CargaSufijos(global, pantalla).GenerarSUFCompleto(entradas.TxtSuf(), entradas.LbExAct());
-    pantalla.Mensaje(QStringLiteral("Fin del proceso"), Pantalla::Icono::Informacion);
+    resultado.cargas
+        << CargaSufijos(global, pantalla).GenerarSUFCompleto(entradas.TxtSuf(), entradas.LbExAct());
+    resultado.cargas.last().segundos = double(reloj.elapsed()) / 1000.0;
+    pantalla.Fin(resultado);
+    return resultado;
 }
 
 } // namespace Proceso

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/ResultadoCarga.h"
+
 #include <QString>
 
 #include <functional>
@@ -44,7 +46,8 @@ private:
 
 // CmdProcNCM: the full nomenclature load, then the full suffix load (with the
 // suffix file as it stands when the first load returns), then "Fin del
-// proceso". Errors a load passes on go to the caller.
-void CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas);
+// proceso" with what the loads did, which it returns. Errors a load passes on
+// go to the caller.
+ResultadoProceso CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas);
 
 } // namespace Proceso

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         return respuesta;
     QString error;
     const QString operacion = OperacionesConsola::Pedida(lectura, error);
+    if (error.isEmpty())
+        error = OpcionesTariffload::Revisar(lectura);
     if (!error.isEmpty()) {
         const QByteArray texto =
             QStringLiteral("%1: %2\n\n%3")

@@ -1,5 +1,6 @@
 #include "changes/ArchivoCambios.h"
 
+#include "services/ArchivoEntrada.h"
 #include "services/ArchivoSalida.h"
 #include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
@@ -227,14 +228,14 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
     const QDate fechaCorrida = m_reloj();
     const QString nombre = NombreArchivo(v.prefijo, fechaCorrida);
 
-    m_archivo.Ubicacion_Archivo(Origen);
     p.Mensaje1(v.leyendaOrigen);
     p.Progreso(v.progresoBase);
     p.Ceder();
     // Opening a missing file would create it empty and list every kept record
     // as deleted; an empty one would do the same: both are refused while the
-    // work table is untouched.
-    if (!QFileInfo(Origen).isFile()) {
+    // work table is untouched, and so is a file the loads would refuse.
+    m_archivo.Ubicacion_Archivo(Origen);
+    if (!QFileInfo::exists(Origen)) {
         p.Mensaje(QStringLiteral("No se encuentra el archivo origen: %1\r\n\r\nLa tabla %2 no se "
                                  "modificó.")
                       .arg(Origen, v.tablaAuxiliar),
@@ -242,30 +243,35 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         p.CambiarPuntero(Pantalla::Puntero::Normal);
         return;
     }
-    m_archivo.Abrir_Archivo(1);
-    if (!m_archivo.Archivo_Estado())
-        return;
-    if (m_archivo.FindeArchivo()) {
-        m_archivo.Cerrar_Archivo();
-        p.Mensaje(QStringLiteral("El archivo origen no tiene registros: %1\r\n\r\nLa tabla %2 no "
-                                 "se modificó.")
-                      .arg(Origen, v.tablaAuxiliar),
+    const ArchivoEntrada::Revision revision = ArchivoEntrada::Revisar(Origen);
+    const auto rechazar = [&](const QString& texto) {
+        p.Mensaje(texto +
+                      QStringLiteral("\r\n\r\nLa tabla %1 no se modificó.").arg(v.tablaAuxiliar),
                   Pantalla::Icono::Exclamacion);
         p.CambiarPuntero(Pantalla::Puntero::Normal);
+    };
+    const auto noSePuede = [&](const QString& problema) {
+        return QStringLiteral("No se puede usar el archivo origen %1: %2.").arg(Origen, problema);
+    };
+    if (revision.sinRegistros) {
+        rechazar(QStringLiteral("El archivo origen no tiene registros: %1").arg(Origen));
         return;
     }
+    if (!revision.problema.isEmpty()) {
+        rechazar(noSePuede(revision.problema));
+        return;
+    }
+    ArchivoEntrada::Abrir(m_archivo, Origen, revision);
+    if (!m_archivo.Archivo_Estado())
+        return;
     // The change file is written all or nothing, beside the earlier one; a
     // folder that cannot take it is found before the work table is touched.
     const QString cambios = Salida + nombre;
     ArchivoSalida salida(cambios);
     if (!salida.Abrir()) {
         m_archivo.Cerrar_Archivo();
-        p.Mensaje(
-            QStringLiteral("No se puede escribir el archivo de cambios %1: %2\r\n\r\nLa tabla "
-                           "%3 no se modificó.")
-                .arg(cambios, salida.Error(), v.tablaAuxiliar),
-            Pantalla::Icono::Exclamacion);
-        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        rechazar(QStringLiteral("No se puede escribir el archivo de cambios %1: %2")
+                     .arg(cambios, salida.Error()));
         return;
     }
 
@@ -303,6 +309,15 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         p.CambiarPuntero(Pantalla::Puntero::Normal);
         return;
     }
+    // The work table's emptying goes back with the transaction.
+    const QString largo =
+        ArchivoEntrada::LineaDemasiadoLarga(revision, Estructuras::AnchoTotal(*estructura));
+    if (!largo.isEmpty()) {
+        m_archivo.Cerrar_Archivo();
+        base.CerrarBase();
+        rechazar(noSePuede(largo));
+        return;
+    }
 
     p.Mensaje1(v.leyendaAgregando);
     p.Progreso(v.progresoBase + 30);
@@ -315,6 +330,13 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
     p.Mensaje1(QStringLiteral("Cerrando archivo..."));
     p.Ceder();
     m_archivo.Cerrar_Archivo();
+    // The rows must be those of the file that was checked.
+    const QString cambio = ArchivoEntrada::Cambiado(Origen, revision);
+    if (!cambio.isEmpty()) {
+        base.CerrarBase();
+        rechazar(noSePuede(cambio));
+        return;
+    }
 
     p.Mensaje1(QStringLiteral("Generando Indices..."));
     p.Progreso(v.nomenclatura ? 50 : 100);

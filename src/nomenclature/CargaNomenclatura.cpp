@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -50,6 +51,11 @@ QString ScriptBorrarIndices() {
                           "AND s.name = @SchemaName "
                           "AND i.type_desc <> 'HEAP' "
                           "EXEC sp_executesql @sql; ");
+}
+
+QString TextoRechazo(const QString& origen, const QString& problema) {
+    return QStringLiteral("No se puede cargar el archivo de nomenclatura %1: %2.")
+        .arg(origen, problema);
 }
 
 // Field 40 goes to [077]; fields 41 to 77 to [040]..[076].
@@ -169,8 +175,10 @@ QString CargaNomenclatura::obtieneFechaNcm() {
     return info.lastModified().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString& Salida) {
+ResultadoCarga CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString& Salida) {
     Q_UNUSED(Salida);
+    ResultadoCarga resultado;
+    resultado.tabla = QStringLiteral("NCM");
     // Declared first, so it is released last: whatever ends the load before
     // its commit rolls the transaction back.
     std::unique_ptr<TransaccionCarga> transaccion;
@@ -185,26 +193,48 @@ void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString&
     // A reported error ends the load: undone first, so no lock is held while
     // the message waits for the operator.
     auto informar = [&](const ErrorSistema& e) {
-        if (transaccion)
+        if (transaccion) {
             transaccion->Revertir();
+            resultado.desenlace = transaccion->PorSentencia()
+                                      ? ResultadoCarga::Desenlace::Parcial
+                                      : ResultadoCarga::Desenlace::Revertida;
+        }
         InformarError(e, kProcedimiento, QStringLiteral(". Linea: %1").arg(linea));
     };
     try {
         try {
             if (!Preparar(Origen, sqlServer, archivo, registro, linea, transaccion))
-                return;
+                return resultado;
         } catch (const ErrorSistema& e) {
             informar(e);
-            return;
+            return resultado;
         }
 
         // Not caught: an error of the row loop ends the load and goes to the
         // caller, the transaction undone on the way.
+        qint64 lineas = 0;
         try {
-            CargarLineas(*archivo, sqlServer);
+            lineas = CargarLineas(*archivo, sqlServer);
         } catch (const CargaInterrumpida& c) {
             throw c.Causa();
         }
+        // Statement by statement, what was sent stays whatever follows.
+        if (transaccion->PorSentencia())
+            resultado.filas = lineas;
+        // The rows must be those of the file that was checked.
+        const QString cambio = ArchivoEntrada::Cambiado(Origen, m_entrada);
+        if (!cambio.isEmpty()) {
+            transaccion->Revertir();
+            resultado.desenlace = transaccion->PorSentencia()
+                                      ? ResultadoCarga::Desenlace::Parcial
+                                      : ResultadoCarga::Desenlace::Revertida;
+            m_pantalla.Mensaje(TextoRechazo(Origen, cambio) + QStringLiteral("\r\n\r\n") +
+                                   transaccion->Desenlace(),
+                               Pantalla::Icono::Exclamacion);
+            m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
+            return resultado;
+        }
+        resultado.sinLeer = m_entrada.sinLeer;
         // A trailer after a blank line may be intended: the reading stops
         // there, but not without saying so.
         if (m_entrada.sinLeer > 0)
@@ -214,12 +244,19 @@ void CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString&
             Completar(sqlServer, *archivo, registro.get(), linea);
         } catch (const ErrorSistema& e) {
             informar(e);
-            return;
+            return resultado;
         }
         transaccion->Confirmar();
+        resultado.desenlace = ResultadoCarga::Desenlace::Confirmada;
+        resultado.filas = lineas;
     } catch (const CargaInterrumpida& c) {
+        resultado.desenlace = c.BaseNoDisponible() ? ResultadoCarga::Desenlace::BaseNoDisponible
+                              : transaccion && transaccion->PorSentencia()
+                                  ? ResultadoCarga::Desenlace::Parcial
+                                  : ResultadoCarga::Desenlace::Revertida;
         m_pantalla.Mensaje(c.Texto(), Pantalla::Icono::Critico);
     }
+    return resultado;
 }
 
 // Steps up to the row loop. False when the load ends quietly (file not opened).
@@ -234,7 +271,7 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
 
     // Opening would create a missing file empty, and the load would then empty
     // NCM and insert nothing: refuse it before the main database is touched.
-    if (!QFileInfo(Origen).isFile()) {
+    if (!QFileInfo::exists(Origen)) {
         m_pantalla.Mensaje(QStringLiteral("No se encuentra el archivo de nomenclatura: %1\r\n\r\n"
                                           "La tabla NCM no se modificó.")
                                .arg(Origen),
@@ -243,17 +280,13 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
         return false;
     }
     // Nothing is emptied before the load knows it can fill.
-    m_entrada = ArchivoEntrada::Revisar(Origen);
+    m_entrada = ArchivoEntrada::Revisar(Origen, sqlServer);
     if (!m_entrada.problema.isEmpty())
-        return Rechazar(QStringLiteral("No se puede cargar el archivo de nomenclatura %1: %2.")
-                            .arg(Origen, m_entrada.problema),
-                        Pantalla::Icono::Exclamacion);
+        return Rechazar(TextoRechazo(Origen, m_entrada.problema), Pantalla::Icono::Exclamacion);
     linea = 60;
     archivo = std::make_unique<ClassFile>(m_pantalla);
-    archivo->LeerComoUtf8(m_entrada.codificacion == ArchivoEntrada::Codificacion::Utf8);
-    archivo->Ubicacion_Archivo(Origen);
     linea = 70;
-    archivo->Abrir_Archivo(1);
+    ArchivoEntrada::Abrir(*archivo, Origen, m_entrada);
     linea = 80;
     if (!archivo->Archivo_Estado()) {
         // ClassFile has shown why.
@@ -300,6 +333,11 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
                                        .arg(m_global.AnchosNcm.size() - 1)
                                        .arg(kCamposNcm),
                         Pantalla::Icono::Critico);
+    // Only now is the width of a record known.
+    const QString largo = ArchivoEntrada::LineaDemasiadoLarga(
+        m_entrada, std::accumulate(m_global.AnchosNcm.cbegin(), m_global.AnchosNcm.cend(), 0LL));
+    if (!largo.isEmpty())
+        return Rechazar(TextoRechazo(Origen, largo), Pantalla::Icono::Exclamacion);
     // The rows of record 1 of the catalogue the mode names are opened and kept
     // to the end, never read: the widths are always those of files.
     linea = 240;
@@ -369,7 +407,7 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
 
 // The row loop. Errors passed on to the caller, on both kinds: the rows sent
 // before stay, nothing after runs.
-void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
+qint64 CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
     const QString insert = InsertNcm();
     const QVector<int> anchos = m_global.AnchosNcm;
     const bool conFecha = kCampoFecha <= anchos.size() - 1;
@@ -411,6 +449,7 @@ void CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
         m_pantalla.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(contador - 1));
         m_pantalla.Ceder();
     }
+    return contador - 1;
 }
 
 // From the index PA to the end.

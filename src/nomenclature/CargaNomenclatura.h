@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/ArchivoEntrada.h"
+#include "services/ResultadoCarga.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,8 +27,8 @@ public:
     // Replaces the content of NCM with the records of the file Origen. Errors of
     // the row loop pass on to the caller as ErrorSistema; the others are
     // reported or ignored step by step. Salida is not used: this load writes no
-    // file.
-    void GenerarNCMCompleto(const QString& Origen, const QString& Salida);
+    // file. Returns what the load did (its seconds aside).
+    ResultadoCarga GenerarNCMCompleto(const QString& Origen, const QString& Salida);
 
     // The last-modified date (dd/mm/yyyy) of datos/ncm.txt in the program's
     // folder, whatever file the load reads. Raises ErrorSistema (53) when the
@@ -65,7 +66,8 @@ private:
     bool Preparar(const QString& Origen, bool sqlServer, std::unique_ptr<ClassFile>& archivo,
                   std::unique_ptr<ConjuntoLocal>& registro, int& linea,
                   std::unique_ptr<TransaccionCarga>& transaccion);
-    void CargarLineas(ClassFile& archivo, bool sqlServer);
+    // The number of lines sent.
+    qint64 CargarLineas(ClassFile& archivo, bool sqlServer);
     void Completar(bool sqlServer, ClassFile& archivo, ConjuntoLocal* registro, int& linea);
     // Drops, recreates (SQL Server forms, else the plain ones) and empties a
     // code table keyed by its column NCM; errors ignored.

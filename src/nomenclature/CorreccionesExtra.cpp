@@ -117,6 +117,8 @@ void CargaNomenclatura::agrega076DjcpPosteriormente() {
 // An empty code table leaves NCM_ImpuestoPais as it was. The longest prefixes
 // come first and a position already entered is skipped, so each position gets
 // the values of the longest prefix that matches it; the rest the default.
+// DISTINCT in every step: where PA could not be created a position may stand
+// twice in NCM, and it still gets one row.
 void CargaNomenclatura::agregaPosicionesImpuestoPais() {
     Leyenda(QStringLiteral("Posiciones de ImpuestoPais ..."));
     try {
@@ -144,7 +146,8 @@ void CargaNomenclatura::agregaPosicionesImpuestoPais() {
             rs->Siguiente();
         }
         Enviar(QStringLiteral("Insert into NCM_ImpuestoPais (NCM,Porcentaje,CodOBS) Select "
-                              "POSICION_ARANCELARIA , 7.125 Porcentaje ,0 CodOBS from NCM where "
+                              "DISTINCT POSICION_ARANCELARIA , 7.125 Porcentaje ,0 CodOBS from "
+                              "NCM where "
                               "POSICION_ARANCELARIA not in (select NCM from NCM_ImpuestoPais)"));
     } catch (const ErrorSistema& e) {
         InformarError(e, QStringLiteral("agregaPosicionesImpuestoPais"));

@@ -96,12 +96,14 @@ void CargaNomenclatura::agregaPosicionesBK() {
 }
 
 // Errors pass on to the load. Distinct: where PA could not be created a
-// position may stand twice in NCM, and it is still entered once.
+// position may stand twice in NCM, and it is still entered once. The column
+// NCM of impuestos_internos allows NULL, and one NULL in a NOT IN list makes
+// the test unknown for every position: the NULLs are left out of it.
 void CargaNomenclatura::agregaPosicionesImpuestosInternos() {
     Leyenda(QStringLiteral("Posiciones Impuestos Internos ..."));
     Enviar(QStringLiteral("INSERT INTO impuestos_internos(NCM,DECRETO) ") +
            QStringLiteral("SELECT DISTINCT POSICION_ARANCELARIA NCM,'SINDEC' DECRETO FROM ncm "
                           "WHERE [040] = '*' ") +
            QStringLiteral("AND POSICION_ARANCELARIA NOT IN (SELECT NCM FROM impuestos_internos "
-                          "where DECRETO ='SINDEC')"));
+                          "where DECRETO ='SINDEC' AND NCM IS NOT NULL)"));
 }

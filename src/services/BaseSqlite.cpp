@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -61,29 +62,69 @@ char* EscribirUtf8(char* destino, QStringView texto, bool* nulo = nullptr) {
     return destino;
 }
 
-// Binds the values of a parametrised form: a literal as text, a number as an
-// integer, exactly as the engine would read them in the statement itself. The
-// texts go to the engine as UTF-8 from one buffer that outlives the step, so
+// The hexadecimal digits of a blob literal as its bytes, written at destino;
+// the end.
+char* EscribirBlob(char* destino, QStringView hex) {
+    const auto valor = [](char16_t c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
+        *destino++ = char(valor(hex.at(i).unicode()) << 4 | valor(hex.at(i + 1).unicode()));
+    return destino;
+}
+
+// A decimal number's digits as the engine reads them in a statement: by the
+// engine itself (a text read as a real goes through the same conversion as a
+// literal), so the value bound is the very one the text would give.
+double RealDelMotor(sqlite3_stmt* lector, QStringView digitos) {
+    QVarLengthArray<char, 64> ascii(digitos.size());
+    for (qsizetype i = 0; i < digitos.size(); ++i)
+        ascii[i] = char(digitos.at(i).unicode());
+    sqlite3_bind_text(lector, 1, ascii.constData(), int(ascii.size()), SQLITE_STATIC);
+    const double valor =
+        sqlite3_step(lector) == SQLITE_ROW ? sqlite3_column_double(lector, 0) : 0.0;
+    sqlite3_reset(lector);
+    sqlite3_clear_bindings(lector);
+    return valor;
+}
+
+// Binds the values of a parametrised form: a literal as text, a whole number as
+// an integer, a decimal one as a real and a blob as its bytes, exactly as the
+// engine would read them in the statement itself. The texts go to the engine
+// from one buffer that outlives the step (or, copiar, copied by the engine), so
 // it copies each value once, straight into its row; the caller clears the
-// bindings before the buffer is reused.
-void Ligar(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores, QByteArray& utf8) {
+// bindings before the buffer is reused. lector reads the decimal numbers.
+void Ligar(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores, QByteArray& utf8,
+           sqlite3_stmt* lector, bool copiar = false) {
     qsizetype largo = 1;
     for (const TextoSql::Valor& v : valores)
-        largo += v.entero ? 0 : v.texto.size() * 3;
+        largo += v.entero || v.real ? 0 : v.texto.size() * 3;
     if (utf8.size() < largo)
         utf8.resize(largo); // nothing moves while the values are written
     char* escrito = utf8.data();
+    const auto destructor = copiar ? SQLITE_TRANSIENT : SQLITE_STATIC;
     for (int i = 0; i < valores.size(); ++i) {
         const TextoSql::Valor& v = valores.at(i);
         if (v.entero) {
             sqlite3_bind_int64(sentencia, i + 1, v.numero);
             continue;
         }
+        if (v.real) {
+            sqlite3_bind_double(sentencia, i + 1, RealDelMotor(lector, v.texto));
+            continue;
+        }
+        char* desde = escrito;
+        if (v.blob) {
+            escrito = EscribirBlob(escrito, v.texto);
+            // An empty x'' is a blob of no bytes, not a null.
+            if (escrito == desde)
+                sqlite3_bind_zeroblob(sentencia, i + 1, 0);
+            else
+                sqlite3_bind_blob(sentencia, i + 1, desde, int(escrito - desde), destructor);
+            continue;
+        }
         // Never a null pointer, which would bind NULL: an empty literal is an
         // empty text.
-        char* desde = escrito;
         escrito = EscribirUtf8(escrito, v.texto);
-        sqlite3_bind_text(sentencia, i + 1, desde, int(escrito - desde), SQLITE_STATIC);
+        sqlite3_bind_text(sentencia, i + 1, desde, int(escrito - desde), destructor);
     }
 }
 
@@ -340,6 +381,7 @@ BaseSqlite::~BaseSqlite() {
     // connection closes.
     m_puntos.reset();
     m_cache.reset(); // its statements first: the connection closes at once
+    sqlite3_finalize(m_lector);
     sqlite3_close_v2(m_base);
 }
 
@@ -430,7 +472,12 @@ long BaseSqlite::Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*)) 
         throw ErrorSistema(paso, mensaje, kOrigen);
     }
     soltar(sentencia);
-    return long(sqlite3_total_changes64(m_base) - antes);
+    // The statement's own rows: the total also counts those of its triggers.
+    // A statement that changed nothing (DDL, a query) leaves the count of the
+    // last one that did, so it is only read when something changed.
+    if (sqlite3_total_changes64(m_base) == antes)
+        return 0;
+    return long(sqlite3_changes64(m_base));
 }
 
 namespace {
@@ -441,9 +488,16 @@ void Reponer(sqlite3_stmt* s) {
 }
 } // namespace
 
+sqlite3_stmt* BaseSqlite::Lector() {
+    if (!m_lector && sqlite3_prepare_v3(m_base, "SELECT ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                                        &m_lector, nullptr) != SQLITE_OK)
+        Fallar(sqlite3_errcode(m_base));
+    return m_lector;
+}
+
 long BaseSqlite::EjecutarPreparada(sqlite3_stmt* sentencia,
                                    const QVector<TextoSql::Valor>& valores) {
-    Ligar(sentencia, valores, m_cache->valores);
+    Ligar(sentencia, valores, m_cache->valores, Lector());
     return Correr(sentencia, Reponer);
 }
 
@@ -541,18 +595,10 @@ BaseSqlite::ConsultarParametrizada(const TextoSql::Parametrizada& p) {
         sqlite3_finalize(sentencia);
         return nullptr;
     }
-    // This statement keeps its values as long as it lives: its own copies.
-    for (int i = 0; i < p.valores.size(); ++i) {
-        const TextoSql::Valor& v = p.valores.at(i);
-        if (v.entero) {
-            sqlite3_bind_int64(sentencia, i + 1, v.numero);
-        } else {
-            QByteArray utf8(v.texto.size() * 3 + 1, Qt::Uninitialized);
-            const char* fin = EscribirUtf8(utf8.data(), v.texto);
-            sqlite3_bind_text(sentencia, i + 1, utf8.constData(), int(fin - utf8.constData()),
-                              SQLITE_TRANSIENT);
-        }
-    }
+    // This statement keeps its values as long as it lives: the engine's own
+    // copies.
+    QByteArray valores;
+    Ligar(sentencia, p.valores, valores, Lector(), true);
     return std::make_unique<ConsultaSqlite>(m_base, sentencia);
 }
 

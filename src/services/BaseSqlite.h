@@ -118,6 +118,9 @@ private:
     // engine refuses the form or it is not worth keeping.
     sqlite3_stmt* Preparada(const QString& forma);
     long EjecutarPreparada(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores);
+    // The statement that reads a decimal number's digits as the engine reads
+    // them, prepared on first use.
+    sqlite3_stmt* Lector();
     // The form with the texts bound; false, with nothing run, when it cannot be
     // run that way (see InsertarFila).
     bool EjecutarConTextos(const QString& forma, const QVector<QStringView>& textos, long& cambios);
@@ -132,6 +135,7 @@ private:
     sqlite3* m_base;
     QString m_ruta;
     std::unique_ptr<Cache> m_cache; // none when statements are not reused
+    sqlite3_stmt* m_lector = nullptr;
     int m_esperaMs = 0;
     QElapsedTimer m_espera;
     std::function<bool()> m_seguir;

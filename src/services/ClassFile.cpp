@@ -177,11 +177,12 @@ bool ClassFile::FindeArchivo() {
     QFile* archivo = Flujo(m_estado, m_archivo, m_salida);
     if (!archivo)
         return false;
-    char c = 0;
-    const qint64 n = archivo->peek(&c, 1);
+    // Enough for a line that holds only a UTF-8 byte-order mark: it is empty.
+    char inicio[4];
+    const qint64 n = archivo->peek(inicio, sizeof inicio);
     if (n < 0)
         FallarES(*archivo);
-    return n == 0 || c == '\r' || c == '\n';
+    return ArchivoEntrada::EsLineaVacia(QByteArrayView(inicio, n));
 }
 
 QString ClassFile::LeerLinea() {

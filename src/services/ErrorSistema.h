@@ -26,6 +26,15 @@ private:
     std::string m_utf8;
 };
 
+// The main database cannot be reached: its file cannot be opened, the
+// connection failed. Nothing was changed; a later try may succeed.
+class BaseNoDisponible : public ErrorSistema {
+public:
+    using ErrorSistema::ErrorSistema;
+    explicit BaseNoDisponible(const ErrorSistema& causa)
+        : ErrorSistema(causa.Numero(), causa.Descripcion(), causa.Origen()) {}
+};
+
 // Not an error: unwinds to main and ends the program with the given status
 // (Escape in the window, Ctrl-C in the console, or a run that ends the program).
 struct FinPrograma {

@@ -16,6 +16,9 @@ struct Global {
     // --por-sentencia: the full loads send their statements one by one, each
     // committed on its own, instead of in one transaction per load.
     bool PorSentencia = false;
+    // --max-rechazos N: more lines refused than this undo the suffix load; -1
+    // when not given (any number is committed).
+    int MaxRechazos = -1;
     std::shared_ptr<ISistema> oSistema;
     std::shared_ptr<IManejo> oManejo;
     std::shared_ptr<IBrokerCore> oBroker;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct ResultadoProceso;
+
 // The screen port: all the loads know of a window. Implemented by the windows,
 // by the console, and by a recording screen in the tests.
 class Pantalla {
@@ -36,6 +38,12 @@ public:
     // Modal message with one OK button; an empty title means the program's name.
     virtual void Mensaje(const QString& texto, Icono icono = Icono::Ninguno,
                          const QString& titulo = QString()) = 0;
+    // The end of the processing run: "Fin del proceso", with what the run did.
+    // A screen without a place for the summary shows the bare message.
+    virtual void Fin(const ResultadoProceso& resultado) {
+        Q_UNUSED(resultado);
+        Mensaje(QStringLiteral("Fin del proceso"), Icono::Informacion);
+    }
     // A remark that is no error and asks nothing of the operator (the console
     // writes it on standard error); a screen without a place for it drops it.
     virtual void Nota(const QString& texto) { Q_UNUSED(texto); }

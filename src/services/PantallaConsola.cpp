@@ -1,5 +1,8 @@
 #include "services/PantallaConsola.h"
 
+#include "services/EstadoSalida.h"
+#include "services/ResultadoCarga.h"
+
 #include <QDateTime>
 
 #include <atomic>
@@ -94,9 +97,14 @@ bool PantallaConsola::InterrupcionPedida() {
 }
 
 int PantallaConsola::EstadoInterrupcion() {
-    // 128 + the signal's number, as a shell reports a program it ended.
-    const int senal = g_senal.load();
-    return senal == 0 ? 0 : 128 + senal;
+    switch (g_senal.load()) {
+    case SIGINT:
+        return EstadoSalida::Interrumpido;
+    case SIGTERM:
+        return EstadoSalida::DetenidoPorSigterm;
+    default:
+        return 0;
+    }
 }
 
 QString PantallaConsola::TextoInterrupcion() {
@@ -286,6 +294,14 @@ void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& 
     Escribir(m_errores,
              QStringLiteral("[%1] %2\n").arg(titulo.isEmpty() ? m_nombre : titulo, limpio));
     std::fflush(m_errores);
+}
+
+void PantallaConsola::Fin(const ResultadoProceso& resultado) {
+    // What stays on the screen, or in the log, once the run has ended.
+    Informar(QStringLiteral("Resumen:"));
+    for (const QString& linea : resultado.Resumen())
+        Informar(QStringLiteral("  ") + linea);
+    Mensaje(QStringLiteral("Fin del proceso"), Icono::Informacion, QString());
 }
 
 void PantallaConsola::Nota(const QString& texto) {

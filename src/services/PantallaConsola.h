@@ -30,6 +30,9 @@ public:
     void Ceder() override;
     bool SeguirEsperando() override;
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
+    // The summary of the loads on standard output, then "Fin del proceso" as
+    // every message.
+    void Fin(const ResultadoProceso& resultado) override;
     // On standard error, without changing the exit status.
     void Nota(const QString& texto) override;
     QString NombrePrograma() const override { return m_nombre; }

@@ -1,5 +1,7 @@
 #include "services/PantallaEventos.h"
 
+#include "services/EstadoSalida.h"
+
 #include <QCoreApplication>
 
 #include <exception>
@@ -65,19 +67,23 @@ void OlvidarTerminacion() {
 }
 
 bool Proteger(Pantalla& pantalla, const std::function<void()>& entrada) {
-    auto informar = [&pantalla](long numero, const QString& descripcion) {
+    auto informar = [&pantalla](long numero, const QString& descripcion,
+                                int estado = EstadoSalida::NoControlado) {
         try {
             pantalla.Mensaje(TextoErrorNoControlado(numero, descripcion), Pantalla::Icono::Critico);
         } catch (...) {
             // The report itself must not throw through the event loop.
         }
-        Terminar(1);
+        Terminar(estado);
     };
     try {
         entrada();
         return true;
     } catch (const FinPrograma& fin) {
         Terminar(fin.estado);
+    } catch (const BaseNoDisponible& e) {
+        // Worth another try later: a scheduler tells it from a fault by its status.
+        informar(e.Numero(), e.Descripcion(), EstadoSalida::BaseNoDisponible);
     } catch (const ErrorSistema& e) {
         informar(e.Numero(), e.Descripcion());
     } catch (const std::exception& e) {

@@ -46,7 +46,8 @@ QString TextoErrorNoControlado(long numero, const QString& descripcion);
 
 // Runs an event entry point (timer tick, button, start-up step) so that nothing
 // throws through Qt's event dispatch: FinPrograma ends the program with its
-// status; any error shows the unhandled-error report and ends with status 1.
+// status; any error shows the unhandled-error report and ends with status 1,
+// or 3 when it is the main database that cannot be reached (BaseNoDisponible).
 // Returns true when the entry point returned normally.
 bool Proteger(Pantalla& pantalla, const std::function<void()>& entrada);
 

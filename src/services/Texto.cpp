@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <bitset>
+
 namespace {
 
 QString Decodificar(const char* nombre, const QByteArray& bytes) {
@@ -33,6 +35,7 @@ namespace {
 struct TablaAnsi {
     char16_t unidades[256] = {};
     bool valida = false;
+    std::bitset<0x10000> representables; // the units that have a byte
     TablaAnsi() {
         QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
         for (int b = 0; b < 256; ++b) {
@@ -46,13 +49,20 @@ struct TablaAnsi {
                 return;
             unidades[b] = unidad.at(0).unicode();
         }
+        for (const char16_t u : unidades)
+            representables.set(u);
         valida = true;
     }
 };
+
+const TablaAnsi& Tabla() {
+    static const TablaAnsi tabla;
+    return tabla;
+}
 } // namespace
 
 QString DesdeAnsi(QByteArrayView bytes) {
-    static const TablaAnsi tabla;
+    const TablaAnsi& tabla = Tabla();
     if (!tabla.valida) {
         thread_local QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
         return ansi.decode(bytes);
@@ -65,6 +75,16 @@ QString DesdeAnsi(QByteArrayView bytes) {
 }
 QByteArray HaciaAnsi(const QString& texto) {
     return Codificar("windows-1252", texto);
+}
+qsizetype PrimerNoAnsi(QStringView texto) {
+    const TablaAnsi& tabla = Tabla();
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t u = texto.at(i).unicode();
+        // Without the table the bytes are Latin-1.
+        if (u >= 0x80 && !(tabla.valida ? tabla.representables.test(u) : u < 0x100))
+            return i;
+    }
+    return -1;
 }
 QString DesdeOem(const QByteArray& bytes) {
     return Decodificar("IBM850", bytes);

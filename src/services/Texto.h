@@ -10,6 +10,9 @@
 namespace Texto {
 QString DesdeAnsi(QByteArrayView bytes);
 QByteArray HaciaAnsi(const QString& texto);
+// The position of the first character that Windows-1252 cannot represent (of
+// the first half of a surrogate pair), -1 when every one has its byte.
+qsizetype PrimerNoAnsi(QStringView texto);
 QString DesdeOem(const QByteArray& bytes);
 QByteArray HaciaOem(const QString& texto);
 // The text of a file whose encoding is not fixed: UTF-8 after a UTF-8

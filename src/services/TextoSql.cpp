@@ -193,6 +193,57 @@ bool EsDeFilas(QStringView palabra) {
     return false;
 }
 
+// An even run of hexadecimal digits: the text of a blob literal.
+bool EsHexadecimal(QStringView t) {
+    if (t.size() % 2 != 0)
+        return false;
+    for (QChar c : t) {
+        const ushort u = Minuscula(c);
+        if (!EsDigito(c) && (u < 'a' || u > 'f'))
+            return false;
+    }
+    return true;
+}
+
+// A number token from its first digit at i, up to fin: where it ends, and
+// whether the engine reads it as a whole number (digits only) or a decimal
+// one (digits, a point and digits, an exponent with digits). Hexadecimal
+// numbers and anything glued to the digits run to the word's end and are
+// neither.
+struct Numero {
+    int fin;
+    bool entero;
+    bool real;
+};
+Numero LeerNumero(QStringView t, int i, int fin) {
+    int j = i;
+    while (j < fin && EsDigito(t.at(j)))
+        ++j;
+    Numero n{j, true, false};
+    if (j < fin && t.at(j) == QLatin1Char('.')) {
+        n = {j, false, true};
+        ++j;
+        while (j < fin && EsDigito(t.at(j)))
+            ++j;
+    }
+    if (j < fin && Minuscula(t.at(j)) == 'e') {
+        n.entero = false;
+        ++j;
+        if (j < fin && (t.at(j) == QLatin1Char('+') || t.at(j) == QLatin1Char('-')))
+            ++j;
+        const int digitos = j;
+        while (j < fin && EsDigito(t.at(j)))
+            ++j;
+        n.real = j > digitos;
+    }
+    while (j < fin && (EsDeNombre(t.at(j)) || t.at(j) == QLatin1Char('.'))) {
+        n.entero = n.real = false;
+        ++j;
+    }
+    n.fin = j;
+    return n;
+}
+
 // Many literals make a form no one sends twice; the engine's own limit of
 // parameters is far above this.
 constexpr int kMaxValores = 2000;
@@ -226,10 +277,24 @@ bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
             return;
         }
         if (clase == Clase::Literal) {
-            // Glued to a word it is another kind of token (X'00' a blob).
-            if (primera || (inicio > 0 && EsDeNombre(t.at(inicio - 1))) ||
-                r.valores.size() >= kMaxValores) {
+            if (primera || r.valores.size() >= kMaxValores) {
                 valido = false;
+                return;
+            }
+            // Glued to a word it is another kind of token: after an X alone, a
+            // blob; after anything else, a token of its own.
+            if (inicio > 0 && EsDeNombre(t.at(inicio - 1))) {
+                const QStringView hex = t.mid(inicio + 1, fin - inicio - 2);
+                if (Minuscula(t.at(inicio - 1)) != 'x' ||
+                    (inicio > 1 && EsDeNombre(t.at(inicio - 2))) || fin - inicio < 2 ||
+                    t.at(fin - 1) != QLatin1Char('\'') || !EsHexadecimal(hex)) {
+                    valido = false;
+                    return;
+                }
+                Valor v;
+                v.blob = true;
+                v.texto = hex;
+                sacar(inicio - 1, fin, std::move(v));
                 return;
             }
             // Closed when it ends in an odd run of apostrophes: doubled ones
@@ -266,33 +331,20 @@ bool Construir(QStringView t, bool numeros, Parametrizada& r, bool& conOrden) {
                     valido = false;
                     return;
                 }
-                int j = i;
-                while (j < fin && EsDigito(t.at(j)))
-                    ++j;
-                bool entero = true;
-                if (j < fin && t.at(j) == QLatin1Char('.')) {
-                    entero = false;
-                    ++j;
-                    while (j < fin && EsDigito(t.at(j)))
-                        ++j;
-                }
-                if (j < fin && Minuscula(t.at(j)) == 'e') {
-                    entero = false;
-                    ++j;
-                    if (j < fin && (t.at(j) == QLatin1Char('+') || t.at(j) == QLatin1Char('-')))
-                        ++j;
-                }
-                // Hex numbers and anything glued to the digits run to the word's end.
-                while (j < fin && (EsDeNombre(t.at(j)) || t.at(j) == QLatin1Char('.'))) {
-                    entero = false;
-                    ++j;
-                }
+                const Numero numero = LeerNumero(t, i, fin);
+                const int j = numero.fin;
+                const bool entero = numero.entero;
                 bool cabe = false;
                 const qlonglong valor = entero && numeros ? t.mid(i, j - i).toLongLong(&cabe) : 0;
                 if (cabe && r.valores.size() < kMaxValores) {
                     Valor v;
                     v.entero = true;
                     v.numero = valor;
+                    sacar(i, j, std::move(v));
+                } else if (numero.real && numeros && r.valores.size() < kMaxValores) {
+                    Valor v;
+                    v.real = true;
+                    v.texto = t.mid(i, j - i);
                     sacar(i, j, std::move(v));
                 }
                 i = j;
@@ -336,7 +388,7 @@ bool Parametrizar(QStringView t, Parametrizada& r) {
         return true;
     // Numbers may name columns here: they stay in the text.
     for (const Valor& v : std::as_const(r.valores)) {
-        if (v.entero)
+        if (v.entero || v.real)
             return Construir(t, false, r, conOrden);
     }
     return true;

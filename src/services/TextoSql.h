@@ -98,16 +98,22 @@ QString AdaptarParaSqlite(const QString& texto);
 // its ";".
 QVector<std::pair<int, int>> Sentencias(QStringView texto);
 
-// A value taken out of a statement: a whole number, or a literal's text.
+// A value taken out of a statement: a whole number, a decimal number, a blob,
+// or a literal's text.
 struct Valor {
     bool entero = false;
     qint64 numero = 0;
+    // A decimal number (texto its digits as written, to be read as the engine
+    // reads them) or a blob (texto its hexadecimal digits, an even number).
+    bool real = false;
+    bool blob = false;
     QStringView texto; // a literal's text: in the statement, or in one of copias
 };
 
 // One statement with its literals taken out: forma holds a "?" where each one
 // was, valores their values in order. Bound in that order (a literal as text, a
-// number as an integer) they give the statement's own rows and errors, so
+// whole number as an integer, a decimal one as the engine's own reading of its
+// digits, x'..' as a blob) they give the statement's own rows and errors, so
 // statements that differ only in literals share one prepared form. The values
 // may be views of the statement's text: valid while that text lives.
 struct Parametrizada {

@@ -90,9 +90,10 @@ void TransaccionCarga::Iniciar() {
                          : QStringLiteral("No se pudo iniciar la transacción de la carga de la "
                                           "tabla %1.")
                                .arg(m_tabla);
+        // Nothing was changed yet: a later run may find the database free.
         throw CargaInterrumpida(causa + QStringLiteral("\r\n\r\n") + Detalle(e) +
                                     QStringLiteral("\r\n\r\n") + SinCambios(m_tabla),
-                                e);
+                                e, true);
     }
     m_abierta = true;
 }
@@ -148,7 +149,7 @@ void TransaccionCarga::TrasFallo(const ErrorSistema& error) {
                                                 : QStringLiteral(" (") + causa + QLatin1Char(')'));
     throw CargaInterrumpida(texto + QStringLiteral("\r\n\r\n") + Detalle(error) +
                                 QStringLiteral("\r\n\r\n") + SinCambios(m_tabla),
-                            error);
+                            error, sigueAbierta && EsBloqueo(error));
 }
 
 void TransaccionCarga::Ejecutar() {
@@ -195,18 +196,15 @@ void TransaccionCarga::Vaciar(const QString& sql) {
 }
 
 void TransaccionCarga::RegistrarRechazo(int linea, const ErrorSistema& error) {
-    if (m_rechazadas++ == 0) {
-        m_primeraRechazada = linea;
-        m_textoPrimerRechazo = error.Descripcion();
-    }
+    m_rechazos.push_back({linea, error.Descripcion()});
 }
 
 QString TransaccionCarga::InformeRechazos(int lineas) const {
     return QStringLiteral("%1 de %2 líneas no se cargaron en la tabla %3. La primera es la "
                           "línea %4: %5")
-        .arg(m_rechazadas)
+        .arg(Rechazadas())
         .arg(lineas)
         .arg(m_tabla)
-        .arg(m_primeraRechazada)
-        .arg(m_textoPrimerRechazo);
+        .arg(m_rechazos.isEmpty() ? 0 : m_rechazos.constFirst().linea)
+        .arg(m_rechazos.isEmpty() ? QString() : m_rechazos.constFirst().texto);
 }

@@ -4,6 +4,7 @@
 #include "services/ErrorSistema.h"
 
 #include <QString>
+#include <QVector>
 
 #include <exception>
 #include <string>
@@ -15,17 +16,22 @@
 // failures takes it for one.
 class CargaInterrumpida : public std::exception {
 public:
-    CargaInterrumpida(QString texto, ErrorSistema causa)
-        : m_texto(std::move(texto)), m_causa(std::move(causa)), m_utf8(m_texto.toStdString()) {}
+    CargaInterrumpida(QString texto, ErrorSistema causa, bool baseNoDisponible = false)
+        : m_texto(std::move(texto)), m_causa(std::move(causa)),
+          m_baseNoDisponible(baseNoDisponible), m_utf8(m_texto.toStdString()) {}
     // The message for the operator, ending with what became of the table.
     const QString& Texto() const { return m_texto; }
     // The engine's failure behind it.
     const ErrorSistema& Causa() const { return m_causa; }
+    // The main database was busy (a lock held past the wait) or could not be
+    // reached: nothing changed, and a later run may succeed.
+    bool BaseNoDisponible() const { return m_baseNoDisponible; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
 
 private:
     QString m_texto;
     ErrorSistema m_causa;
+    bool m_baseNoDisponible;
     std::string m_utf8;
 };
 
@@ -84,7 +90,13 @@ public:
     // A row the engine refused while the load went on (a failure the step
     // ignores); the load reports the count after it commits the rest.
     void RegistrarRechazo(int linea, const ErrorSistema& error);
-    int Rechazadas() const { return m_rechazadas; }
+    int Rechazadas() const { return int(m_rechazos.size()); }
+    // Every refused line: its number and the engine's text, in order.
+    struct Rechazo {
+        int linea;
+        QString texto;
+    };
+    const QVector<Rechazo>& Rechazos() const { return m_rechazos; }
     // "N de M líneas no se cargaron ..." with the first refused line and the
     // engine's text.
     QString InformeRechazos(int lineas) const;
@@ -98,7 +110,5 @@ private:
     Modo m_modo;
     QString m_tabla;
     bool m_abierta = false;
-    int m_rechazadas = 0;
-    int m_primeraRechazada = 0;
-    QString m_textoPrimerRechazo;
+    QVector<Rechazo> m_rechazos;
 };

@@ -32,6 +32,10 @@ const struct {
     int ancho;
 } kCamposSalida[] = {{"sim", 14}, {"SUFIJO", 4}, {"norma", 13}, {"detalle", 135}};
 
+QString TextoRechazo(const QString& ruta, const QString& problema) {
+    return QStringLiteral("No se puede usar el archivo %1: %2.").arg(ruta, problema);
+}
+
 [[noreturn]] void FallarSinObjeto() {
     throw Errores::SinObjeto({}, QStringLiteral("Clfile"));
 }
@@ -71,22 +75,23 @@ void Clfile::Cerrar() {
 
 bool Clfile::Abrir() {
     m_entrada.reset();
-    // The text-file object would create a missing file: look first.
-    const QFileInfo info(m_pathFile);
-    QFile prueba(m_pathFile);
+    // The text-file object would create a missing file: look first. The file
+    // is checked as the loads check theirs; one without records is left to
+    // SinRegistros.
     QString fallo;
-    if (m_pathFile.isEmpty() || !info.exists())
+    if (m_pathFile.isEmpty() || !QFileInfo::exists(m_pathFile)) {
         fallo = QStringLiteral("No se encontró el archivo: %1").arg(m_pathFile);
-    else if (!info.isFile() || !prueba.open(QIODevice::ReadOnly))
-        fallo = QStringLiteral("Permiso denegado: %1").arg(m_pathFile);
+    } else {
+        m_revision = ArchivoEntrada::Revisar(m_pathFile);
+        if (!m_revision.problema.isEmpty() && !m_revision.sinRegistros)
+            fallo = TextoRechazo(m_pathFile, m_revision.problema);
+    }
     if (!fallo.isEmpty()) {
         m_pantalla.Mensaje(fallo);
         return false;
     }
-    prueba.close();
     auto entrada = std::make_unique<ClassFile>(m_pantalla);
-    entrada->Ubicacion_Archivo(m_pathFile);
-    entrada->Abrir_Archivo(1);
+    ArchivoEntrada::Abrir(*entrada, m_pathFile, m_revision);
     if (!entrada->Archivo_Estado())
         return false;
     m_entrada = std::move(entrada);
@@ -99,7 +104,7 @@ bool Clfile::SinRegistros() {
     return m_entrada->FindeArchivo();
 }
 
-void Clfile::InsertStruc() {
+bool Clfile::InsertStruc(Llenado llenado) {
     // Without an input stream the run would only empty the table.
     if (!m_entrada || !m_entrada->Archivo_Estado())
         FallarSinObjeto();
@@ -109,26 +114,49 @@ void Clfile::InsertStruc() {
     std::unique_ptr<ConjuntoLocal> filas;
     sesion.AbrirRS(filas, Estructuras::ConsultaRegistro(m_estructura), 1, 0);
     const bool ncm = m_estructura == 1;
-    // One transaction, confirmed by Escrib once the output file is in place:
-    // an interrupted run or an output that cannot be written leaves the table
-    // as it was, and the rows are not written to the file one by one.
-    m_llenado.reset();
-    auto llenado = std::make_unique<TransaccionLocal>(sesion);
-    sesion.Ejecutar(ncm ? QStringLiteral("delete from ncm")
-                        : QStringLiteral("delete from sufidos"));
-    const QString insert = ncm ? kInsertNcm : kInsertSufidos;
-    const int limite = ncm ? Estructuras::CamposLocalesNcm : 0;
     if (!filas)
         filas = std::make_unique<ConjuntoLocal>();
+    const QString tabla = ncm ? QStringLiteral("ncm") : QStringLiteral("sufidos");
+    // The table stays as it was when the file is not what it must be.
+    auto rechazar = [&](const QString& problema) {
+        m_entrada->Cerrar_Archivo();
+        m_entrada.reset();
+        m_pantalla.Mensaje(
+            TextoRechazo(m_pathFile, problema) +
+                QStringLiteral("\r\n\r\nLa tabla local %1 no se modificó.").arg(tabla),
+            Pantalla::Icono::Exclamacion);
+        return false;
+    };
+    const QString largo =
+        ArchivoEntrada::LineaDemasiadoLarga(m_revision, Estructuras::AnchoTotal(*filas));
+    if (!largo.isEmpty())
+        return rechazar(largo);
+    // One transaction: an interrupted run leaves the table as it was, and the
+    // rows are not written to the file one by one. With HastaEscrib it is
+    // confirmed by Escrib once the output file is in place, so an output that
+    // cannot be written leaves the table as it was too.
+    m_llenado.reset();
+    auto transaccion = std::make_unique<TransaccionLocal>(sesion);
+    sesion.Ejecutar(QStringLiteral("delete from ") + tabla);
+    const QString insert = ncm ? kInsertNcm : kInsertSufidos;
+    const int limite = ncm ? Estructuras::CamposLocalesNcm : 0;
     // Yields after every field, as the loads do: the window stays drawn and
     // Escape or Ctrl-C end the run with the table as it was.
     Estructuras::CargarArchivo(*m_entrada, sesion, *filas,
                                Estructuras::Recorte::PrimerCampoConservado, limite, insert,
                                m_pantalla);
-    m_llenado = std::move(llenado);
+    // The rows must be those of the file that was checked.
+    const QString cambio = ArchivoEntrada::Cambiado(m_pathFile, m_revision);
+    if (!cambio.isEmpty())
+        return rechazar(cambio);
+    if (llenado == Llenado::HastaEscrib)
+        m_llenado = std::move(transaccion);
+    else
+        transaccion->Confirmar();
     filas->Cerrar();
     m_entrada->Cerrar_Archivo();
     m_entrada.reset();
+    return true;
 }
 
 void Clfile::Escrib() {
@@ -189,6 +217,31 @@ void Clfile::Escrib() {
         llenado->Confirmar();
 }
 
+namespace {
+
+// Path_File := entrada, the record, Abrir and InsertStruc. Going on after a
+// failed opening, or with a file of no record, would only empty the table:
+// the run ends there with the table as it was.
+bool CargarTablaLocal(Clfile& herramienta, Pantalla& pantalla, const QString& entrada, int registro,
+                      const QString& archivo, const QString& tabla,
+                      Clfile::Llenado llenado = Clfile::Llenado::Confirmado) {
+    herramienta.Path_File(entrada);
+    herramienta.vEstructura(registro);
+    if (!herramienta.Abrir())
+        return false;
+    if (herramienta.SinRegistros()) {
+        herramienta.Cerrar();
+        pantalla.Mensaje(QStringLiteral("El archivo de %1 no tiene registros: %2\r\n\r\n"
+                                        "La tabla local %3 no se modificó.")
+                             .arg(archivo, entrada, tabla),
+                         Pantalla::Icono::Exclamacion);
+        return false;
+    }
+    return herramienta.InsertStruc(llenado);
+}
+
+} // namespace
+
 namespace OrdenarSufijos {
 
 QString RutaSalida(const QString& carpeta, const QDate& fecha) {
@@ -197,23 +250,22 @@ QString RutaSalida(const QString& carpeta, const QDate& fecha) {
 
 bool Ejecutar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada,
               const QString& carpeta, const QDate& fecha) {
-    herramienta.Path_File(entrada);
     herramienta.Path_Salida(RutaSalida(carpeta, fecha));
-    herramienta.vEstructura(2);
-    // Going on after a failed opening would only empty sufidos and then fail.
-    if (!herramienta.Abrir())
+    // sufidos goes with the sorted file: confirmed once the file is in place.
+    if (!CargarTablaLocal(herramienta, pantalla, entrada, 2, QStringLiteral("sufijos"),
+                          QStringLiteral("sufidos"), Clfile::Llenado::HastaEscrib))
         return false;
-    if (herramienta.SinRegistros()) {
-        herramienta.Cerrar();
-        pantalla.Mensaje(QStringLiteral("El archivo de sufijos no tiene registros: %1\r\n\r\n"
-                                        "La tabla local sufidos no se modificó.")
-                             .arg(entrada),
-                         Pantalla::Icono::Exclamacion);
-        return false;
-    }
-    herramienta.InsertStruc();
     herramienta.Escrib();
     return true;
 }
 
 } // namespace OrdenarSufijos
+
+namespace NcmLocal {
+
+bool Cargar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada) {
+    return CargarTablaLocal(herramienta, pantalla, entrada, 1, QStringLiteral("nomenclatura"),
+                            QStringLiteral("ncm"));
+}
+
+} // namespace NcmLocal

@@ -165,6 +165,22 @@ QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pant
     return anchos;
 }
 
+qint64 AnchoTotal(ConjuntoLocal& filas) {
+    if (!filas.Abierto() || filas.Filas() == 0)
+        return 0;
+    qint64 total = 0;
+    filas.MoverPrimero();
+    while (!filas.Fin()) {
+        bool ok = false;
+        const double ancho =
+            filas.Valor(QStringLiteral("Caracteres")).toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(ancho) && std::floor(ancho) == ancho && ancho >= 1)
+            total += qint64(std::min(ancho, double(std::numeric_limits<int>::max())));
+        filas.MoverSiguiente();
+    }
+    return total;
+}
+
 void leeAnchosNcm(ClassBase& sesion, Pantalla& pantalla, QVector<int>& AnchosNcm) {
     AnchosNcm = QVector<int>(2, 0);
     std::unique_ptr<ConjuntoLocal> filas;

@@ -89,6 +89,11 @@ public:
 // when a screen is given.
 QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pantalla = nullptr);
 
+// The width of a line of a record from its catalogue rows: the sum of the
+// widths that are positive whole numbers (the cutting reports the others); 0
+// when the result set has no rows.
+qint64 AnchoTotal(ConjuntoLocal& filas);
+
 // Reads the widths of record 1 from files into AnchosNcm, on the shared session
 // the caller opened; yields after each row. Failures pass on as ErrorSistema
 // (a width a load cannot cut by as CatalogoInvalido).

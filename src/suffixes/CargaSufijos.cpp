@@ -1,6 +1,7 @@
 #include "suffixes/CargaSufijos.h"
 
 #include "services/ArchivoEntrada.h"
+#include "services/ArchivoRechazos.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
@@ -15,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -27,6 +29,10 @@ constexpr int CamposSufijos = 4;
 const QString TextoInsert =
     QStringLiteral("insert into SUFIDOS (SIM,SUFIJO,NORMA,DETALLE) values (");
 const QString CrearIndiceSim = QStringLiteral("CREATE CLUSTERED INDEX sim ON SUFIDOS(SIM asc)");
+
+QString TextoRechazo(const QString& origen, const QString& problema) {
+    return QStringLiteral("No se puede cargar el archivo de sufijos %1: %2.").arg(origen, problema);
+}
 
 } // namespace
 
@@ -52,9 +58,12 @@ QString CargaSufijos::RutaEstructuras() const {
     return Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb"));
 }
 
-void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Salida) {
+ResultadoCarga CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Salida) {
     Q_UNUSED(Salida); // the full load writes no file
     Pantalla& p = m_pantalla;
+    ResultadoCarga resultado;
+    resultado.tabla = QStringLiteral("SUFIDOS");
+    m_origen = Origen;
 
     p.Mensaje1(QStringLiteral("[SUFIJOS] Abriendo Archivo de Origen..."));
     p.Ceder();
@@ -67,25 +76,23 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
                       .arg(Origen),
                   Pantalla::Icono::Exclamacion);
         p.CambiarPuntero(Pantalla::Puntero::Normal);
-        return;
+        return resultado;
     }
     // Nothing is emptied before the load knows it can fill.
-    const ArchivoEntrada::Revision entrada = ArchivoEntrada::Revisar(Origen);
+    const ArchivoEntrada::Revision entrada =
+        ArchivoEntrada::Revisar(Origen, m_global.EsSqlServer());
     if (!entrada.problema.isEmpty()) {
-        p.Mensaje(QStringLiteral("No se puede cargar el archivo de sufijos %1: %2.\r\n\r\n")
-                          .arg(Origen, entrada.problema) +
+        p.Mensaje(TextoRechazo(Origen, entrada.problema) + QStringLiteral("\r\n\r\n") +
                       TransaccionCarga::SinCambios(QStringLiteral("SUFIDOS")),
                   Pantalla::Icono::Exclamacion);
         p.CambiarPuntero(Pantalla::Puntero::Normal);
-        return;
+        return resultado;
     }
     ClassFile archivo(p);
-    archivo.LeerComoUtf8(entrada.codificacion == ArchivoEntrada::Codificacion::Utf8);
-    archivo.Ubicacion_Archivo(Origen);
-    archivo.Abrir_Archivo(1);
+    ArchivoEntrada::Abrir(archivo, Origen, entrada);
     if (!archivo.Archivo_Estado()) {
         p.CambiarPuntero(Pantalla::Puntero::Normal);
-        return;
+        return resultado;
     }
 
     p.Progreso(60);
@@ -124,7 +131,7 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
                                       "(sufijos) en %1")
                            .arg(RutaEstructuras())
                      : QString());
-        return;
+        return resultado;
     }
     // The widths are parsed once; every line is cut by them.
     const QString catalogo =
@@ -135,14 +142,21 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
         anchos = Estructuras::AnchosDeRegistro(*filas, 2);
     } catch (const Estructuras::CatalogoInvalido& e) {
         rechazar(catalogo + e.Descripcion() + QLatin1Char('.'));
-        return;
+        return resultado;
     }
     if (anchos.size() - 1 != CamposSufijos) {
         rechazar(catalogo + QStringLiteral("el registro 2 tiene %1 campos y la carga necesita "
                                            "exactamente %2.")
                                 .arg(anchos.size() - 1)
                                 .arg(CamposSufijos));
-        return;
+        return resultado;
+    }
+    // Only now is the width of a record known.
+    const QString largo = ArchivoEntrada::LineaDemasiadoLarga(
+        entrada, std::accumulate(anchos.cbegin(), anchos.cend(), 0LL));
+    if (!largo.isEmpty()) {
+        rechazar(TextoRechazo(Origen, largo));
+        return resultado;
     }
 
     p.Mensaje1(QStringLiteral("[SUFIJOS] Generando archivo de salida..."));
@@ -158,10 +172,15 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
     const auto soltar = qScopeGuard([this] { m_transaccion = nullptr; });
     m_transaccion = &transaccion;
     try {
-        Reemplazar(archivo, anchos, sesion);
+        if (!Reemplazar(archivo, anchos, sesion, Origen, entrada, resultado))
+            return resultado;
+        resultado.sinLeer = entrada.sinLeer;
         if (entrada.sinLeer > 0)
             p.Nota(ArchivoEntrada::NotaSinLeer(Origen, entrada));
     } catch (const CargaInterrumpida& c) {
+        resultado.desenlace = c.BaseNoDisponible() ? ResultadoCarga::Desenlace::BaseNoDisponible
+                              : transaccion.PorSentencia() ? ResultadoCarga::Desenlace::Parcial
+                                                           : ResultadoCarga::Desenlace::Revertida;
         // Undone already; the message waits with no lock held.
         p.Mensaje(c.Texto(), Pantalla::Icono::Critico);
         archivo.Cerrar_Archivo();
@@ -169,9 +188,13 @@ void CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Sali
         if (sesion.IsAbierto())
             sesion.CerrarBase();
     }
+    return resultado;
 }
 
-void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion) {
+bool CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion,
+                              const QString& Origen, const ArchivoEntrada::Revision& entrada,
+                              ResultadoCarga& resultado) {
+    const bool utf8 = entrada.codificacion == ArchivoEntrada::Codificacion::Utf8;
     Pantalla& p = m_pantalla;
     TransaccionCarga& transaccion = *m_transaccion;
     transaccion.Iniciar();
@@ -196,6 +219,9 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     // failing insert loses only its line, and is counted.
     qint32 linea = 1;
     QString lote;
+    // More refused lines than this end the load (none: any number is committed).
+    const int maxRechazos = m_global.MaxRechazos;
+    bool excedido = false;
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
     try {
         // The lines are read and cut ahead, while the rows before them are sent.
@@ -222,6 +248,10 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
                     transaccion.InsertarFila(TextoInsert, valores);
                 } catch (const ErrorSistema& e) {
                     transaccion.RegistrarRechazo(linea, e);
+                    if (maxRechazos >= 0 && transaccion.Rechazadas() > maxRechazos) {
+                        excedido = true;
+                        break;
+                    }
                 }
                 p.Mensaje2(QString::number(linea));
                 p.Ceder();
@@ -238,6 +268,52 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
             throw c.Causa(); // the batches' regime: passed on
         throw;
     }
+    // The rows must be those of the file that was checked.
+    const QString cambio = ArchivoEntrada::Cambiado(Origen, entrada);
+    if (!cambio.isEmpty()) {
+        transaccion.Revertir();
+        resultado.desenlace = transaccion.PorSentencia() ? ResultadoCarga::Desenlace::Parcial
+                                                         : ResultadoCarga::Desenlace::Revertida;
+        p.Mensaje(TextoRechazo(Origen, cambio) + QStringLiteral("\r\n\r\n") +
+                      transaccion.Desenlace(),
+                  Pantalla::Icono::Exclamacion);
+        archivo.Cerrar_Archivo();
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        if (sesion.IsAbierto())
+            sesion.CerrarBase();
+        return false;
+    }
+
+    // The line that went past the limit was read too.
+    const qint64 lineas = excedido ? linea : linea - 1;
+    const int rechazadas = transaccion.Rechazadas();
+    resultado.rechazadas = rechazadas;
+    // A load that kept none of the file's lines would leave SUFIDOS empty.
+    const bool ninguna = rechazadas > 0 && rechazadas == lineas;
+    if (excedido || ninguna) {
+        const QString desenlace = transaccion.Desenlace();
+        transaccion.Revertir();
+        archivo.Cerrar_Archivo();
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        if (transaccion.PorSentencia()) {
+            resultado.desenlace = ResultadoCarga::Desenlace::Parcial;
+            resultado.filas = lineas - rechazadas;
+        } else {
+            resultado.desenlace = ResultadoCarga::Desenlace::Revertida;
+        }
+        const QString motivo =
+            excedido ? QStringLiteral("Son más de las %1 que admite --max-rechazos: la carga se "
+                                      "canceló en la línea %2.")
+                           .arg(maxRechazos)
+                           .arg(lineas)
+                     : QStringLiteral("No se cargó ninguna línea: la carga se canceló.");
+        p.Mensaje(transaccion.InformeRechazos(int(lineas)) + QStringLiteral("\r\n\r\n") + motivo +
+                      GuardarRechazos(utf8, resultado) + QStringLiteral("\r\n\r\n") + desenlace,
+                  Pantalla::Icono::Critico);
+        if (sesion.IsAbierto())
+            sesion.CerrarBase();
+        return true;
+    }
 
     EnviarIgnorandoError(CrearIndiceSim);
     EnviarIgnorandoError(QStringLiteral("Update SUFIDOS SET SUFI2 = left(sufijo,2)"));
@@ -250,13 +326,38 @@ void CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     p.Progreso(100);
     p.CambiarPuntero(Pantalla::Puntero::Normal);
     transaccion.Confirmar();
+    resultado.desenlace = ResultadoCarga::Desenlace::Confirmada;
+    resultado.filas = lineas - rechazadas;
 
     // The rest is in the table; the refused lines are not, and that is no
     // success.
-    if (transaccion.Rechazadas() > 0)
-        p.Mensaje(transaccion.InformeRechazos(linea - 1), Pantalla::Icono::Critico);
+    const QString rechazos = GuardarRechazos(utf8, resultado);
+    if (rechazadas > 0)
+        p.Mensaje(transaccion.InformeRechazos(int(lineas)) + rechazos, Pantalla::Icono::Critico);
 
     // Closes the shared session also when it was open before this load.
     if (sesion.IsAbierto())
         sesion.CerrarBase();
+    return true;
+}
+
+QString CargaSufijos::GuardarRechazos(bool utf8, ResultadoCarga& resultado) {
+    const QString ruta = ArchivoRechazos::Ruta(m_origen);
+    const QVector<TransaccionCarga::Rechazo>& rechazos = m_transaccion->Rechazos();
+    if (rechazos.isEmpty()) {
+        // An earlier run's file would tell of lines this run loaded.
+        const QString problema = ArchivoRechazos::Quitar(m_origen);
+        if (!problema.isEmpty())
+            m_pantalla.Nota(
+                QStringLiteral("No se pudo quitar el archivo de rechazos anterior %1: %2")
+                    .arg(ruta, problema));
+        return QString();
+    }
+    const QString problema = ArchivoRechazos::Escribir(m_origen, utf8, rechazos);
+    if (!problema.isEmpty())
+        return QStringLiteral("\r\n\r\nNo se pudo escribir el archivo de las líneas rechazadas "
+                              "%1: %2.")
+            .arg(ruta, problema);
+    resultado.archivoRechazos = ruta;
+    return QStringLiteral("\r\n\r\nLas líneas rechazadas están en %1.").arg(ruta);
 }

@@ -87,7 +87,8 @@ void RespuestaDialogos::Revisar() {
         if (!caja->isVisible() || caja->property("respondida").toBool())
             return;
         caja->setProperty("respondida", true);
-        const Caja vista{caja->windowTitle(), caja->text(), int(caja->icon())};
+        const Caja vista{caja->windowTitle(), caja->text(), int(caja->icon()),
+                         caja->detailedText()};
         m_cajas.push_back(vista);
         if (m_alMostrar)
             m_alMostrar(vista);

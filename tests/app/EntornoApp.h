@@ -42,7 +42,8 @@ public:
     struct Caja {
         QString titulo;
         QString texto;
-        int icono; // QMessageBox::Icon
+        int icono;        // QMessageBox::Icon
+        QString detalles; // the box's detailed text
     };
 
     RespuestaDialogos();

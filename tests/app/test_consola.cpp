@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPoint>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -108,40 +107,56 @@ TEST_F(ConsolaTest, LaUbicacionDelUsuarioLocalizaElArchivoDelBroker) {
         << mal.errores.toStdString();
 }
 
-TEST_F(ConsolaTest, LaUbicacionConComasSeLeeComoTexto) {
-    // The folder of the broker's file has a comma; a stray file in the working
-    // folder would answer with another tag if the setting were read empty.
+TEST_F(ConsolaTest, LaUbicacionConComasOPuntoYComaSeLeeComoTexto) {
+    // The folder of the broker's file has a comma or a semicolon; a stray file
+    // in the working folder would answer with another tag if the setting were
+    // read empty.
     const QString cfg = MoverBrokerACfg();
-    const QString conComa = cfg + QStringLiteral(",dir");
-    ASSERT_TRUE(QDir().rename(cfg, conComa));
     carpeta.EscribirArchivo(QStringLiteral("LinkBrokerSetup.ini"),
                             "[NCM]\r\nTipo=EXTRAVIADO\r\nMotor=sqlite\r\nBase=otra.db\r\n");
     const QString conf = carpeta.Configuracion() + QStringLiteral("/VORSIK.conf");
-    {
-        // As an operator writes it, unquoted.
-        ASSERT_TRUE(QDir().mkpath(carpeta.Configuracion()));
+    ASSERT_TRUE(QDir().mkpath(carpeta.Configuracion()));
+    // As an operator writes it, unquoted.
+    auto escribir = [&](const QByteArray& valor) {
         QFile f(conf);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[DEFAULT]\nUBICACION=" + conComa.toUtf8() + "/\n");
+        f.write("[DEFAULT]\nUBICACION=" + valor + "\n");
+    };
+    const struct {
+        const char* nombre;
+        const char* comentario; // after the folder, on its line
+    } carpetas[] = {
+        {",dir", ""},
+        {";dir", ""},
+        {",d;ir", "  ; la carpeta del broker"},
+    };
+    QString actual = cfg;
+    for (const auto& c : carpetas) {
+        SCOPED_TRACE(c.nombre);
+        const QString otra = cfg + QString::fromUtf8(c.nombre);
+        ASSERT_TRUE(QDir().rename(actual, otra));
+        actual = otra;
+        escribir(otra.toUtf8() + "/" + c.comentario);
+        const auto bien = Correr();
+        EXPECT_EQ(bien.estado, 0) << bien.errores.toStdString();
+        EXPECT_EQ(bien.errores, QStringLiteral("[tariffload] Fin del proceso\n"));
+        EXPECT_TRUE(bien.salida.contains(QStringLiteral("Base de datos: SQLITE\n")))
+            << bien.salida.toStdString();
     }
-    const auto bien = Correr();
-    EXPECT_EQ(bien.estado, 0) << bien.errores.toStdString();
-    EXPECT_EQ(bien.errores, QStringLiteral("[tariffload] Fin del proceso\n"));
-    EXPECT_TRUE(bien.salida.contains(QStringLiteral("Base de datos: SQLITE\n")))
-        << bien.salida.toStdString();
 
-    // A value of another kind is named, not taken as an empty folder.
-    {
-        QSettings ajustes(conf, QSettings::IniFormat);
-        ajustes.setValue(QStringLiteral("DEFAULT/UBICACION"), QPoint(1, 2));
+    // A value of another kind is named, not taken as a folder: a point, and
+    // a number as another program leaves it.
+    for (const QByteArray& valor :
+         {QByteArray("@Point(1 2)"), QByteArray("@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)")}) {
+        SCOPED_TRACE(valor.toStdString());
+        escribir(valor);
+        const auto mal = Correr();
+        EXPECT_EQ(mal.estado, 1);
+        EXPECT_EQ(mal.errores, Informe(13, QStringLiteral("El ajuste UBICACION (VORSIK, DEFAULT) "
+                                                          "no se puede leer como texto")) +
+                                   QLatin1Char('\n'));
+        EXPECT_FALSE(mal.salida.contains(QStringLiteral("Base de datos")));
     }
-    const auto mal = Correr();
-    EXPECT_EQ(mal.estado, 1);
-    EXPECT_EQ(mal.errores,
-              Informe(13, QStringLiteral("El ajuste UBICACION (VORSIK, DEFAULT) no se puede leer "
-                                         "como texto")) +
-                  QLatin1Char('\n'));
-    EXPECT_FALSE(mal.salida.contains(QStringLiteral("Base de datos")));
 }
 
 TEST_F(ConsolaTest, UnFalloDelArranqueTerminaConUnoYElInforme) {

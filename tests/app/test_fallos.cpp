@@ -209,7 +209,8 @@ TEST_F(Fallos, OtroEscritorConElBloqueoDetieneCadaCargaAntesDeCambiarNada) {
     const qint64 ms = reloj.elapsed();
     otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
 
-    EXPECT_EQ(r.estado, 2) << r.errores.toStdString();
+    // Worth a retry: the scheduler tells it from a bad file.
+    EXPECT_EQ(r.estado, 3) << r.errores.toStdString();
     EXPECT_TRUE(r.errores.contains(kBloqueo.arg(QStringLiteral("NCM")))) << r.errores.toStdString();
     EXPECT_TRUE(r.errores.contains(kBloqueo.arg(QStringLiteral("SUFIDOS"))));
     EXPECT_TRUE(r.errores.contains(QStringLiteral("[tariffload] Fin del proceso")));

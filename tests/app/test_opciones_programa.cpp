@@ -98,6 +98,30 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     CasoOrdenes::Rechazo,
                     "opción desconocida: --ncmmode=1"},
+        // A name is matched whole, never by its beginning.
+        CasoOrdenes{"MasQueConsola",
+                    {"--consolax"},
+                    2,
+                    CasoOrdenes::Rechazo,
+                    "opción desconocida: --consolax"},
+        CasoOrdenes{
+            "MasQueAyuda", {"--helpx"}, 2, CasoOrdenes::Rechazo, "opción desconocida: --helpx"},
+        // An operation without all its values starts nothing.
+        CasoOrdenes{"FaltaLaCarpeta",
+                    {"--ordenar-sufijos", "x.txt"},
+                    2,
+                    CasoOrdenes::Rechazo,
+                    "--ordenar-sufijos necesita FILE OUTDIR"},
+        CasoOrdenes{"FaltaLaCarpetaEnConsola",
+                    {"--consola", "--cambios-ncm", "x.txt"},
+                    2,
+                    CasoOrdenes::Rechazo,
+                    "--cambios-ncm necesita FILE OUTDIR"},
+        CasoOrdenes{"FaltaElArchivo",
+                    {"--consola", "--cargar-ncm-local"},
+                    2,
+                    CasoOrdenes::Rechazo,
+                    "--cargar-ncm-local necesita FILE"},
         CasoOrdenes{"VentanaSinPantalla", {"-NcmMode=1"}, 1, CasoOrdenes::SinPantalla, ""}),
     [](const testing::TestParamInfo<CasoOrdenes>& info) { return info.param.nombre; });
 

@@ -3,12 +3,14 @@
 #include "ComponentesGrabadores.h"
 #include "EntornoApp.h"
 #include "support/CarpetaPrueba.h"
+#include "support/ImpresionQt.h"
 
 #include "FrmPrincipal.h"
 #include "Generador.h"
 #include "services/BaseSqlite.h"
 #include "services/Global.h"
 #include "services/PantallaEventos.h"
+#include "services/Texto.h"
 #include "structures/Clfile.h"
 
 #include <QAction>
@@ -179,6 +181,105 @@ TEST_F(OperacionesConsolaTest, CambiosDeNomenclaturaYDeSufijos) {
                              "PROCESO=2\r\n")
                   .arg(Hoy(), QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")))
                   .toLatin1());
+}
+
+// An operator keeps the last nomenclature file in the local ncm and compares
+// the next one with it: the change file lists what changed between the two
+// files, and nothing once the second is kept in its turn.
+TEST_F(OperacionesConsolaTest, LaTablaLocalNcmGuardaUnArchivoYLosCambiosLoComparanConOtro) {
+    Generador::OpcionesNcm opciones;
+    QVector<QStringList> campos;
+    for (int i = 0; i < 4; ++i)
+        campos << Generador::CamposNcm(i, opciones);
+    auto linea = [](const QStringList& c) {
+        return Generador::Alinear(c, Generador::AnchosNomenclatura());
+    };
+    carpeta.EscribirArchivo(
+        QStringLiteral("entrada/anterior.txt"),
+        Generador::Archivo({linea(campos[0]), linea(campos[1]), linea(campos[2])}));
+    // The next file: the first record with another description, the second
+    // gone, a fourth one new.
+    QStringList modificado = campos[0];
+    modificado[3] = QStringLiteral("Otra descripción");
+    carpeta.EscribirArchivo(
+        QStringLiteral("entrada/siguiente.txt"),
+        Generador::Archivo({linea(modificado), linea(campos[2]), linea(campos[3])}));
+    const QString anterior = carpeta.Ruta(QStringLiteral("entrada/anterior.txt"));
+    const QString siguiente = carpeta.Ruta(QStringLiteral("entrada/siguiente.txt"));
+    const QString cambios = Salida() + QStringLiteral("/c") + Hoy() + QStringLiteral(".snt");
+    const QString hoy = QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"));
+    // A change record: the 75 fields as cut (a deleted one keeps only its key),
+    // the marker and the date.
+    auto registro = [&](const QStringList& c, const char* marca, bool soloClave) {
+        QString texto;
+        for (int k = 0; k < 75; ++k) {
+            QString valor = c.at(k).left(Generador::AnchosNomenclatura().at(k)).trimmed();
+            valor.replace(QLatin1Char('\''), QChar(0x00B4));
+            texto += QStringLiteral("'%1',").arg(soloClave && k > 2 ? QString() : valor);
+        }
+        return texto + QStringLiteral("'%1','%2'").arg(QLatin1String(marca), hoy);
+    };
+    auto claves = [&] {
+        return FilasLocales(carpeta,
+                            QStringLiteral("select [001] || [002] || [003] from ncm order by 1"));
+    };
+    auto clave = [](const QStringList& c) { return c.at(0) + c.at(1) + c.at(2); };
+
+    const auto guardada =
+        Correr({QStringLiteral("--consola"), QStringLiteral("--cargar-ncm-local"), anterior});
+    EXPECT_EQ(guardada.estado, 0) << guardada.errores.toStdString();
+    EXPECT_EQ(guardada.errores, QString());
+    EXPECT_TRUE(
+        guardada.salida.contains(QStringLiteral("Tabla local ncm cargada desde ") + anterior))
+        << guardada.salida.toStdString();
+    QStringList guardadas{clave(campos[0]), clave(campos[1]), clave(campos[2])};
+    guardadas.sort();
+    EXPECT_EQ(claves(), guardadas);
+
+    const auto comparada =
+        Correr({QStringLiteral("--consola"), QStringLiteral("--cambios-ncm"), siguiente, Salida()});
+    EXPECT_EQ(comparada.estado, 0) << comparada.errores.toStdString();
+    EXPECT_EQ(Texto::DesdeAnsi(Leer(cambios)),
+              registro(campos[3], "1", false) + QStringLiteral("\r\n") +
+                  registro(campos[1], "2", true) + QStringLiteral("\r\n") +
+                  registro(modificado, "3", false));
+
+    // The second file kept in its turn: compared again, nothing changed.
+    EXPECT_EQ(Correr({QStringLiteral("--consola"), QStringLiteral("--cargar-ncm-local"), siguiente})
+                  .estado,
+              0);
+    EXPECT_EQ(
+        Correr({QStringLiteral("--consola"), QStringLiteral("--cambios-ncm"), siguiente, Salida()})
+            .estado,
+        0);
+    EXPECT_EQ(Leer(cambios), QByteArray("\r\n\r\n"));
+
+    QStringList ultimas{clave(campos[0]), clave(campos[2]), clave(campos[3])};
+    ultimas.sort();
+    EXPECT_EQ(claves(), ultimas);
+
+    // A file that is not there, or holds no record, leaves the table as it was.
+    carpeta.EscribirArchivo(QStringLiteral("entrada/vacio.txt"), QByteArray("\r\n"));
+    const struct {
+        QString archivo;
+        QString mensaje;
+    } rechazos[] = {
+        {anterior + QStringLiteral(".no"),
+         QStringLiteral("[tariffload] No se encontró el archivo: ") + anterior +
+             QStringLiteral(".no\n")},
+        {carpeta.Ruta(QStringLiteral("entrada/vacio.txt")),
+         QStringLiteral("[tariffload] El archivo de nomenclatura no tiene registros: ") +
+             carpeta.Ruta(QStringLiteral("entrada/vacio.txt")) +
+             QStringLiteral("\n\nLa tabla local ncm no se modificó.\n")},
+    };
+    for (const auto& rechazo : rechazos) {
+        SCOPED_TRACE(rechazo.archivo.toStdString());
+        const auto r = Correr(
+            {QStringLiteral("--consola"), QStringLiteral("--cargar-ncm-local"), rechazo.archivo});
+        EXPECT_EQ(r.estado, 2);
+        EXPECT_EQ(r.errores, rechazo.mensaje);
+        EXPECT_EQ(claves(), ultimas);
+    }
 }
 
 TEST_F(OperacionesConsolaTest, RechazosYEstadosDeSalida) {

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -331,4 +332,63 @@ TEST(ProcesamientoVentana, EscapeDuranteLaEsperaDeUnBloqueoTerminaSinCaja) {
     EXPECT_EQ(cajas.mostradas, 0);
     EXPECT_EQ(v.respuestas.Textos(), QStringList());
     EXPECT_EQ(v.i.Filas(QStringLiteral("NCM")), 0);
+}
+
+// The last box after a full run, a run with refused lines and one with lines
+// left after the empty line: its text and details say what the loads did, and
+// a run that did less than a full one does not look like one.
+TEST(ProcesamientoVentana, LaCajaDelFinDiceLoQueHicieronLasCargas) {
+    const QString nada = QStringLiteral("0 líneas rechazadas, 0 líneas sin leer, T s");
+    const struct {
+        const char* caso;
+        std::function<void(VentanaInstalada&)> preparar;
+        QString texto;
+        int icono;
+        QString sufidos; // its line of the details
+    } casos[] = {
+        {"completa", [](VentanaInstalada&) {}, FinDelProceso, int(QMessageBox::Information),
+         QStringLiteral("SUFIDOS: 30 filas confirmadas, ") + nada},
+        {"con líneas rechazadas",
+         [](VentanaInstalada& v) {
+             // Lines 2 and 3 (suffixes B01 and C02).
+             v.i.carpeta.EjecutarEnBase(QStringLiteral(
+                 "CREATE TRIGGER rechaza BEFORE INSERT ON SUFIDOS WHEN NEW.SUFIJO IN "
+                 "('B01','C02') BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+         },
+         FinDelProceso + QStringLiteral("\nNo se cargó todo: 2 líneas rechazadas (ver los "
+                                        "detalles)."),
+         int(QMessageBox::Warning),
+         QStringLiteral("SUFIDOS: 28 filas confirmadas, 2 líneas rechazadas, 0 líneas sin leer, "
+                        "T s; rechazos en %1.rechazos.txt")},
+        {"con líneas sin leer",
+         [](VentanaInstalada& v) {
+             QStringList lineas = Generador::LineasSufijos(30, 2);
+             lineas.insert(27, QString());
+             v.i.carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"),
+                                         Generador::Archivo(lineas));
+         },
+         FinDelProceso + QStringLiteral("\nNo se cargó todo: 3 líneas sin leer (ver los "
+                                        "detalles)."),
+         int(QMessageBox::Warning),
+         QStringLiteral("SUFIDOS: 27 filas confirmadas, 0 líneas rechazadas, 3 líneas sin leer, "
+                        "T s")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        VentanaInstalada v;
+        caso.preparar(v);
+        ASSERT_TRUE(v.Abrir());
+        ASSERT_TRUE(RespuestaDialogos::Esperar([&] {
+            return !v.respuestas.Cajas().isEmpty() &&
+                   v.respuestas.Cajas().constLast().texto.startsWith(FinDelProceso);
+        }));
+        const RespuestaDialogos::Caja& fin = v.respuestas.Cajas().constLast();
+        EXPECT_EQ(fin.texto, caso.texto);
+        EXPECT_EQ(fin.icono, caso.icono);
+        QString detalles = fin.detalles;
+        detalles.replace(QRegularExpression(QStringLiteral("\\d+\\.\\d s")), QStringLiteral("T s"));
+        EXPECT_EQ(detalles,
+                  QStringLiteral("NCM: 20 filas confirmadas, ") + nada + QLatin1Char('\n') +
+                      caso.sufidos.arg(v.i.carpeta.Ruta(QStringLiteral("datos/sufijos.txt"))));
+    }
 }

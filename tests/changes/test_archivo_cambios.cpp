@@ -219,6 +219,14 @@ TEST(CambiosNcm, UnOrigenQueFaltaOVacioNoTocaAux) {
          QStringLiteral("No se encuentra el archivo origen: ")},
         {"vacio", QStringLiteral("entrada/vacio.txt"), QByteArray(),
          QStringLiteral("El archivo origen no tiene registros: ")},
+        // The check of the loads' files.
+        {"solo la marca de UTF-8", QStringLiteral("entrada/marca.txt"),
+         QByteArray("\xEF\xBB\xBF\r\n0101\r\n"),
+         QStringLiteral("El archivo origen no tiene registros: ")},
+        {"lineas terminadas en CR", QStringLiteral("entrada/cr.txt"), QByteArray("0101\r0102\r"),
+         QStringLiteral("No se puede usar el archivo origen ")},
+        {"una linea de mas de diez registros", QStringLiteral("entrada/larga.txt"),
+         QByteArray(20000, 'x'), QStringLiteral("No se puede usar el archivo origen ")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);

@@ -297,13 +297,15 @@ TEST(CargaNcmAccess, ImpuestosInternosSinRepetirSINDEC) {
     lineas << lineas.at(0);
     const QString p1 = Posicion(Campos(80, {{1, QStringLiteral("8000.00.01")}}));
     e.Ejecutar(QStringLiteral("INSERT INTO impuestos_internos VALUES ('%1', 'OTRO')").arg(p1));
+    // A SINDEC row without a position must not hide every other position.
+    e.Ejecutar(QStringLiteral("INSERT INTO impuestos_internos VALUES (NULL, 'SINDEC')"));
     const QString origen = e.Archivo(lineas);
     e.Cargar(origen);
     e.Cargar(origen);
-    EXPECT_EQ(e.Filas(QStringLiteral("select substr(NCM, 1, 10), DECRETO from impuestos_internos "
-                                     "order by 1, 2")),
+    EXPECT_EQ(e.Filas(QStringLiteral("select ifnull(substr(NCM, 1, 10), 'NULL'), DECRETO from "
+                                     "impuestos_internos order by 1, 2")),
               QStringList({QStringLiteral("8000.00.01|OTRO"), QStringLiteral("8000.00.01|SINDEC"),
-                           QStringLiteral("8000.00.02|SINDEC")}));
+                           QStringLiteral("8000.00.02|SINDEC"), QStringLiteral("NULL|SINDEC")}));
 }
 
 TEST(CargaNcmAccess, ControlFechaDeDatosNcmTxt) {

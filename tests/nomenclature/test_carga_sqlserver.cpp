@@ -121,7 +121,7 @@ TEST(CargaNcmSqlServer, SecuenciaCompletaDeUnArchivoChico) {
         QStringLiteral("INSERT INTO impuestos_internos(NCM,DECRETO) SELECT DISTINCT "
                        "POSICION_ARANCELARIA NCM,'SINDEC' DECRETO FROM ncm WHERE [040] = '*' AND "
                        "POSICION_ARANCELARIA NOT IN (SELECT NCM FROM impuestos_internos where "
-                       "DECRETO ='SINDEC')"),
+                       "DECRETO ='SINDEC' AND NCM IS NOT NULL)"),
         QStringLiteral("update ncm set [015] = '00.00', [016] = '00.00', [021] = '00.00', [048] = "
                        "'0' where [001] = '9027.90.99' and [002] = '200'"),
         QStringLiteral("update ncm set [015] = '00.00', [016] = '00.00', [021] = '00.00', [048] = "
@@ -205,20 +205,25 @@ TEST(CargaNcmSqlServer, LotesDeCincuenta) {
     }
 }
 
-TEST(CargaNcmSqlServer, ArchivoVacioOConPrimeraLineaVacia) {
-    // (A file of no bytes at all is refused before any change.)
+// A file whose reading ends before its first record would only empty NCM:
+// refused before anything is sent, whatever follows the empty first line.
+TEST(CargaNcmSqlServer, UnaPrimeraLineaVaciaSeRechazaSinEnviarNada) {
     const QList<QStringList> archivos = {{QString()}, {QString(), LineaNcm(CamposGenerados(0))}};
-    for (const QStringList& lineas : archivos) {
+    const QStringList sinLeer = {QString(), QStringLiteral(", y 1 líneas no vacías la siguen")};
+    for (int i = 0; i < archivos.size(); ++i) {
+        SCOPED_TRACE(i);
         EntornoCarga e(Base::SqlServer);
         e.pantalla.FechaNcm(QStringLiteral("anterior"));
-        e.Cargar(e.Archivo(lineas));
-        const QStringList& s = e.grabadora->Sentencias();
-        EXPECT_EQ(s.at(Preparacion().size()), CrearPA);
-        for (const QString& sentencia : s)
-            EXPECT_FALSE(sentencia.startsWith(QStringLiteral("insert into ncm")));
-        EXPECT_FALSE(e.pantalla.Textos(Tipo::Mensaje2).join('|').contains("Agregando"));
+        const QString origen = e.Archivo(archivos.at(i));
+        e.Cargar(origen);
+        EXPECT_EQ(e.grabadora->Sentencias(), QStringList());
+        EXPECT_EQ(e.pantalla.Mensajes(),
+                  QStringList(QStringLiteral("No se puede cargar el archivo de nomenclatura %1: no "
+                                             "tiene registros: la lectura termina en la línea 1, "
+                                             "que está vacía%2.\r\n\r\nLa tabla NCM no se "
+                                             "modificó.")
+                                  .arg(origen, sinLeer.at(i))));
         EXPECT_EQ(e.pantalla.Textos(Tipo::FechaNcm), QStringList({QStringLiteral("anterior")}));
-        EXPECT_EQ(e.pantalla.Textos(Tipo::Mensaje1).last(), QStringLiteral("[NCM] FIN DE PROCESO"));
     }
 }
 

@@ -31,7 +31,10 @@ public:
 
 TEST(ImpuestoPais, ElPrefijoMasLargoGanaYElRestoTomaElValorPorDefecto) {
     EntornoCarga e(Base::Access);
+    // Two positions twice, as NCM holds them where PA could not be created: one
+    // matched by a prefix, one left to the default; each still gets one row.
     InsertarPosiciones(e, {QStringLiteral("8473.30.11.100A"), QStringLiteral("8473.30.99.910B"),
+                           QStringLiteral("8473.21.00.000C"), QStringLiteral("0101.21.00.100D"),
                            QStringLiteral("8473.21.00.000C"), QStringLiteral("0101.21.00.100D")});
     e.Ejecutar(QStringLiteral("insert into CODIGOS_IP values ('8473', 10.5, 1);"
                               "insert into CODIGOS_IP values ('8473.30', 0, 2);"
@@ -85,8 +88,8 @@ TEST(ImpuestoPais, SentenciasDeSqlServerYUnFalloQueCortaElResto) {
                      QStringLiteral("TRUNCATE TABLE NCM_ImpuestoPais"),
                      insert.arg("0", "2", "'8473.30%'"), insert.arg("10.5", "1", "'84''73%'"),
                      QStringLiteral("Insert into NCM_ImpuestoPais (NCM,Porcentaje,CodOBS) Select "
-                                    "POSICION_ARANCELARIA , 7.125 Porcentaje ,0 CodOBS from NCM "
-                                    "where POSICION_ARANCELARIA not in (select NCM from "
+                                    "DISTINCT POSICION_ARANCELARIA , 7.125 Porcentaje ,0 CodOBS "
+                                    "from NCM where POSICION_ARANCELARIA not in (select NCM from "
                                     "NCM_ImpuestoPais)")}));
 
     // A failing insert: message, and neither the later prefixes nor the

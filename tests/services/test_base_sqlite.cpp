@@ -130,6 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
               "insert into t (b) values (0x1F), (1e3), (.5), (1.), (-0)",
               "select 9223372036854775807 + 1, 5 / 2, 5 / '2', '5' + 3, typeof(1)",
               "select abs(-9223372036854775808)"}},
+        Caso{"decimales negativos y blobs",
+             {"insert into t (a, b, c, d) values (0.1, 2.5e-3, -1.25, 1e308)",
+              "insert into t (a, b, c, d) values (0.30000000000000004, 1e400, -0.0, 7.)",
+              "insert into t (a, b, c, d) values (123456789012345678901234567890.5, "
+              "0.1e-320, 00.50, 4.35)",
+              "insert into t (a, b, c, d) values (x'00ff', X'', x'414243', -x'01')",
+              "insert into t (a, b) values ('2024-01-31', 'O''Neil ñandú')",
+              "select a = 0.1, b > 2.4e-3, typeof(c), d / 0.5, quote(a) from t where c <> 1.5",
+              "select 0.1 + 0.2, 1 / 3.0, '0.25' = 0.25, x'41' = 'A', length(x'0000')",
+              "update t set c = c * 1.5 where b < 1e3 order by 1.5 limit 2"}},
         Caso{"columnas por numero",
              {"select a, b from t order by 2 desc", "select b % 2, count(*) from t group by 1",
               "insert into p (k, v) select a, b from t union all select 'q', 9 order by 2"}},
@@ -204,7 +214,12 @@ TEST_P(RegistrosAfectados, CuentaSoloLoQueCadaSentenciaCambio) {
         {"insert into t (a) values ('n4'); create table v (a); drop table v", 1},
         {"select count(*) from t", 0},
         {"delete from t where a = 'n4'", 1},
-        {"insert into u (k) values ('n')", 2}, // the trigger's row counts too
+        // The trigger's row in registro is not the statement's.
+        {"insert into u (k) values ('n')", 1},
+        {"insert into u (k) values ('n2'), ('n3')", 2},
+        {"create table w (a)", 0},
+        {"update u set v = 7 where k like 'n%'", 3},
+        {"drop table w", 0},
     };
     for (const CasoCambios& c : casos)
         EXPECT_EQ(base->EjecutarTexto(QString::fromUtf8(c.sentencia)), c.cambios) << c.sentencia;

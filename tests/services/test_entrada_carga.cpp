@@ -7,18 +7,23 @@
 #include "Generador.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numeric>
 #include <random>
 
 namespace {
 
-QByteArray Lineas(const QStringList& lineas, bool utf8) {
+QByteArray Lineas(const QStringList& lineas, bool utf8, const QByteArray& fin = "\r\n") {
     QByteArray bytes;
     for (const QString& l : lineas)
-        bytes += (utf8 ? l.toUtf8() : Generador::Archivo({l}).chopped(2)) + "\r\n";
+        bytes += (utf8 ? l.toUtf8() : Generador::Archivo({l}).chopped(2)) + fin;
     return bytes;
 }
 
@@ -64,6 +69,15 @@ struct Previa : CargasPrueba {
     }
 };
 
+// The table a file that must load gives, with no message.
+QStringList Cargada(Carga carga, const QByteArray& archivo) {
+    Previa p;
+    p.Escribir(carga, archivo);
+    p.Cargar(carga);
+    EXPECT_TRUE(p.pantalla.Mensajes().isEmpty()) << p.pantalla.Mensajes().join('\n').toStdString();
+    return p.Tabla(carga);
+}
+
 } // namespace
 
 TEST(EntradaCarga, LoQueNoSePuedeCargarSeRechazaSinTocarLaTabla) {
@@ -95,9 +109,11 @@ TEST(EntradaCarga, LoQueNoSePuedeCargarSeRechazaSinTocarLaTabla) {
          [](Previa& p, Carga c) { p.Escribir(c, ConByte(c, 50, '\0')); },
          QStringLiteral("en la línea 50.")},
         {"binario", Carga::Ncm, [](Previa& p, Carga c) { p.Escribir(c, Binario()); },
-         QStringLiteral("contiene un carácter nulo")},
+         QStringLiteral(
+             "la línea 1 contiene un carácter de control (byte 0x19), que no es texto.")},
         {"binario", Carga::Suf, [](Previa& p, Carga c) { p.Escribir(c, Binario()); },
-         QStringLiteral("contiene un carácter nulo")},
+         QStringLiteral(
+             "la línea 1 contiene un carácter de control (byte 0x19), que no es texto.")},
         {"marca de UTF-8 y una línea que no lo es", Carga::Suf,
          [](Previa& p, Carga c) {
              p.Escribir(c, "\xEF\xBB\xBF" + Lineas(LineasDe(c, 3, 1), true) +
@@ -179,12 +195,7 @@ TEST(EntradaCarga, Utf8YWindows1252CarganLasMismasFilas) {
         QStringList filas;
         for (const QByteArray& bytes :
              {Lineas(lineas, false), Lineas(lineas, true), "\xEF\xBB\xBF" + Lineas(lineas, true)}) {
-            Previa p;
-            p.Escribir(carga, bytes);
-            p.Cargar(carga);
-            EXPECT_TRUE(p.pantalla.Mensajes().isEmpty())
-                << p.pantalla.Mensajes().join('\n').toStdString();
-            const QStringList tabla = p.Tabla(carga);
+            const QStringList tabla = Cargada(carga, bytes);
             EXPECT_TRUE(tabla.join('\n').contains(QStringLiteral("ñandú°")));
             if (filas.isEmpty())
                 filas = tabla;
@@ -215,5 +226,322 @@ TEST(EntradaCarga, LineasDespuesDeLaLineaVaciaSeAvisan) {
                                                            "[001] <> '' and [004] <> ''")
                                           : QStringLiteral("select count(*) from SUFIDOS")),
                   QStringList(QStringLiteral("3")));
+    }
+}
+
+namespace {
+
+// The lines every case below starts from: accents inside a field, each line
+// exactly its record's width.
+QStringList LineasBase(Carga carga) {
+    QStringList lineas = LineasDe(carga, 30, 5);
+    for (QString& l : lineas)
+        l.replace(20, 6, QStringLiteral("ñandú°"));
+    return lineas;
+}
+
+qint64 AnchoRegistro(Carga carga) {
+    const QVector<int> anchos =
+        carga == Carga::Ncm ? Generador::AnchosNomenclatura() : Generador::AnchosSufijos();
+    return std::accumulate(anchos.cbegin(), anchos.cend(), 0LL);
+}
+
+// Line n (from 1) of the base file in UTF-8 with one more byte in it.
+QByteArray Utf8ConByte(Carga carga, int n, char byte) {
+    QStringList lineas = LineasBase(carga);
+    QByteArray bytes;
+    for (int i = 0; i < lineas.size(); ++i) {
+        QByteArray linea = lineas.at(i).toUtf8();
+        if (i + 1 == n)
+            linea[40] = byte;
+        bytes += linea + "\r\n";
+    }
+    return bytes;
+}
+
+// The base file with the character at a position of line n (from 1).
+std::function<QByteArray(Carga)> ConCaracter(int n, int posicion, QChar caracter) {
+    return [=](Carga c) {
+        QStringList lineas = LineasBase(c);
+        lineas[n - 1][posicion] = caracter;
+        return Lineas(lineas, false, "\r\n");
+    };
+}
+
+std::function<QString(Carga)> Control(int linea, const char* byte) {
+    return [=](Carga) {
+        return QStringLiteral("la línea %1 contiene un carácter de control (byte 0x%2), que no "
+                              "es texto")
+            .arg(linea)
+            .arg(QLatin1String(byte));
+    };
+}
+
+void Reemplazar(const QString& ruta, const std::function<bool(const QByteArray&)>& crear) {
+    QFile::remove(ruta);
+    ASSERT_TRUE(crear(QFile::encodeName(ruta))) << ruta.toStdString();
+}
+
+} // namespace
+
+// Every way an input file can fail to be what it must be, each refused before
+// the first change with the file, the line and what is wrong; and the near
+// misses beside them, which load the same rows as the plain file.
+TEST(EntradaCarga, ArchivosMalosYCasiMalos) {
+    using Preparar = std::function<void(Previa&, Carga)>;
+    const auto bytes = [](std::function<QByteArray(Carga)> hacer) -> Preparar {
+        return [hacer](Previa& p, Carga c) { p.Escribir(c, hacer(c)); };
+    };
+    const auto base = [](Carga c) { return Lineas(LineasBase(c), false, "\r\n"); };
+    const struct {
+        const char* nombre;
+        Preparar preparar;
+        // The problem the message names; none: the file loads as the plain one.
+        std::function<QString(Carga)> problema;
+        // The plain file it loads as, when not the whole base.
+        std::function<QByteArray(Carga)> comoElArchivo = nullptr;
+    } casos[] = {
+        {"cinco líneas vacías", bytes([](Carga) { return QByteArray("\r\n\r\n\r\n\r\n\r\n"); }),
+         [](Carga) {
+             return QStringLiteral("no tiene registros: la lectura termina en la línea 1, que "
+                                   "está vacía");
+         }},
+        {"primera línea vacía y registros", bytes([base](Carga c) { return "\r\n" + base(c); }),
+         [](Carga) {
+             return QStringLiteral("no tiene registros: la lectura termina en la línea 1, que "
+                                   "está vacía, y 30 líneas no vacías la siguen");
+         }},
+        {"una marca de UTF-8 sola en la primera línea",
+         bytes([](Carga c) { return "\xEF\xBB\xBF\r\n" + Lineas(LineasBase(c), true, "\r\n"); }),
+         [](Carga) {
+             return QStringLiteral("no tiene registros: la lectura termina en la línea 1, que "
+                                   "está vacía, y 30 líneas no vacías la siguen");
+         }},
+        {"solo una marca de UTF-8", bytes([](Carga) { return QByteArray("\xEF\xBB\xBF"); }),
+         [](Carga) {
+             return QStringLiteral("no tiene registros: la lectura termina en la línea 1, que "
+                                   "está vacía");
+         }},
+        {"UTF-8 con un byte que no lo es",
+         bytes([](Carga c) { return Utf8ConByte(c, 17, '\xE9'); }),
+         [](Carga) {
+             return QStringLiteral("mezcla codificaciones: la línea 1 es texto UTF-8 con "
+                                   "caracteres no ASCII, pero la línea 17 no es texto UTF-8 "
+                                   "válido");
+         }},
+        {"Windows-1252 y después UTF-8",
+         bytes([base](Carga c) { return base(c) + Lineas(LineasBase(c).mid(0, 1), true, "\r\n"); }),
+         [](Carga) {
+             return QStringLiteral("mezcla codificaciones: la línea 31 es texto UTF-8 con "
+                                   "caracteres no ASCII, pero la línea 1 no es texto UTF-8 "
+                                   "válido");
+         }},
+        {"líneas terminadas en CR solo",
+         bytes([](Carga c) { return Lineas(LineasBase(c), false, "\r"); }),
+         [](Carga) {
+             return QStringLiteral("la línea 1 contiene un retorno de carro (CR) que no la "
+                                   "termina: sus finales de línea no se reconocieron (se esperan "
+                                   "CR LF o LF)");
+         }},
+        {"una línea de más de diez registros", bytes([base](Carga c) {
+             QStringList lineas = LineasBase(c);
+             lineas[2] += QString(9 * AnchoRegistro(c) + 1, QLatin1Char('x'));
+             return Lineas(lineas, false, "\r\n");
+         }),
+         [](Carga c) {
+             return QStringLiteral("la línea 3 tiene %1 caracteres, más de diez veces los %2 de "
+                                   "su registro: sus finales de línea no se reconocieron (se "
+                                   "esperan CR LF o LF)")
+                 .arg(10 * AnchoRegistro(c) + 1)
+                 .arg(AnchoRegistro(c));
+         }},
+        {"bytes al azar sin NUL", bytes([](Carga) { return Binario().replace('\0', 'a'); }),
+         Control(1, "19")},
+        {"DEL en la línea 5", bytes(ConCaracter(5, 30, QChar(0x7F))), Control(5, "7F")},
+        {"ESC en la línea 2", bytes(ConCaracter(2, 0, QChar(0x1B))), Control(2, "1B")},
+        {"UTF-16 con su marca", bytes([](Carga c) {
+             const QString texto = LineasBase(c).join(QStringLiteral("\r\n"));
+             return QByteArray("\xFF\xFE") +
+                    QByteArray(reinterpret_cast<const char*>(texto.utf16()), texto.size() * 2);
+         }),
+         [](Carga) {
+             return QStringLiteral("está codificado en UTF-16 (empieza con su marca); guárdelo "
+                                   "como UTF-8 o Windows-1252");
+         }},
+        {"una carpeta",
+         [](Previa& p, Carga c) {
+             Reemplazar(p.Origen(c), [](const QByteArray& r) { return ::mkdir(r, 0700) == 0; });
+         },
+         [](Carga) { return QStringLiteral("es una carpeta, no un archivo"); }},
+        {"una FIFO",
+         [](Previa& p, Carga c) {
+             Reemplazar(p.Origen(c), [](const QByteArray& r) { return ::mkfifo(r, 0600) == 0; });
+         },
+         [](Carga) { return QStringLiteral("es una tubería con nombre (FIFO), no un archivo"); }},
+        {"/dev/null",
+         [](Previa& p, Carga c) {
+             Reemplazar(p.Origen(c),
+                        [](const QByteArray& r) { return ::symlink("/dev/null", r) == 0; });
+         },
+         [](Carga) { return QStringLiteral("es un dispositivo, no un archivo"); }},
+
+        // Near misses.
+        {"el archivo simple", bytes(base), nullptr},
+        {"sin fin de línea al final", bytes([base](Carga c) { return base(c).chopped(2); }),
+         nullptr},
+        {"blancos al final de las líneas",
+         bytes([](Carga c) { return Lineas(LineasBase(c), false, "    \r\n"); }), nullptr},
+        {"UTF-8", bytes([](Carga c) { return Lineas(LineasBase(c), true, "\r\n"); }), nullptr},
+        {"UTF-8 con su marca",
+         bytes([](Carga c) { return "\xEF\xBB\xBF" + Lineas(LineasBase(c), true, "\r\n"); }),
+         nullptr},
+        {"LF solo", bytes([](Carga c) { return Lineas(LineasBase(c), false, "\n"); }), nullptr},
+        {"una sola línea, un registro completo sin fin de línea",
+         bytes([](Carga c) { return Lineas(LineasBase(c).mid(0, 1), false, ""); }), nullptr,
+         [](Carga c) { return Lineas(LineasBase(c).mid(0, 1), false, "\r\n"); }},
+        {"una línea de diez registros justos", bytes([](Carga c) {
+             QStringList lineas = LineasBase(c);
+             lineas[2] += QString(9 * AnchoRegistro(c), QLatin1Char(' '));
+             return Lineas(lineas, false, "\r\n");
+         }),
+         nullptr},
+    };
+    for (Carga carga : {Carga::Ncm, Carga::Suf}) {
+        // What the plain file gives: a near miss must give the same.
+        const QStringList esperadas = Cargada(carga, base(carga));
+        ASSERT_TRUE(esperadas.join('\n').contains(QStringLiteral("ñandú°")));
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(caso.nombre) + " / " + Nombre(carga));
+            Previa p;
+            const QStringList antes = p.Tabla(carga);
+            const QStringList fecha =
+                p.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA"));
+            caso.preparar(p, carga);
+            p.Cargar(carga);
+            if (!caso.problema) {
+                EXPECT_TRUE(p.pantalla.Mensajes().isEmpty())
+                    << p.pantalla.Mensajes().join('\n').toStdString();
+                EXPECT_EQ(p.Tabla(carga), caso.comoElArchivo
+                                              ? Cargada(carga, caso.comoElArchivo(carga))
+                                              : esperadas);
+                continue;
+            }
+            EXPECT_EQ(p.Tabla(carga), antes);
+            EXPECT_EQ(p.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA")), fecha);
+            EXPECT_EQ(p.pantalla.Mensajes(),
+                      QStringList(QStringLiteral("No se puede cargar el archivo de %1 %2: "
+                                                 "%3.\r\n\r\nLa tabla %4 no se modificó.")
+                                      .arg(carga == Carga::Ncm ? QStringLiteral("nomenclatura")
+                                                               : QStringLiteral("sufijos"),
+                                           p.Origen(carga), caso.problema(carga),
+                                           QLatin1String(Nombre(carga)))));
+            // An error message: the console ends with status 2.
+            ASSERT_FALSE(p.pantalla.Llamadas().isEmpty());
+            EXPECT_NE(p.pantalla.Llamadas().last().icono, Pantalla::Icono::Informacion);
+            EXPECT_EQ(p.pantalla.PunteroActual(), Pantalla::Puntero::Normal);
+        }
+    }
+}
+
+// The file cut short or grown while its rows are sent (at the 20th row, when
+// the reading ahead may have reached any point of it): the load is undone and
+// says so, whatever it had read.
+TEST(EntradaCarga, UnArchivoQueCambiaDuranteLaCargaSeDeshace) {
+    const struct {
+        const char* nombre;
+        std::function<void(QFile&)> cambiar;
+    } casos[] = {
+        {"truncado", [](QFile& f) { ASSERT_TRUE(f.resize(f.size() / 3)); }},
+        {"con líneas agregadas",
+         [](QFile& f) {
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(Generador::Archivo(LineasBase(Carga::Suf)));
+             f.close();
+         }},
+    };
+    for (Carga carga : {Carga::Ncm, Carga::Suf}) {
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(caso.nombre) + " / " + Nombre(carga));
+            Previa p;
+            const QStringList antes = p.Tabla(carga);
+            p.Escribir(carga, Lineas(LineasDe(carga, 1500, 9), false));
+            QFile archivo(p.Origen(carga));
+            const qint64 tamano = archivo.size();
+            qint64 despues = -1;
+            p.pantalla.alMensaje2 = [&](const QString& texto) {
+                if (texto != QLatin1String("20"))
+                    return;
+                caso.cambiar(archivo);
+                despues = QFileInfo(p.Origen(carga)).size();
+            };
+            p.Cargar(carga);
+            ASSERT_GT(despues, -1);
+            EXPECT_EQ(p.Tabla(carga), antes);
+            ASSERT_EQ(p.pantalla.Mensajes().size(), 1);
+            const QString mensaje = p.pantalla.Mensajes().first();
+            EXPECT_TRUE(mensaje.startsWith(
+                QStringLiteral("No se puede cargar el archivo de %1 %2: cambió mientras se leía: "
+                               "al empezar tenía %3 bytes y fecha ")
+                    .arg(carga == Carga::Ncm ? QStringLiteral("nomenclatura")
+                                             : QStringLiteral("sufijos"),
+                         p.Origen(carga))
+                    .arg(tamano)))
+                << mensaje.toStdString();
+            EXPECT_TRUE(mensaje.contains(
+                QStringLiteral(", al terminar la lectura tenía %1 bytes y fecha ").arg(despues)))
+                << mensaje.toStdString();
+            EXPECT_TRUE(mensaje.endsWith(QStringLiteral(".\r\n\r\nLa tabla %1 no se modificó.")
+                                             .arg(QLatin1String(Nombre(carga)))))
+                << mensaje.toStdString();
+            EXPECT_EQ(p.pantalla.PunteroActual(), Pantalla::Puntero::Normal);
+        }
+    }
+}
+
+// SQL Server's text columns keep Windows-1252: a character outside it would
+// arrive as "?", so a UTF-8 file holding one is refused before anything is
+// sent, naming its line and the character. The embedded engine keeps it.
+TEST(EntradaCarga, ConSqlServerLoQueWindows1252NoRepresentaSeRechaza) {
+    const struct {
+        const char* nombre;
+        QString caracter;
+        QString nombrado; // in the message; empty: loads
+    } casos[] = {
+        {"omega", QStringLiteral("Ω"), QStringLiteral("«Ω» (U+03A9)")},
+        {"fuera del plano básico", QStringLiteral("😀"), QStringLiteral("«😀» (U+1F600)")},
+        {"euro, que Windows-1252 tiene", QStringLiteral("€"), QString()},
+    };
+    for (Carga carga : {Carga::Ncm, Carga::Suf}) {
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(caso.nombre) + " / " + Nombre(carga));
+            QStringList lineas = LineasBase(carga);
+            lineas[6].replace(40, caso.caracter.size(), caso.caracter);
+            const QByteArray archivo = Lineas(lineas, true, "\r\n");
+
+            CargasPrueba sql(true);
+            sql.carpeta.EscribirArchivo(carga == Carga::Ncm ? QStringLiteral("datos/ncm.txt")
+                                                            : QStringLiteral("datos/sufijos.txt"),
+                                        archivo);
+            sql.Cargar(carga);
+            if (caso.nombrado.isEmpty()) {
+                EXPECT_TRUE(sql.pantalla.Mensajes().isEmpty())
+                    << sql.pantalla.Mensajes().join('\n').toStdString();
+                EXPECT_TRUE(sql.grabadora->Sentencias().join('\n').contains(caso.caracter));
+            } else {
+                EXPECT_EQ(sql.grabadora->Sentencias(), QStringList());
+                EXPECT_EQ(sql.pantalla.Mensajes(),
+                          QStringList(QStringLiteral("No se puede cargar el archivo de %1 %2: la "
+                                                     "línea 7 tiene el carácter %3, que "
+                                                     "Windows-1252 no representa: SQL Server lo "
+                                                     "guardaría como «?».\r\n\r\nLa tabla %4 no "
+                                                     "se modificó.")
+                                          .arg(carga == Carga::Ncm ? QStringLiteral("nomenclatura")
+                                                                   : QStringLiteral("sufijos"),
+                                               sql.Origen(carga), caso.nombrado,
+                                               QLatin1String(Nombre(carga)))));
+            }
+
+            EXPECT_TRUE(Cargada(carga, archivo).join('\n').contains(caso.caracter));
+        }
     }
 }

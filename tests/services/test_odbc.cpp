@@ -16,6 +16,8 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,6 +185,46 @@ TEST_F(MotorOdbc, ElControladorQueNoAceptaLotesRecibeUnaSentenciaPorVez) {
     EXPECT_EQ(carpeta.Consultar(QStringLiteral("select count(*) from P")), QStringList{"3"});
 }
 
+// A driver that takes one statement at a time gets each row as values bound to
+// one prepared insertion: the same rows and the same refusals as the row's text.
+TEST_F(MotorOdbc, LasFilasVanComoValoresLigadosConLasFilasYLosFallosDeSuTexto) {
+    auto conexion = Broker(Cadena())->getDataConnectionByEntity(QStringLiteral("NCM"));
+    conexion->setSql(QStringLiteral("create table F (A text, B text not null unique, C text)"));
+    conexion->Ejecutar();
+    const QString insercion = QStringLiteral("insert into F (A,B,C) values (");
+    const QStringList filas[] = {{"it's", "Señal ñandú ´", ""}, {"?", "x; y", "'); drop table F"}};
+    for (const QStringList& fila : filas)
+        conexion->InsertarFila(insercion, {fila.at(0), fila.at(1), fila.at(2)});
+    EXPECT_EQ(carpeta.Consultar(QStringLiteral("select A, B, C, typeof(C) from F order by rowid")),
+              (QStringList{"it's|Señal ñandú ´||text", "?|x; y|'); drop table F|text"}));
+    // A refused row: the error of its statement text.
+    const auto fallo = [&](const std::function<void()>& enviar) {
+        try {
+            enviar();
+        } catch (const ErrorSistema& e) {
+            return e.Descripcion();
+        }
+        return QStringLiteral("(sin error)");
+    };
+    const QVector<QStringView> repetida = {u"z", u"x; y", u"w"};
+    const QString ligado = fallo([&] { conexion->InsertarFila(insercion, repetida); });
+    const QString texto = fallo([&] {
+        conexion->setSql(IConexion::TextoDeFila(insercion, repetida));
+        conexion->Ejecutar();
+    });
+    EXPECT_TRUE(ligado.contains(QStringLiteral("UNIQUE"))) << ligado.toStdString();
+    EXPECT_EQ(ligado, texto);
+    // Another insertion, and rows undone with their transaction.
+    IConexionAbierta& abierta = conexion->GetAssemblyConnection();
+    abierta.IniciarTransaccion();
+    conexion->InsertarFila(QStringLiteral("insert into F (B) values ("), {u"sola"});
+    conexion->InsertarFila(insercion, {u"a", u"b", u"c"});
+    abierta.RevertirTransaccion();
+    conexion->InsertarFila(QStringLiteral("insert into F (B) values ("), {u"queda"});
+    EXPECT_EQ(carpeta.Consultar(QStringLiteral("select B from F order by rowid")),
+              (QStringList{"Señal ñandú ´", "x; y", "queda"}));
+}
+
 namespace {
 
 // Two program folders fed alike, one on the embedded engine and one over the
@@ -225,6 +267,14 @@ protected:
             todo << c.Consultar(QStringLiteral("select * from [%1] order by rowid").arg(tabla));
         }
         return todo;
+    }
+    // dbpatch in both folders: each run must end clean.
+    void ActualizarAmbas() {
+        for (CarpetaPrueba* c : {&embebida, &odbc}) {
+            const auto r = c->Ejecutar(QStringLiteral("dbpatch"), {QStringLiteral("--consola")});
+            EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+            EXPECT_EQ(r.errores, QString());
+        }
     }
     void Comparar() {
         const QStringList esperado = Contenido(embebida);
@@ -275,14 +325,30 @@ TEST_F(MismaCorrida, LosLotesDeVariasSentenciasDejanLoMismoQueElMotorEmbebido) {
              "INSERT INTO PRUEBA (TEXTO) VALUES ('tres');\r\n"
              "UPDATE NCM SET [002] = 'x' WHERE 1 = 0\r\n"
              "GO\r\n");
-    for (CarpetaPrueba* c : {&embebida, &odbc}) {
-        const auto r = c->Ejecutar(QStringLiteral("dbpatch"), {QStringLiteral("--consola")});
-        EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
-        EXPECT_EQ(r.errores, QString());
-    }
+    ActualizarAmbas();
     EXPECT_EQ(
         odbc.Consultar(QStringLiteral("select ID, TEXTO, CORTO, LARGO from PRUEBA")),
         (QStringList{"1|uno; dos|unoos|8", "2|it's; /* no */ ñandú|it'dú|20", "3|tres|NULL|-1"}));
+    Comparar();
+}
+
+// A trigger's body is one statement however many semicolons it holds, those
+// after a CASE's END included: the driver that takes one statement at a time
+// gets it whole, as the embedded engine runs it.
+TEST_F(MismaCorrida, UnDisparadorConCaseEndLlegaEnteroAlControlador) {
+    Escribir(QStringLiteral("01_disparador.sql"),
+             "CREATE TABLE T (N INTEGER, CLASE TEXT);\r\n"
+             "CREATE TRIGGER TR_T AFTER INSERT ON T BEGIN\r\n"
+             "  UPDATE T SET CLASE = CASE WHEN NEW.N > 1 THEN 'grande' ELSE 'chico' END\r\n"
+             "    WHERE rowid = NEW.rowid;\r\n"
+             "  UPDATE T SET CLASE = CLASE || CASE NEW.N WHEN 1 THEN '!' ELSE '' END;\r\n"
+             "END;\r\n"
+             "INSERT INTO T (N) VALUES (1);\r\n"
+             "INSERT INTO T (N) VALUES (2)\r\n"
+             "GO\r\n");
+    ActualizarAmbas();
+    EXPECT_EQ(odbc.Consultar(QStringLiteral("select N, CLASE from T order by rowid")),
+              (QStringList{"1|chico!", "2|grande"}));
     Comparar();
 }
 

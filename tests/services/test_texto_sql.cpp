@@ -151,7 +151,10 @@ TEST_P(ParametrizarSql, SacaLosLiteralesComoValores) {
     EXPECT_EQ(p->forma, QString::fromUtf8(c.forma));
     QVariantList valores;
     for (const TextoSql::Valor& v : p->valores)
-        valores << (v.entero ? QVariant(qlonglong(v.numero)) : QVariant(v.texto.toString()));
+        valores << (v.entero ? QVariant(qlonglong(v.numero))
+                    : v.real ? QVariant(v.texto.toString().toDouble())
+                    : v.blob ? QVariant(QByteArray::fromHex(v.texto.toLatin1()))
+                             : QVariant(v.texto.toString()));
     ASSERT_EQ(valores.size(), c.valores.size());
     for (int i = 0; i < c.valores.size(); ++i) {
         EXPECT_EQ(valores[i].typeId(), c.valores[i].typeId()) << i;
@@ -166,9 +169,19 @@ INSTANTIATE_TEST_SUITE_P(
                                      {QStringLiteral("it's"), QString()}},
                     CasoParametrizar{"UPDATE t1 SET b = -12, c = 1.5, d = 1e3, e = 0x1F, f = "
                                      "9223372036854775808 WHERE x2 = 007",
-                                     "UPDATE t1 SET b = -?, c = 1.5, d = 1e3, e = 0x1F, f = "
+                                     "UPDATE t1 SET b = -?, c = ?, d = ?, e = 0x1F, f = "
                                      "9223372036854775808 WHERE x2 = ?",
-                                     {qlonglong(12), qlonglong(7)}},
+                                     {qlonglong(12), 1.5, 1000.0, qlonglong(7)}},
+                    // Only a whole token is a number: what is glued to it stays.
+                    CasoParametrizar{"select 2.5e-3, -0.25, 1., 7.e2, 1.5.2, 1e, 1e+x, 3.5a, .5",
+                                     "select ?, -?, ?, ?, 1.5.2, 1e, 1e+x, 3.5a, .5",
+                                     {0.0025, 0.25, 1.0, 700.0}},
+                    CasoParametrizar{"insert into t values (X'00', x'aBfF', x'', NULL)",
+                                     "insert into t values (?, ?, ?, NULL)",
+                                     {QByteArray(1, '\0'), QByteArray("\xab\xff"), QByteArray()}},
+                    CasoParametrizar{"insert into t values (x'abc')", nullptr, {}},
+                    CasoParametrizar{"insert into t values (x'0g')", nullptr, {}},
+                    CasoParametrizar{"insert into t values (ax'00')", nullptr, {}},
                     CasoParametrizar{"select b, 'x' from t group by 1 order by 2",
                                      "select b, ? from t group by 1 order by 2",
                                      {QStringLiteral("x")}},
@@ -179,7 +192,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoParametrizar{"pragma user_version = 3", nullptr, {}},
                     CasoParametrizar{"insert into t values (?, 'a')", nullptr, {}},
                     CasoParametrizar{"insert into t values (:v, 'a')", nullptr, {}},
-                    CasoParametrizar{"insert into t values (X'00')", nullptr, {}},
                     CasoParametrizar{"insert into t values ('sin cerrar)", nullptr, {}},
                     CasoParametrizar{"insert into t values ('sin cerrar'')", nullptr, {}},
                     CasoParametrizar{"insert into t values ('''', 'a''''b')",

@@ -234,7 +234,9 @@ TEST(TransaccionCargaSqlite, PorSentenciaElBloqueoAMitadDeLasFilasSeInforma) {
     otra->EjecutarTexto(QStringLiteral("ROLLBACK"));
     EXPECT_EQ(c.pantalla.Mensajes(),
               QStringList(QStringLiteral("50 de 150 líneas no se cargaron en la tabla SUFIDOS. "
-                                         "La primera es la línea 101: database is locked")));
+                                         "La primera es la línea 101: database is locked\r\n\r\n"
+                                         "Las líneas rechazadas están en %1.rechazos.txt.")
+                              .arg(c.Origen(Carga::Suf))));
     EXPECT_EQ(c.Tabla(Carga::Suf).size(), 100);
 }
 

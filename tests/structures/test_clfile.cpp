@@ -136,6 +136,15 @@ TEST(OrdenarSufijos, UnArchivoQueNoSeAbreOVacioNoTocaSufidos) {
         {"vacio", QByteArray(), QStringLiteral("El archivo de sufijos no tiene registros: ")},
         {"primera linea vacia", QByteArray("\r\n0101\r\n"),
          QStringLiteral("El archivo de sufijos no tiene registros: ")},
+        // The check of the loads' files.
+        {"solo la marca de UTF-8 en la primera linea", QByteArray("\xEF\xBB\xBF\r\n0101\r\n"),
+         QStringLiteral("El archivo de sufijos no tiene registros: ")},
+        {"lineas terminadas en CR", QByteArray("0101 a\r0102 b\r"),
+         QStringLiteral("No se puede usar el archivo ")},
+        {"UTF-8 mezclado", QByteArray("0101 \xC3\xB1\r\n0102 \xF1\r\n"),
+         QStringLiteral("No se puede usar el archivo ")},
+        {"una linea de mas de diez registros", QByteArray(1661, 'x') + "\r\n",
+         QStringLiteral("No se puede usar el archivo ")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -211,7 +220,7 @@ TEST(Clfile, UnValorQueNoCabeONuloOUnaSalidaImposibleDetienenLaEscrituraYElLlena
         h.clfile.Path_Salida(salida);
         h.clfile.vEstructura(2);
         ASSERT_TRUE(h.clfile.Abrir());
-        h.clfile.InsertStruc();
+        ASSERT_TRUE(h.clfile.InsertStruc(Clfile::Llenado::HastaEscrib));
         try {
             h.clfile.Escrib();
             ADD_FAILURE() << "sin error";
@@ -225,4 +234,16 @@ TEST(Clfile, UnValorQueNoCabeONuloOUnaSalidaImposibleDetienenLaEscrituraYElLlena
                   QStringList(QStringLiteral("viejo")));
         EXPECT_EQ(QDir(h.CarpetaSalida()).entryList(QDir::Files), QStringList());
     }
+}
+
+// The tool reads its file as the loads read theirs: UTF-8 as UTF-8.
+TEST(OrdenarSufijos, UnArchivoUtf8SeLeeComoUtf8) {
+    Herramienta h;
+    const QString linea = Sufijo(QStringLiteral("0101.21.00"), QStringLiteral("AA"),
+                                 QStringLiteral("N"), QStringLiteral("Ñandú con €"));
+    ASSERT_TRUE(h.Ordenar(h.Entrada(linea.toUtf8() + "\r\n")));
+    EXPECT_TRUE(h.pantalla.Mensajes().isEmpty()) << h.pantalla.Mensajes().join('\n').toStdString();
+    EXPECT_EQ(h.FilasLocales(QStringLiteral("select DETALLE from sufidos")),
+              QStringList(QStringLiteral("Ñandú con €")));
+    EXPECT_EQ(h.Salida(), Generador::Archivo({linea}));
 }

@@ -11,6 +11,7 @@
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
 #include "services/Global.h"
+#include "services/Texto.h"
 #include "suffixes/CargaSufijos.h"
 
 #include <QFile>
@@ -202,18 +203,23 @@ TEST(CargaSufijos, LosErroresDePreparacionYDelFinalSeIgnoran) {
              {"DROP INDEX", "TRUNCATE", "ALTER", "CREATE CLUSTERED", "Update SUFIDOS"})
             c.conexion->FallarSiContiene(QLatin1String(t));
         const bool access = tipo == QLatin1String("ACCESS");
+        const QStringList lineas = Generador::LineasSufijos(3, 1);
+        // On Access the insert of the second line (suffix B01) fails too.
         if (access)
-            c.conexion->FallarSiContiene(QStringLiteral("insert into"));
-        c.Cargar(c.Archivo(Generador::Archivo(Generador::LineasSufijos(3, 1))));
+            c.conexion->FallarSiContiene(QStringLiteral("'B01'"));
+        const QString origen = c.Archivo(Generador::Archivo(lineas));
+        c.Cargar(origen);
         EXPECT_TRUE(c.conexion->Sentencias().last().startsWith(QStringLiteral("Update SUFIDOS")));
         EXPECT_EQ(c.pantalla.Textos(Tipo::Mensaje1).last(),
                   QStringLiteral("[SUFIJOS] FIN DE PROCESO"));
         EXPECT_EQ(c.pantalla.PunteroActual(), Pantalla::Puntero::Normal);
         // Refused rows are no success: counted, reported after the commit.
         EXPECT_EQ(c.pantalla.Mensajes(),
-                  access ? QStringList(QStringLiteral("3 de 3 líneas no se cargaron en la tabla "
-                                                      "SUFIDOS. La primera es la línea 1: "
-                                                      "Invalid object name"))
+                  access ? QStringList(QStringLiteral("1 de 3 líneas no se cargaron en la tabla "
+                                                      "SUFIDOS. La primera es la línea 2: "
+                                                      "Invalid object name\r\n\r\nLas líneas "
+                                                      "rechazadas están en %1.rechazos.txt.")
+                                           .arg(origen))
                          : QStringList());
         EXPECT_EQ(c.conexion->Registro().last(), QStringLiteral("COMMIT"));
         EXPECT_FALSE(c.SesionAbierta());
@@ -323,8 +329,16 @@ TEST(CargaSufijosSqlite, CargaLasFilasYPierdeSoloLaLineaQueFalla) {
     EXPECT_EQ(pantalla.Textos(Tipo::Mensaje2),
               QStringList({Borrando, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                            QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), Fin}));
+    const QString origen = carpeta.Ruta(QStringLiteral("datos/sufijos.txt"));
     EXPECT_EQ(pantalla.Mensajes(),
               QStringList(QStringLiteral("1 de 6 líneas no se cargaron en la tabla SUFIDOS. La "
-                                         "primera es la línea 5: sufijo rechazado")));
+                                         "primera es la línea 5: sufijo rechazado\r\n\r\nLas "
+                                         "líneas rechazadas están en %1.rechazos.txt.")
+                              .arg(origen)));
+    // The refused line as the file holds it, in its encoding (Windows-1252).
+    QFile rechazos(origen + QStringLiteral(".rechazos.txt"));
+    ASSERT_TRUE(rechazos.open(QIODevice::ReadOnly));
+    EXPECT_EQ(rechazos.readAll(), Texto::HaciaAnsi(QStringLiteral("Línea 5: sufijo rechazado\r\n") +
+                                                   lineas.at(4) + QStringLiteral("\r\n")));
     EXPECT_FALSE(sesion.IsAbierto());
 }

@@ -2,12 +2,18 @@
 
 PantallaGrabadora::PantallaGrabadora(QString nombre) : m_nombre(std::move(nombre)) {}
 
-void PantallaGrabadora::Mensaje1(const QString& texto) { m_llamadas.push_back({Tipo::Mensaje1, texto}); }
-void PantallaGrabadora::Mensaje2(const QString& texto) { m_llamadas.push_back({Tipo::Mensaje2, texto}); }
+void PantallaGrabadora::Mensaje1(const QString& texto) {
+    m_llamadas.push_back({Tipo::Mensaje1, texto});
+}
+void PantallaGrabadora::Mensaje2(const QString& texto) {
+    m_llamadas.push_back({Tipo::Mensaje2, texto});
+}
 void PantallaGrabadora::Progreso(int valor) {
     m_llamadas.push_back({Tipo::Progreso, QString::number(valor)});
 }
-void PantallaGrabadora::FechaNcm(const QString& texto) { m_llamadas.push_back({Tipo::FechaNcm, texto}); }
+void PantallaGrabadora::FechaNcm(const QString& texto) {
+    m_llamadas.push_back({Tipo::FechaNcm, texto});
+}
 void PantallaGrabadora::Registros(const QString& texto) {
     m_llamadas.push_back({Tipo::Registros, texto});
 }
@@ -32,7 +38,9 @@ void PantallaGrabadora::Mensaje(const QString& texto, Icono icono, const QString
     l.titulo = titulo.isEmpty() ? m_nombre : titulo;
     m_llamadas.push_back(l);
 }
-QString PantallaGrabadora::ElegirCarpeta(const QString&) { return m_respuestaCarpeta; }
+QString PantallaGrabadora::ElegirCarpeta(const QString&) {
+    return m_respuestaCarpeta;
+}
 
 QStringList PantallaGrabadora::Textos(Tipo tipo) const {
     QStringList r;
@@ -43,7 +51,7 @@ QStringList PantallaGrabadora::Textos(Tipo tipo) const {
 }
 
 QStringList PantallaGrabadora::Secuencia() const {
-    static const char* nombres[] = {"Mensaje1", "Mensaje2", "Progreso", "FechaNcm",
+    static const char* nombres[] = {"Mensaje1",  "Mensaje2", "Progreso", "FechaNcm",
                                     "Registros", "Puntero",  "Ceder",    "Mensaje"};
     QStringList r;
     for (const auto& l : m_llamadas)
@@ -55,4 +63,9 @@ QStringList PantallaGrabadora::Secuencia() const {
 void PantallaGrabadora::Limpiar() {
     m_llamadas.clear();
     m_cesiones = 0;
+}
+
+void PantallaGrabadora::Fin(const ResultadoProceso& resultado) {
+    m_resultados.push_back(resultado);
+    PantallaEventos::Fin(resultado);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/PantallaEventos.h"
+#include "services/ResultadoCarga.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,10 @@ public:
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
     QString ElegirCarpeta(const QString& titulo) override;
     void Nota(const QString& texto) override { m_notas << texto; }
+    // Kept, then shown as the bare message, as a screen without details does.
+    void Fin(const ResultadoProceso& resultado) override;
+    // The outcomes of the processing runs that ended, in order.
+    const QVector<ResultadoProceso>& Resultados() const { return m_resultados; }
     const QStringList& Notas() const { return m_notas; }
     QString NombrePrograma() const override { return m_nombre; }
 
@@ -58,4 +63,5 @@ private:
     Puntero m_puntero = Puntero::Normal;
     QString m_respuestaCarpeta;
     QStringList m_notas;
+    QVector<ResultadoProceso> m_resultados;
 };

@@ -116,6 +116,7 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
         const char* caso;
         std::function<void(CarpetaPrueba&)> preparar;
         QString informe;
+        int estado; // 3: the database named cannot be opened, a later try may do
     } casos[] = {
         {"sin archivo del broker",
          [](CarpetaPrueba& c) {
@@ -123,7 +124,8 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
          },
          QStringLiteral("error '53' en tiempo de ejecución:\n\nNo se puede leer la "
                         "configuración del broker: ") +
-             QDir::toNativeSeparators(QStringLiteral("%1/Kelvane/linkbrokersetup.ini"))},
+             QDir::toNativeSeparators(QStringLiteral("%1/Kelvane/linkbrokersetup.ini")),
+         1},
         {"sin Tabula.clManejo",
          [](CarpetaPrueba& c) {
              QDir componentes(c.Ruta(QStringLiteral("components")));
@@ -131,19 +133,20 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
                  componentes.remove(n);
          },
          QStringLiteral("error '429' en tiempo de ejecución:\n\nNo se puede crear el "
-                        "componente Tabula.clManejo")},
+                        "componente Tabula.clManejo"),
+         1},
         {"sin la base de datos",
          [](CarpetaPrueba& c) {
              c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("otra.db"));
          },
-         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo existe la base de datos")},
+         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo existe la base de datos"), 3},
     };
     for (const auto& caso : casos) {
         ProgramaInstalado p;
         p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
         caso.preparar(p.carpeta);
         const auto r = p.Consola();
-        EXPECT_EQ(r.estado, 1) << caso.caso;
+        EXPECT_EQ(r.estado, caso.estado) << caso.caso;
         EXPECT_TRUE(r.errores.contains(QStringLiteral("[dbpatch] Se ha producido el ") +
                                        caso.informe.arg(p.carpeta.ProgramFiles())))
             << caso.caso << ": " << r.errores.toStdString();
@@ -302,6 +305,12 @@ TEST(Consola, AyudaVersionYOpcionDesconocidaNoTocanNada) {
          QString(),
          QStringLiteral("dbpatch: opción desconocida: --rapido\n\nUso: dbpatch [opciones]\n")},
         {{"--Consola"}, 2, QString(), QStringLiteral("dbpatch: opción desconocida: --Consola\n")},
+        // A name is matched whole, never by its beginning.
+        {{"--consolax"},
+         2,
+         QString(),
+         QStringLiteral("dbpatch: opción desconocida: --consolax\n\nUso: dbpatch [opciones]\n")},
+        {{"--helpx"}, 2, QString(), QStringLiteral("dbpatch: opción desconocida: --helpx\n")},
         // Qt would abort with the advice to reinstall: the console is named.
         {{},
          1,
