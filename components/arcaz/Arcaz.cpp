@@ -1,5 +1,6 @@
 #include "Arcaz.h"
 
+#include "services/ArchivoBroker.h"
 #include "services/Texto.h"
 
 #include <QApplication>
@@ -9,16 +10,12 @@
 #include <QWidget>
 
 QString CLSISTEMA::getDirectorioProgramFiles() {
-    QString carpeta = qEnvironmentVariable("ProgramFiles");
-    if (carpeta.isEmpty())
-        carpeta = QStringLiteral("/opt");
-    carpeta = QDir::toNativeSeparators(carpeta);
-    while (carpeta.endsWith(Rutas::Separador()))
-        carpeta.chop(1);
-    return carpeta;
+    return ArchivoBroker::CarpetaProgramFiles();
 }
 
-bool CLSISTEMA::ExisteArchivo(const QString& ruta) { return !Rutas::BuscarArchivo(ruta).isEmpty(); }
+bool CLSISTEMA::ExisteArchivo(const QString& ruta) {
+    return !Rutas::BuscarArchivo(ruta).isEmpty();
+}
 
 QString CLSISTEMA::ShowOpen(const QString& titulo, QObject* propietario, const QString& extension,
                             const QString& descripcion) {

@@ -3,6 +3,8 @@
 #include "OperacionesConsola.h"
 #include "Version.h"
 
+#include "services/ArchivoBroker.h"
+
 namespace OpcionesTariffload {
 
 QVector<Opciones::Opcion> Tabla() {
@@ -15,6 +17,9 @@ QVector<Opciones::Opcion> Tabla() {
          {},
          QStringLiteral("cada sentencia de las cargas se confirma sola, sin una transacción por "
                         "carga (quien lea NCM o SUFIDOS durante la carga las ve a medio llenar)")},
+        {QStringLiteral("--broker"),
+         {QStringLiteral("FILE")},
+         QStringLiteral("lee el archivo del broker FILE, no lo busca")},
         {QStringLiteral("--max-rechazos"),
          {QStringLiteral("N")},
          QStringLiteral("más de N líneas rechazadas por la base de datos deshacen la carga de "
@@ -61,11 +66,8 @@ QString Uso() {
             "       nada; conviene reintentar más tarde\n"
             "  130  interrumpido (Ctrl-C)\n"
             "  143  terminado por SIGTERM, como Ctrl-C\n"
-            "\n"
-            "Archivo del broker: $ProgramFiles/Kelvane/LinkBrokerSetup.ini (sin la variable\n"
-            "ProgramFiles, /opt/Kelvane/LinkBrokerSetup.ini); si no existe, la carpeta del\n"
-            "ajuste UBICACION del usuario (VORSIK, DEFAULT), terminada en separador, seguida\n"
-            "de LinkBrokerSetup.ini."));
+            "\n") +
+            ArchivoBroker::TextoAyuda());
 }
 
 } // namespace OpcionesTariffload

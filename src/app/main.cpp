@@ -6,6 +6,7 @@
 #include "OperacionesConsola.h"
 #include "Version.h"
 
+#include "services/ArchivoBroker.h"
 #include "services/Fabrica.h"
 #include "services/Global.h"
 #include "services/PantallaEventos.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
                                             OpcionesTariffload::Uso(), Arranque::Titulo());
     if (respuesta >= 0)
         return respuesta;
+    ArchivoBroker::Indicar(lectura.Valores(QStringLiteral("--broker")).value(0));
     QString error;
     const QString operacion = OperacionesConsola::Pedida(lectura, error);
     if (error.isEmpty())

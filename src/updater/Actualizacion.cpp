@@ -2,6 +2,7 @@
 
 #include "ScriptsPendientes.h"
 
+#include "services/ArchivoBroker.h"
 #include "services/ErrorSistema.h"
 #include "services/Texto.h"
 
@@ -16,15 +17,14 @@ Actualizacion::Actualizacion(FabricaObjetos& fabrica, Pantalla& pantalla, VistaA
     : m_fabrica(fabrica), m_pantalla(pantalla), m_vista(vista),
       m_carpeta(std::move(carpetaPrograma)) {}
 
-QString Actualizacion::RutaConfiguracion(const QString& programFiles) {
-    return Rutas::Unir(programFiles, QStringLiteral("Kelvane/linkbrokersetup.ini"));
-}
-
 bool Actualizacion::Arrancar(const QString& lineaComandos) {
     // Created and released by start-up; none of its operations is used.
     const auto manejo = m_fabrica.Crear<IComponente>(QStringLiteral("Tabula.clManejo"));
     m_DAM = m_fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-    m_DAM->setParametersPath(RutaConfiguracion(qEnvironmentVariable("ProgramFiles")));
+    // The same file tariffload reads, found the same way.
+    m_DAM->setParametersPath(ArchivoBroker::Buscar(
+        ArchivoBroker::Indicado(), ArchivoBroker::CarpetaProgramFiles(), ArchivoBroker::Ubicacion,
+        [](const QString& ruta) { return !Rutas::BuscarArchivo(ruta).isEmpty(); }));
     m_DAM->LoadParameters();
     // Exactly "ACCESS": no trimming, same letter case.
     const QString tipoBase = m_DAM->getDataConnectionTag(kEntidad);

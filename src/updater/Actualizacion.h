@@ -32,10 +32,6 @@ public:
     // The batch last prepared by the run (the failed one after a failure).
     QString TextoLote() const;
 
-    // The broker's file below the program-files folder; an empty folder gives
-    // the path from the root.
-    static QString RutaConfiguracion(const QString& programFiles);
-
 private:
     FabricaObjetos& m_fabrica;
     Pantalla& m_pantalla;

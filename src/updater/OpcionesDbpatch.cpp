@@ -1,5 +1,7 @@
 #include "OpcionesDbpatch.h"
 
+#include "services/ArchivoBroker.h"
+
 namespace OpcionesDbpatch {
 
 QVector<Opciones::Opcion> Tabla() {
@@ -8,6 +10,9 @@ QVector<Opciones::Opcion> Tabla() {
          {},
          QStringLiteral("sin ventana ni espera; scripts en la salida estándar, mensajes en la de "
                         "errores")},
+        {QStringLiteral("--broker"),
+         {QStringLiteral("FILE")},
+         QStringLiteral("lee el archivo del broker FILE, no lo busca")},
     };
     return tabla + Opciones::Comunes();
 }
@@ -23,18 +28,15 @@ QString Uso() {
             "ROLLBACK, BEGIN, ...) hace rehusar la ejecución entera. En una base Access no\n"
             "hace nada."),
         Tabla(),
-        QStringLiteral(
-            "Estados de salida:\n"
-            "  0    se confirmaron todos los scripts (o la base es Access)\n"
-            "  1    la ejecución se revirtió o se rehusó, o terminó por un error no\n"
-            "       controlado\n"
-            "  2    la línea de órdenes no es válida\n"
-            "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
-            "  143  terminado por SIGTERM, como Ctrl-C\n"
-            "\n"
-            "Archivo del broker: $ProgramFiles/Kelvane/linkbrokersetup.ini (el nombre sin\n"
-            "distinguir mayúsculas; sin la variable ProgramFiles,\n"
-            "/Kelvane/linkbrokersetup.ini)."));
+        QStringLiteral("Estados de salida:\n"
+                       "  0    se confirmaron todos los scripts (o la base es Access)\n"
+                       "  1    la ejecución se revirtió o se rehusó, o terminó por un error no\n"
+                       "       controlado\n"
+                       "  2    la línea de órdenes no es válida\n"
+                       "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
+                       "  143  terminado por SIGTERM, como Ctrl-C\n"
+                       "\n") +
+            ArchivoBroker::TextoAyuda());
 }
 
 QString Version() {

@@ -5,6 +5,7 @@
 #include "OpcionesDbpatch.h"
 #include "VistaConsola.h"
 
+#include "services/ArchivoBroker.h"
 #include "services/Fabrica.h"
 #include "services/PantallaConsola.h"
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
                                             OpcionesDbpatch::Uso(), OpcionesDbpatch::Version());
     if (respuesta >= 0)
         return respuesta;
+    ArchivoBroker::Indicar(lectura.Valores(QStringLiteral("--broker")).value(0));
     if (lectura.Tiene(QStringLiteral("--consola")))
         return EnConsola(argc, argv);
     const int sinPantalla = Opciones::AtenderSinPantalla(QStringLiteral("dbpatch"));

@@ -11,7 +11,7 @@ public:
     }
     bool ExisteArchivo(const QString& ruta) override {
         m_r.Anotar(QStringLiteral("ExisteArchivo:") + ruta);
-        return m_r.existeArchivo;
+        return m_r.existeArchivo || m_r.existentes.contains(ruta);
     }
     QString ShowOpen(const QString& titulo, QObject* propietario, const QString& extension,
                      const QString& descripcion) override {

@@ -21,7 +21,9 @@ struct RegistroComponentes {
 
     // What the components answer.
     QString programFiles = QStringLiteral("/pf");
+    // Every path exists, or only those listed.
     bool existeArchivo = true;
+    QStringList existentes;
     QString tipo = QStringLiteral("SQLITE");
     QString respuestaAbrir = QStringLiteral("/elegido/ncm.txt");
     QPointer<QObject> ultimoPropietario;

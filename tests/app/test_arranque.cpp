@@ -6,8 +6,11 @@
 #include "Arranque.h"
 #include "Version.h"
 
+#include "services/ArchivoBroker.h"
+#include "services/ErrorSistema.h"
 #include "services/Global.h"
 
+#include <QScopeGuard>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -45,7 +48,6 @@ TEST_F(ArranqueTest, LlamaALosComponentesEnSuOrdenYLlenaElEstado) {
                            QStringLiteral("crear:LinkBroker.BrokerCore"),
                            QStringLiteral("getDirectorioProgramFiles"),
                            QStringLiteral("ExisteArchivo:/pf/Kelvane/LinkBrokerSetup.ini"),
-                           QStringLiteral("getDirectorioProgramFiles"),
                            QStringLiteral("setParametersPath:/pf/Kelvane/LinkBrokerSetup.ini"),
                            QStringLiteral("LoadParameters"),
                            QStringLiteral("getDataConnectionByEntity:NCM"),
@@ -96,27 +98,67 @@ TEST_F(ArranqueTest, ElModoSaleDeLaLineaDeComandosEntera) {
     }
 }
 
-TEST_F(ArranqueTest, SinArchivoBajoProgramFilesLaUbicacionSeUsaTalCual) {
+TEST_F(ArranqueTest, ElArchivoDelBrokerSeBuscaConElSistemaEnSuOrden) {
+    // Each place is asked of oSistema; the first that holds the file is given
+    // to the broker.
     const struct {
         QVariant ubicacion;
+        QStringList existentes;
         QString ruta;
     } casos[] = {
-        {QStringLiteral("/cfg/"), QStringLiteral("/cfg/LinkBrokerSetup.ini")},
-        {QStringLiteral("/cfg"), QStringLiteral("/cfgLinkBrokerSetup.ini")},
-        {QVariant(), QStringLiteral("LinkBrokerSetup.ini")},
-        {QString(), QStringLiteral("LinkBrokerSetup.ini")},
+        {QStringLiteral("/cfg/"),
+         {QStringLiteral("/cfg/LinkBrokerSetup.ini")},
+         QStringLiteral("/cfg/LinkBrokerSetup.ini")},
+        {QStringLiteral("/cfg"),
+         {QStringLiteral("/cfgLinkBrokerSetup.ini")},
+         QStringLiteral("/cfgLinkBrokerSetup.ini")},
+        {QVariant(),
+         {QStringLiteral("LinkBrokerSetup.ini")},
+         QStringLiteral("LinkBrokerSetup.ini")},
+        {QStringLiteral("/cfg/"),
+         {QStringLiteral("/etc/tariffload/LinkBrokerSetup.ini"),
+          QStringLiteral("/cfg/LinkBrokerSetup.ini")},
+         QStringLiteral("/etc/tariffload/LinkBrokerSetup.ini")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.ruta.toStdString());
         EscribirUbicacion(caso.ubicacion);
         fabrica.registro.llamadas.clear();
         fabrica.registro.existeArchivo = false;
+        fabrica.registro.existentes = caso.existentes;
         Iniciar();
         EXPECT_EQ(RutaBroker(), caso.ruta);
-        // The program-files folder is asked once only, and the path is not tested.
         EXPECT_EQ(fabrica.registro.llamadas.count(QStringLiteral("getDirectorioProgramFiles")), 1);
-        EXPECT_EQ(fabrica.registro.llamadas.filter(QStringLiteral("ExisteArchivo")).size(), 1);
+        EXPECT_EQ(fabrica.registro.llamadas.filter(QStringLiteral("ExisteArchivo"))
+                      .constLast()
+                      .mid(int(qstrlen("ExisteArchivo:"))),
+                  caso.ruta);
     }
+}
+
+TEST_F(ArranqueTest, SinArchivoDelBrokerNoSeLlamaAlBroker) {
+    fabrica.registro.existeArchivo = false;
+    try {
+        Iniciar();
+        ADD_FAILURE() << "sin error";
+    } catch (const ErrorSistema& e) {
+        EXPECT_EQ(e.Numero(), 53);
+        EXPECT_TRUE(e.Descripcion().contains(QStringLiteral("/pf/Kelvane/LinkBrokerSetup.ini")))
+            << e.Descripcion().toStdString();
+    }
+    EXPECT_EQ(fabrica.registro.llamadas.filter(QStringLiteral("setParametersPath")).size(), 0);
+    EXPECT_TRUE(global.TipoBase.isEmpty());
+}
+
+TEST_F(ArranqueTest, ElArchivoIndicadoSeDaAlBroker) {
+    ArchivoBroker::Indicar(QStringLiteral("/srv/broker.ini"));
+    const auto olvidar = qScopeGuard([] { ArchivoBroker::Indicar(QString()); });
+    fabrica.registro.existeArchivo = false;
+    fabrica.registro.existentes = {QStringLiteral("/srv/broker.ini")};
+    Iniciar();
+    EXPECT_EQ(RutaBroker(), QStringLiteral("/srv/broker.ini"));
+    EXPECT_EQ(fabrica.registro.llamadas.filter(QStringLiteral("ExisteArchivo")),
+              QStringList{QStringLiteral("ExisteArchivo:/srv/broker.ini")});
 }
 
 TEST_F(ArranqueTest, ConArchivoBajoProgramFilesLaUbicacionNoCuenta) {

@@ -102,8 +102,27 @@ TEST_F(ConsolaTest, LaUbicacionDelUsuarioLocalizaElArchivoDelBroker) {
     const auto mal = Correr();
     EXPECT_EQ(mal.estado, 1);
     EXPECT_TRUE(mal.errores.startsWith(
-        Informe(53, QStringLiteral("No se puede leer la configuración del broker: ") + cfg +
-                        QStringLiteral("LinkBrokerSetup.ini"))))
+        Informe(53, QStringLiteral("No se encontró el archivo del broker. Se buscó en:"))))
+        << mal.errores.toStdString();
+    EXPECT_TRUE(mal.errores.contains(QStringLiteral("\n  ") + cfg +
+                                     QStringLiteral("LinkBrokerSetup.ini (ajuste UBICACION)\n")))
+        << mal.errores.toStdString();
+}
+
+TEST_F(ConsolaTest, ElArchivoIndicadoConBrokerSeLeeSinBuscarOtro) {
+    const QString cfg = MoverBrokerACfg();
+    const auto bien =
+        Correr({QStringLiteral("--broker"), cfg + QStringLiteral("/LinkBrokerSetup.ini")});
+    EXPECT_EQ(bien.estado, 0) << bien.errores.toStdString();
+    EXPECT_EQ(bien.errores, QStringLiteral("[tariffload] Fin del proceso\n"));
+
+    // Named and missing: the program-files folder is not tried in its place.
+    carpeta.EscribirBroker();
+    const auto mal = Correr({QStringLiteral("--broker"), cfg + QStringLiteral("/otro.ini")});
+    EXPECT_EQ(mal.estado, 1);
+    EXPECT_TRUE(mal.errores.startsWith(
+        Informe(53, QStringLiteral("No se encontró el archivo del broker. Se buscó en:\n  ") + cfg +
+                        QStringLiteral("/otro.ini (--broker)\nPara indicar otro: "))))
         << mal.errores.toStdString();
 }
 
@@ -160,13 +179,24 @@ TEST_F(ConsolaTest, LaUbicacionConComasOPuntoYComaSeLeeComoTexto) {
 }
 
 TEST_F(ConsolaTest, UnFalloDelArranqueTerminaConUnoYElInforme) {
-    // No file under the program-files folder and no setting: the bare name.
+    if (QFile::exists(QStringLiteral("/etc/tariffload/LinkBrokerSetup.ini")))
+        GTEST_SKIP() << "this machine has a broker file in /etc/tariffload";
+    // No file under the program-files folder, none in /etc and no setting: the
+    // bare name in the working folder, the program's.
     ASSERT_TRUE(QFile::remove(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini")));
     const auto sinBroker = Correr();
     EXPECT_EQ(sinBroker.estado, 1);
     EXPECT_EQ(sinBroker.errores,
-              Informe(53, QStringLiteral("No se puede leer la configuración del broker: "
-                                         "LinkBrokerSetup.ini")) +
+              Informe(53, QStringLiteral("No se encontró el archivo del broker. Se buscó en:\n"
+                                         "  %1/LinkBrokerSetup.ini (ProgramFiles)\n"
+                                         "  /etc/tariffload/LinkBrokerSetup.ini\n"
+                                         "  %2/LinkBrokerSetup.ini (sin el ajuste UBICACION, la "
+                                         "carpeta de trabajo)\n"
+                                         "Para indicar otro: --broker FILE, la variable "
+                                         "ProgramFiles (su carpeta Kelvane) o el ajuste "
+                                         "UBICACION (VORSIK, DEFAULT), la carpeta del archivo "
+                                         "terminada en separador.")
+                              .arg(carpeta.Kelvane(), carpeta.Programa())) +
                   QLatin1Char('\n'));
     EXPECT_FALSE(sinBroker.salida.contains(QStringLiteral("TARIFFLOAD")));
 

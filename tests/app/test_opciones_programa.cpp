@@ -130,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UsoTariffload, NombraLasOpcionesLosEstadosYElArchivoDelBroker) {
     const QString uso = OpcionesTariffload::Uso();
     for (const char* parte : {"--consola", "-NcmMode=1", "--help", "--version", "\n  130 ",
-                              "\n  2 ", "Kelvane/LinkBrokerSetup.ini", "UBICACION"})
+                              "\n  2 ", "Kelvane/LinkBrokerSetup.ini", "UBICACION", "--broker FILE",
+                              "/etc/tariffload/LinkBrokerSetup.ini"})
         EXPECT_TRUE(uso.contains(QString::fromUtf8(parte))) << parte;
 }

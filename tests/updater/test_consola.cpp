@@ -1,4 +1,5 @@
 // Runs of the installed dbpatch --consola against the embedded main database.
+#include "OpcionesDbpatch.h"
 #include "ProgramaInstalado.h"
 
 #include "services/BaseSqlite.h"
@@ -122,9 +123,9 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
          [](CarpetaPrueba& c) {
              QFile::remove(c.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
          },
-         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo se puede leer la "
-                        "configuración del broker: ") +
-             QDir::toNativeSeparators(QStringLiteral("%1/Kelvane/linkbrokersetup.ini")),
+         QStringLiteral("error '53' en tiempo de ejecución:\n\nNo se encontró el archivo "
+                        "del broker. Se buscó en:\n  %1/Kelvane/LinkBrokerSetup.ini "
+                        "(ProgramFiles)\n  /etc/tariffload/LinkBrokerSetup.ini\n"),
          1},
         {"sin Tabula.clManejo",
          [](CarpetaPrueba& c) {
@@ -287,6 +288,14 @@ TEST(Consola, UnaNotaNombraLasLineasQueNoSeEjecutaron) {
                                         "[dbpatch] El script b.sql tiene texto después de su "
                                         "última línea GO; 2 líneas no vacías no se ejecutaron.\n"));
     EXPECT_EQ(p.Filas(), QStringList{"b|1"});
+}
+
+TEST(UsoDbpatch, NombraElArchivoDelBrokerComoTariffload) {
+    const QString uso = OpcionesDbpatch::Uso();
+    for (const char* parte :
+         {"--broker FILE", "$ProgramFiles/Kelvane/LinkBrokerSetup.ini",
+          "/opt/Kelvane/LinkBrokerSetup.ini", "/etc/tariffload/LinkBrokerSetup.ini", "UBICACION"})
+        EXPECT_TRUE(uso.contains(QString::fromUtf8(parte))) << parte;
 }
 
 TEST(Consola, AyudaVersionYOpcionDesconocidaNoTocanNada) {

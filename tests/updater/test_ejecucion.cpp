@@ -4,6 +4,7 @@
 #include "ProgramaInstalado.h"
 #include "VistaGrabadora.h"
 
+#include "services/ArchivoBroker.h"
 #include "services/BaseSqlite.h"
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
@@ -13,6 +14,7 @@
 #include "support/PantallaGrabadora.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -52,13 +54,30 @@ struct Updater {
 
 } // namespace
 
-TEST(Actualizacion, RutaDelArchivoDelBroker) {
-    EXPECT_EQ(Actualizacion::RutaConfiguracion(QStringLiteral("/srv/pf")),
-              QStringLiteral("/srv/pf/Kelvane/linkbrokersetup.ini"));
-    EXPECT_EQ(Actualizacion::RutaConfiguracion(QStringLiteral("/srv/pf/")),
-              QStringLiteral("/srv/pf/Kelvane/linkbrokersetup.ini"));
-    EXPECT_EQ(Actualizacion::RutaConfiguracion(QString()),
-              QStringLiteral("/Kelvane/linkbrokersetup.ini"));
+TEST(Actualizacion, ElArchivoDelBrokerSeBuscaComoEnTariffload) {
+    // Not below the program-files folder: named with --broker it is read; the
+    // lookup without it names what it tried.
+    Updater u;
+    const QString movido = u.carpeta.Kelvane() + QStringLiteral("/otro.ini");
+    ASSERT_TRUE(
+        QFile::rename(u.carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"), movido));
+    {
+        ArchivoBroker::Indicar(movido);
+        const auto olvidar = qScopeGuard([] { ArchivoBroker::Indicar(QString()); });
+        EXPECT_TRUE(u.Arrancar());
+    }
+    Updater otro;
+    ASSERT_TRUE(QFile::remove(otro.carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini")));
+    try {
+        otro.Arrancar();
+        ADD_FAILURE() << "sin error";
+    } catch (const ErrorSistema& e) {
+        EXPECT_EQ(e.Numero(), 53);
+        EXPECT_TRUE(e.Descripcion().startsWith(
+            QStringLiteral("No se encontró el archivo del broker. Se buscó en:\n  ") +
+            otro.carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini (ProgramFiles)\n")))
+            << e.Descripcion().toStdString();
+    }
 }
 
 TEST(Actualizacion, ArranqueYEjecucionEnOrden) {
