@@ -1,6 +1,6 @@
 // The cutting of dbpatch's scripts: random bytes as a script (UTF-8, UTF-16 or
 // Windows-1252). The text keeps every line with CR LF, no separator line escapes the normalisation,
-// and the batches are the pieces between separators.
+// the batches are the pieces between separators, and what would not run is found.
 #include "Comprobar.h"
 
 #include "Lotes.h"
@@ -16,9 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
     const QString texto = Lotes::TextoDelScript(bytes);
     COMPROBAR(!bytes.isEmpty() || texto.isEmpty());
     COMPROBAR(texto.isEmpty() || texto.endsWith(kFinDeLinea));
-    for (qsizetype i = 0; i < texto.size(); ++i)
+    // Every line ends with CR LF, and nothing else is a line end.
+    for (qsizetype i = 0; i < texto.size(); ++i) {
         if (texto.at(i) == QLatin1Char('\r'))
             COMPROBAR(i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n'));
+        if (texto.at(i) == QLatin1Char('\n'))
+            COMPROBAR(i > 0 && texto.at(i - 1) == QLatin1Char('\r'));
+    }
 
     const QString normalizado = Lotes::NormalizarSeparadores(texto);
     for (const char* suelto : {"\rgo", "\rGo", "\rgO", "\ngo", "\nGo", "\ngO"})
@@ -35,13 +39,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
     for (qsizetype i = 0; i < lotes.size(); ++i)
         COMPROBAR(lotes.at(i) == piezas.at(i) + kFinDeLinea);
 
-    // What is left unrun: the last piece, whose non-blank lines are counted.
+    // What would not run: the first line after the last separator that holds
+    // more than blanks and comments.
     const Lotes::Script script = Lotes::CortarScript(bytes);
     COMPROBAR(script.lotes == lotes);
-    COMPROBAR(script.sinSeparador == (piezas.size() == 1));
-    COMPROBAR(script.lineasSinEjecutar >= 0);
-    COMPROBAR(piezas.isEmpty() || script.lineasSinEjecutar <= piezas.last().size());
-    COMPROBAR(piezas.isEmpty() ||
-              (script.lineasSinEjecutar == 0) == piezas.last().trimmed().isEmpty());
+    const qsizetype lineas = texto.count(kFinDeLinea);
+    COMPROBAR(script.lineaSinEjecutar >= 0 && script.lineaSinEjecutar <= lineas);
+    COMPROBAR(script.lineaNoDecodificable >= 0 && script.lineaNoDecodificable <= lineas);
+    if (piezas.isEmpty()) {
+        COMPROBAR(script.lineaSinEjecutar == 0);
+    } else {
+        const QString& ultima = piezas.last();
+        const qsizetype primero = Lotes::PrimeroSinEjecutar(ultima, piezas.size() == 1);
+        COMPROBAR(primero < ultima.size());
+        COMPROBAR((primero < 0) == (script.lineaSinEjecutar == 0));
+        COMPROBAR(primero < 0 || !ultima.at(primero).isSpace());
+        // Before it, only blanks, comments and a first line's go.
+        COMPROBAR(primero < 0 || !script.textoSinEjecutar.isEmpty());
+        COMPROBAR(primero >= 0 || ultima.trimmed().isEmpty() ||
+                  ultima.contains(QLatin1String("--")) || ultima.contains(QLatin1String("/*")) ||
+                  piezas.size() == 1);
+    }
     return 0;
 }

@@ -93,15 +93,34 @@ QByteArray HaciaOem(const QString& texto) {
     return Codificar("IBM850", texto);
 }
 
-QString DesdeArchivo(const QByteArray& bytes) {
+QString DesdeArchivo(const QByteArray& bytes, bool* noDecodificable) {
+    if (noDecodificable)
+        *noDecodificable = false;
+    const auto conMarca = [&](QStringDecoder::Encoding codificacion, qsizetype marca) {
+        // After the UTF-8 mark the rest is read as it is, a second mark too.
+        QStringDecoder decodificador(codificacion, codificacion == QStringDecoder::Utf8
+                                                       ? QStringDecoder::Flag::Stateless |
+                                                             QStringDecoder::Flag::ConvertInitialBom
+                                                       : QStringDecoder::Flag::Stateless);
+        QByteArrayView resto = QByteArrayView(bytes).sliced(marca);
+        // Half a UTF-16 unit at the end is dropped by the decoder: it counts as
+        // a bad sequence too.
+        const bool mitad = codificacion != QStringDecoder::Utf8 && resto.size() % 2 != 0;
+        if (mitad)
+            resto.chop(1);
+        QString texto = decodificador.decode(resto);
+        if (mitad)
+            texto += QChar::ReplacementCharacter;
+        if (noDecodificable)
+            *noDecodificable = mitad || decodificador.hasError() || !texto.isValidUtf16();
+        return texto;
+    };
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const auto orden =
-            bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE;
-        QStringDecoder utf16(orden, QStringDecoder::Flag::Stateless);
-        return utf16.decode(QByteArrayView(bytes).sliced(2));
-    }
+        return conMarca(QStringDecoder::Utf8, 3);
+    if (bytes.startsWith("\xFF\xFE"))
+        return conMarca(QStringDecoder::Utf16LE, 2);
+    if (bytes.startsWith("\xFE\xFF"))
+        return conMarca(QStringDecoder::Utf16BE, 2);
     // Windows-1252 text with accents is almost never valid UTF-8; plain ASCII
     // reads the same either way.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -17,8 +17,10 @@ QString DesdeOem(const QByteArray& bytes);
 QByteArray HaciaOem(const QString& texto);
 // The text of a file whose encoding is not fixed: UTF-8 after a UTF-8
 // byte-order mark or when the bytes are valid UTF-8, UTF-16 after its mark,
-// otherwise Windows-1252. The mark is not part of the text.
-QString DesdeArchivo(const QByteArray& bytes);
+// otherwise Windows-1252. The mark is not part of the text. noDecodificable,
+// when given, tells whether text after a mark was not valid in the mark's
+// encoding (each bad sequence became U+FFFD); without a mark every byte reads.
+QString DesdeArchivo(const QByteArray& bytes, bool* noDecodificable = nullptr);
 // True when Qt has a converter for the name (the tests pin it).
 bool HayConversor(const char* nombre);
 // True when every byte is below 0x80: such a text is the same in UTF-8 and in

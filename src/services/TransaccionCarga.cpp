@@ -46,17 +46,21 @@ QString CausaDelMotor(const ErrorSistema& error) {
     }
 }
 
-bool EsBloqueo(const ErrorSistema& error) {
+} // namespace
+
+bool TransaccionCarga::EsBloqueo(const ErrorSistema& error) {
     if (error.Origen() == QLatin1String("SQLite"))
         return error.Numero() == 5 || error.Numero() == 6;
     return error.Numero() == 1222;
 }
 
-QString Detalle(const ErrorSistema& error) {
-    return QStringLiteral("(Error %1: %2)").arg(error.Numero()).arg(error.Descripcion());
+QString TransaccionCarga::Bloqueada() {
+    return QStringLiteral("La base de datos principal está bloqueada por otro proceso");
 }
 
-} // namespace
+QString TransaccionCarga::Detalle(const ErrorSistema& error) {
+    return QStringLiteral("(Error %1: %2)").arg(error.Numero()).arg(error.Descripcion());
+}
 
 TransaccionCarga::TransaccionCarga(IConexion& conexion, Modo modo, QString tabla)
     : m_conexion(conexion), m_modo(modo), m_tabla(std::move(tabla)) {}
@@ -84,12 +88,11 @@ void TransaccionCarga::Iniciar() {
     } catch (const ErrorSistema& e) {
         Revertir();
         const QString causa =
-            EsBloqueo(e) ? QStringLiteral("La base de datos principal está bloqueada por otro "
-                                          "proceso: la carga de la tabla %1 no empezó.")
-                               .arg(m_tabla)
-                         : QStringLiteral("No se pudo iniciar la transacción de la carga de la "
-                                          "tabla %1.")
-                               .arg(m_tabla);
+            EsBloqueo(e)
+                ? Bloqueada() + QStringLiteral(": la carga de la tabla %1 no empezó.").arg(m_tabla)
+                : QStringLiteral("No se pudo iniciar la transacción de la carga de la "
+                                 "tabla %1.")
+                      .arg(m_tabla);
         // Nothing was changed yet: a later run may find the database free.
         throw CargaInterrumpida(causa + QStringLiteral("\r\n\r\n") + Detalle(e) +
                                     QStringLiteral("\r\n\r\n") + SinCambios(m_tabla),

@@ -70,6 +70,15 @@ public:
     // CargaInterrumpida, after the rollback.
     void Vaciar(const QString& sql);
 
+    // A failure because another process held the database past the engine's
+    // wait (dbpatch says so the same way).
+    static bool EsBloqueo(const ErrorSistema& error);
+    // "La base de datos principal está bloqueada por otro proceso", how every
+    // message about such a failure begins.
+    static QString Bloqueada();
+    // "(Error N: the engine's text)".
+    static QString Detalle(const ErrorSistema& error);
+
     // What the last sentence of a message says became of the table.
     QString Desenlace() const;
     // "La tabla X no se modificó."

@@ -21,18 +21,34 @@ public:
                   QString carpetaPrograma);
 
     // Start-up, in its fixed order. False when the program must end at once
-    // (the database is Access). Raises what it meets: start-up catches nothing.
-    bool Arrancar(const QString& lineaComandos);
+    // (the database is Access). Raises what it meets: start-up catches nothing
+    // (a connection that cannot be opened is the broker's BaseNoDisponible).
+    enum class Modo {
+        Ejecutar,
+        // --comprobar: the broker's file read for the database's kind only, no
+        // connection, no timer; Comprobar in place of the run.
+        Comprobar,
+    };
+    bool Arrancar(const QString& lineaComandos, Modo modo = Modo::Ejecutar);
 
-    // cmd_Actualizar_Click: true after the commit, false after a rolled-back
-    // failure (the message has been shown).
-    bool Ejecutar();
+    // The dry run: every pending script read and cut, listed with its batches,
+    // and every refusal or failure the run would meet, shown through the view.
+    // Nothing is sent anywhere. Confirmado when the run would start,
+    // NoAplicado otherwise.
+    int Comprobar();
+
+    // cmd_Actualizar_Click: the exit status (EstadoSalida); every message has
+    // been shown.
+    int Ejecutar();
 
     const QStringList& Pendientes() const { return m_pendientes; }
     // The batch last prepared by the run (the failed one after a failure).
     QString TextoLote() const;
 
 private:
+    // The pending scripts into the view, and the command line.
+    void Listar(const QString& lineaComandos);
+
     FabricaObjetos& m_fabrica;
     Pantalla& m_pantalla;
     VistaActualizador& m_vista;

@@ -1,6 +1,7 @@
 #include "Actualizador.h"
 
 #include "Portapapeles.h"
+#include "TextoMostrado.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,46 +31,19 @@ QMessageBox::Icon IconoDe(Pantalla::Icono icono) {
     return kIconos[int(icono)];
 }
 
-// A batch as the failure message shows it: a few dozen lines of a width that
-// fits a screen; "…" where something was left out. A box the size of a
-// megabyte batch would take long to lay out and spread far off the screen.
-constexpr int kLineasMostradas = 24;
-constexpr int kAnchoMostrado = 100;
-
-QString Recortado(const QString& lote, bool& recortado) {
-    QString corto;
-    const qsizetype largo = lote.size();
-    qsizetype inicio = 0;
-    int lineas = 0;
-    recortado = false;
-    while (inicio < largo) {
-        if (lineas == kLineasMostradas) {
-            recortado = true;
-            corto += QStringLiteral("…");
-            break;
-        }
-        qsizetype fin = inicio;
-        while (fin < largo && lote.at(fin) != QLatin1Char('\r') &&
-               lote.at(fin) != QLatin1Char('\n'))
-            ++fin;
-        qsizetype siguiente = fin;
-        if (siguiente < largo && lote.at(siguiente) == QLatin1Char('\r'))
-            ++siguiente;
-        if (siguiente < largo && lote.at(siguiente) == QLatin1Char('\n'))
-            ++siguiente;
-        if (fin - inicio > kAnchoMostrado) {
-            recortado = true;
-            corto += QStringView(lote).mid(inicio, kAnchoMostrado);
-            corto += QStringLiteral("…");
-            corto += QStringView(lote).mid(fin, siguiente - fin);
-        } else {
-            corto += QStringView(lote).mid(inicio, siguiente - inicio);
-        }
-        inicio = siguiente;
-        ++lineas;
-    }
-    return corto;
+// The details of a box whose text was cut keep the whole of it, to be read or
+// copied.
+void Mostrar(QMessageBox& caja, const QString& completo, bool recortado) {
+    caja.setTextFormat(Qt::PlainText);
+    if (recortado)
+        caja.setDetailedText(completo);
+    caja.exec();
 }
+
+// Lines of the failure message's description and place shown at most: the rest
+// of the box is for the batch.
+constexpr int kLineasError = 6;
+constexpr int kLineasLugar = 2;
 
 } // namespace
 
@@ -107,13 +81,13 @@ Actualizador::Actualizador(FabricaObjetos& fabrica, const QString& carpeta, QWid
 
 Actualizador::~Actualizador() = default;
 
-bool Actualizador::Arrancar(const QString& lineaComandos) {
+bool Actualizador::Arrancar(const QString& lineaComandos, Actualizacion::Modo modo) {
     QPalette paleta = palette();
     paleta.setColor(QPalette::Window, kFondo);
     setPalette(paleta);
     setAutoFillBackground(true);
     try {
-        if (!m_actualizacion.Arrancar(lineaComandos))
+        if (!m_actualizacion.Arrancar(lineaComandos, modo))
             return false;
     } catch (...) {
         // The report is shown in a message loop: the tick must not start a run.
@@ -124,7 +98,8 @@ bool Actualizador::Arrancar(const QString& lineaComandos) {
     boton.setColor(QPalette::Button, kFondo);
     m_cmdActualizar->setPalette(boton);
     m_Label2->setGeometry(0, m_Label2->y(), width() - Px(150), m_Label2->height());
-    m_arrancado = true;
+    // The dry run never starts the run.
+    m_arrancado = modo == Actualizacion::Modo::Ejecutar;
     return true;
 }
 
@@ -142,7 +117,14 @@ void Actualizador::cmd_Actualizar_Click() {
     m_Timer1->stop();
     int estado = 1;
     const bool normal =
-        Eventos::Proteger(*this, [this, &estado] { estado = m_actualizacion.Ejecutar() ? 0 : 1; });
+        Eventos::Proteger(*this, [this, &estado] { estado = m_actualizacion.Ejecutar(); });
+    emit Terminado(normal ? estado : Eventos::EstadoTerminado());
+}
+
+void Actualizador::Comprobar() {
+    int estado = EstadoSalida::NoControlado;
+    const bool normal =
+        Eventos::Proteger(*this, [this, &estado] { estado = m_actualizacion.Comprobar(); });
     emit Terminado(normal ? estado : Eventos::EstadoTerminado());
 }
 
@@ -170,11 +152,11 @@ void Actualizador::CambiarPuntero(Puntero puntero) {
 }
 
 void Actualizador::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
-    QMessageBox caja(IconoDe(icono), titulo.isEmpty() ? NombrePrograma() : titulo, texto,
+    const TextoMostrado::Corte corte = TextoMostrado::Recortar(texto);
+    QMessageBox caja(IconoDe(icono), titulo.isEmpty() ? NombrePrograma() : titulo, corte.texto,
                      QMessageBox::Ok, isVisible() ? this : nullptr);
     // Messages carry SQL and error texts, never markup.
-    caja.setTextFormat(Qt::PlainText);
-    caja.exec();
+    Mostrar(caja, texto, corte.recortado);
 }
 
 void Actualizador::ActivarTemporizador() {
@@ -203,14 +185,33 @@ void Actualizador::CopiarAlPortapapeles(const QString& texto) {
     PonerEnPortapapeles(texto);
 }
 
-void Actualizador::MensajeDeFallo(const QString& encabezado, const QString& lote) {
-    bool recortado = false;
-    const QString corto = Recortado(lote, recortado);
-    QMessageBox caja(QMessageBox::Critical, QStringLiteral("¡Atencion!"), encabezado + corto,
-                     QMessageBox::Ok, isVisible() ? this : nullptr);
-    caja.setTextFormat(Qt::PlainText);
-    // The whole message stays within reach, to be read or copied.
-    if (recortado)
-        caja.setDetailedText(encabezado + lote);
-    caja.exec();
+void Actualizador::MostrarComprobacion(const QString& listado, const QString& conclusion,
+                                       bool empezaria) {
+    // The answer first: a long listing is what gets cut.
+    const TextoMostrado::Corte respuesta =
+        TextoMostrado::Recortar(conclusion, TextoMostrado::kLineas / 2);
+    const QString separacion = listado.isEmpty() ? QString() : QStringLiteral("\n\n");
+    const TextoMostrado::Corte lista =
+        TextoMostrado::Recortar(listado, TextoMostrado::kLineas - respuesta.lineas - 1);
+    QMessageBox caja(empezaria ? QMessageBox::Information : QMessageBox::Critical,
+                     empezaria ? NombrePrograma() : QStringLiteral("¡Atencion!"),
+                     respuesta.texto + separacion + lista.texto, QMessageBox::Ok,
+                     isVisible() ? this : nullptr);
+    Mostrar(caja, conclusion + separacion + listado, respuesta.recortado || lista.recortado);
+}
+
+void Actualizador::MensajeDeFallo(const QString& descripcion, const QString& donde,
+                                  const QString& lote) {
+    // The engine's own text may be as long as the batch (an unclosed literal
+    // it quotes): every part is cut alike, and the place of the failure always
+    // shows.
+    const TextoMostrado::Corte error = TextoMostrado::Recortar(descripcion, kLineasError);
+    const TextoMostrado::Corte lugar = TextoMostrado::Recortar(donde, kLineasLugar);
+    const TextoMostrado::Corte batch =
+        TextoMostrado::Recortar(lote, TextoMostrado::kLineas - error.lineas - lugar.lineas);
+    QMessageBox caja(QMessageBox::Critical, QStringLiteral("¡Atencion!"),
+                     error.texto + lugar.texto + batch.texto, QMessageBox::Ok,
+                     isVisible() ? this : nullptr);
+    Mostrar(caja, descripcion + donde + lote,
+            error.recortado || lugar.recortado || batch.recortado);
 }

@@ -25,7 +25,8 @@ public:
 
     // Form_Load: false when the program must end at once (the Access refusal).
     // Raises what start-up meets, before the window is shown.
-    bool Arrancar(const QString& lineaComandos);
+    bool Arrancar(const QString& lineaComandos,
+                  Actualizacion::Modo modo = Actualizacion::Modo::Ejecutar);
 
     QLabel* Label1() const { return m_Label1; }
     QPushButton* cmd_Actualizar() const { return m_cmdActualizar; }
@@ -51,14 +52,19 @@ public:
     void ScriptEnCurso(int posicion, const QString& nombre) override;
     void LoteEnCurso(int indice, const QString& lote) override;
     void CopiarAlPortapapeles(const QString& texto) override;
-    void MensajeDeFallo(const QString& encabezado, const QString& lote) override;
+    void MensajeDeFallo(const QString& descripcion, const QString& donde,
+                        const QString& lote) override;
+    void MostrarComprobacion(const QString& listado, const QString& conclusion,
+                             bool empezaria) override;
 
 signals:
-    // The run has ended: 0 after the commit, 1 after a rollback or an error.
+    // The run has ended, with its exit status (EstadoSalida).
     void Terminado(int estado);
 
 public slots:
     void cmd_Actualizar_Click();
+    // --comprobar, once the window is shown: the dry run's box, then the end.
+    void Comprobar();
 
 private slots:
     void Timer1_Timer();

@@ -1,25 +1,26 @@
 #pragma once
 
+#include "RevisionScripts.h"
 #include "SentenciasDeTransaccion.h"
 #include "VistaActualizador.h"
 
 #include "services/Componentes.h"
 #include "services/ErrorSistema.h"
+#include "services/EstadoSalida.h"
 #include "services/Pantalla.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
-#include <optional>
-
 // The run of dbpatch (cmd_Actualizar_Click): every pending script read, cut
 // into batches and sent batch by batch, all of them inside one transaction.
 // The first failure rolls everything back, puts the failed batch on the
 // clipboard and shows the message "¡Atencion!".
 //
-// Before the transaction begins every batch is searched for statements that
-// end or start a transaction; a run with any is refused and nothing runs.
+// Before the transaction begins every script is checked: text that cannot be
+// decoded, text after the last separator line that would not run, statements
+// that end or start a transaction refuse the run, and nothing runs.
 // After every batch the transaction must still be open: when it is not, the
 // run stops there and says what may have stayed in the database.
 class EjecucionScripts {
@@ -29,36 +30,31 @@ public:
     EjecucionScripts(IConexionAbierta& oCON, Pantalla& pantalla, VistaActualizador& vista,
                      QString carpetaPrograma, Dialecto dialecto = Dialecto::Sqlite);
 
-    // True after the commit; false after a refusal, or a failure rolled back
-    // and shown. Errors before the transaction has begun, and errors of the
-    // failure path itself, pass on to the caller; so does FinPrograma, after
-    // the rollback.
-    bool Ejecutar(const QStringList& scripts);
+    // The exit status (EstadoSalida): Terminado after the commit;
+    // NoControlado after a refusal, or a failure rolled back and shown;
+    // BaseNoDisponible when another process held the database. Other errors
+    // before the transaction has begun, and errors of the failure path itself,
+    // pass on to the caller; so does FinPrograma, after the rollback.
+    int Ejecutar(const QStringList& scripts);
 
     // The batch last prepared: the failed one after a failure (empty when none
     // was prepared yet).
     const QString& TextoLote() const { return m_textoLote; }
 
-    // The failure message: the heading, then the batch.
-    static QString EncabezadoFallo(const QString& descripcion, const QString& script, int indice);
-    static QString TextoFallo(const QString& descripcion, const QString& script, int indice,
-                              const QString& lote);
+    // What the failure message says after the error's description: "
+    // Actualización Cancelada. Script: " and the name, " - Linea: " and the
+    // batch index. The batch follows it.
+    static QString DondeFallo(const QString& script, int indice);
 
 private:
-    struct Script {
-        QString nombre;
-        QStringList lotes;
-        int lineasSinEjecutar = 0;
-        bool sinSeparador = false;
-        std::optional<ErrorSistema> error; // raised when its turn comes
-    };
+    using Script = RevisionScripts::Leido;
 
-    QVector<Script> Leer(const QStringList& nombres) const;
-    // The refusal message, or empty text when no batch ends or starts a
-    // transaction.
-    QString Rehusar(const QVector<Script>& scripts) const;
-    void EjecutarScript(const Script& script);
-    void Fallar(const QString& descripcion);
+    // -1 when the transaction has begun, the exit status otherwise.
+    int Iniciar();
+    // Returns the batches it ran.
+    int EjecutarScript(const Script& script);
+    // The exit status of the failure.
+    int Fallar(const QString& descripcion, bool bloqueo = false);
     void TransaccionCerrada(const QVector<Script>& scripts, int posicion);
 
     IConexionAbierta& m_conexion;

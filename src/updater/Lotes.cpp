@@ -1,6 +1,7 @@
 #include "Lotes.h"
 
 #include "services/Texto.h"
+#include "services/TextoSql.h"
 
 namespace {
 const QString kFinDeLinea = QStringLiteral("\r\n");
@@ -9,18 +10,21 @@ const QString kSeparador = QStringLiteral("\r\nGO");
 
 namespace Lotes {
 
-QString TextoDelScript(const QByteArray& bytes) {
-    const QString contenido = Texto::DesdeArchivo(bytes);
+namespace {
+
+// The lines of a decoded text, each followed by CR LF.
+QString ConFinesDeLinea(const QString& contenido) {
     QString texto;
     texto.reserve(contenido.size() + contenido.size() / 16 + 2);
     qsizetype inicio = 0;
     const qsizetype largo = contenido.size();
+    const QChar* c = contenido.constData();
     for (qsizetype i = 0; i < largo; ++i) {
-        if (contenido.at(i) != QLatin1Char('\r'))
+        if (c[i] != QLatin1Char('\r') && c[i] != QLatin1Char('\n'))
             continue;
         texto += QStringView(contenido).mid(inicio, i - inicio);
         texto += kFinDeLinea;
-        if (i + 1 < largo && contenido.at(i + 1) == QLatin1Char('\n'))
+        if (c[i] == QLatin1Char('\r') && i + 1 < largo && c[i + 1] == QLatin1Char('\n'))
             ++i;
         inicio = i + 1;
     }
@@ -29,6 +33,50 @@ QString TextoDelScript(const QByteArray& bytes) {
         texto += kFinDeLinea;
     }
     return texto;
+}
+
+// The line (from 1) of a position of a text whose lines all end with LF: the
+// normalisation keeps every LF, so this holds for the normalised text too.
+int LineaDe(QStringView texto, qsizetype posicion) {
+    return int(texto.left(posicion).count(QLatin1Char('\n'))) + 1;
+}
+
+// Line n (from 1) of a text whose lines end with CR LF, without its blanks
+// around.
+QString LineaNumero(QStringView texto, int n) {
+    qsizetype inicio = 0;
+    for (int i = 1; i < n && inicio >= 0; ++i) {
+        inicio = texto.indexOf(QLatin1Char('\n'), inicio);
+        if (inicio >= 0)
+            ++inicio;
+    }
+    if (inicio < 0)
+        return QString();
+    const qsizetype fin = texto.indexOf(kFinDeLinea, inicio);
+    return texto.mid(inicio, fin < 0 ? -1 : fin - inicio).trimmed().toString();
+}
+
+// Where the decoder left its mark: a replacement character, or half a surrogate
+// pair.
+qsizetype PrimeroNoValido(QStringView texto) {
+    const qsizetype largo = texto.size();
+    for (qsizetype i = 0; i < largo; ++i) {
+        const QChar c = texto.at(i);
+        if (c == QChar::ReplacementCharacter || c.isLowSurrogate())
+            return i;
+        if (c.isHighSurrogate()) {
+            if (i + 1 == largo || !texto.at(i + 1).isLowSurrogate())
+                return i;
+            ++i;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+QString TextoDelScript(const QByteArray& bytes) {
+    return ConFinesDeLinea(Texto::DesdeArchivo(bytes));
 }
 
 QString NormalizarSeparadores(QString texto) {
@@ -72,17 +120,54 @@ QStringList Piezas(const QString& texto) {
     return texto.split(kSeparador, Qt::KeepEmptyParts, Qt::CaseSensitive);
 }
 
+qsizetype PrimeroSinEjecutar(QStringView pieza, bool inicioDelScript) {
+    qsizetype desde = 0;
+    if (inicioDelScript && pieza.size() >= 2 && pieza.at(0).toLower() == QLatin1Char('g') &&
+        pieza.at(1).toLower() == QLatin1Char('o'))
+        desde = 2;
+    qsizetype primero = -1;
+    TextoSql::RecorrerCon(pieza.mid(desde), [&](TextoSql::Clase clase, int inicio, int fin) {
+        if (primero >= 0 || clase == TextoSql::Clase::Comentario)
+            return;
+        if (clase != TextoSql::Clase::Codigo) {
+            primero = desde + inicio;
+            return;
+        }
+        for (int i = inicio; i < fin; ++i)
+            if (!pieza.at(desde + i).isSpace()) {
+                primero = desde + i;
+                return;
+            }
+    });
+    return primero;
+}
+
+QString PrimeraLinea(const QString& lote) {
+    for (const QStringView linea : QStringView(lote).split(kFinDeLinea)) {
+        const QStringView recortada = linea.trimmed();
+        if (!recortada.isEmpty())
+            return recortada.toString();
+    }
+    return QString();
+}
+
 Script CortarScript(const QByteArray& bytes) {
     Script script;
-    script.lotes = Piezas(NormalizarSeparadores(TextoDelScript(bytes)));
+    bool noDecodificable = false;
+    const QString texto = ConFinesDeLinea(Texto::DesdeArchivo(bytes, &noDecodificable));
+    if (noDecodificable)
+        script.lineaNoDecodificable = LineaDe(texto, PrimeroNoValido(texto));
+    const QString normalizado = NormalizarSeparadores(texto);
+    script.lotes = Piezas(normalizado);
     if (!script.lotes.isEmpty()) {
         // Whatever follows the last separator is never run.
-        script.sinSeparador = script.lotes.size() == 1;
         const QString ultima = script.lotes.takeLast();
-        for (const QStringView linea : QStringView(ultima).split(QLatin1Char('\n')))
-            for (const QStringView parte : linea.split(QLatin1Char('\r')))
-                if (!parte.trimmed().isEmpty())
-                    ++script.lineasSinEjecutar;
+        const qsizetype inicio = normalizado.size() - ultima.size();
+        const qsizetype primero = PrimeroSinEjecutar(ultima, inicio == 0);
+        if (primero >= 0) {
+            script.lineaSinEjecutar = LineaDe(normalizado, inicio + primero);
+            script.textoSinEjecutar = LineaNumero(texto, script.lineaSinEjecutar);
+        }
     }
     for (QString& pieza : script.lotes)
         pieza += kFinDeLinea;

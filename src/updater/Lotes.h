@@ -10,8 +10,7 @@ namespace Lotes {
 
 // The script text: the lines of the bytes (UTF-8 with or without its mark,
 // UTF-16 with its mark, otherwise Windows-1252), each followed by CR LF.
-// CR or CR LF end a line; a lone LF stays inside it; a last line without a line
-// end is kept.
+// CR LF, CR or LF alone end a line; a last line without a line end is kept.
 QString TextoDelScript(const QByteArray& bytes);
 
 // The nine replacements that turn every separator line written go, Go or gO into
@@ -24,11 +23,25 @@ QStringList Piezas(const QString& texto);
 // The batches of a script: every piece but the last, each followed by CR LF.
 QStringList Cortar(const QByteArray& bytes);
 
-// The batches, and how many non-blank lines the last piece (never run) holds.
+// Where, in the last piece, the first thing lies that is neither a blank nor a
+// comment: it would never run. -1 when there is none. A piece that begins the
+// script (no separator before it) may begin with its first line's go, which is
+// no statement either.
+qsizetype PrimeroSinEjecutar(QStringView pieza, bool inicioDelScript);
+
+// The first line of a batch that is not blank, without its blanks around.
+QString PrimeraLinea(const QString& lote);
+
+// A script cut into batches, with what keeps it from running as written.
 struct Script {
     QStringList lotes;
-    int lineasSinEjecutar = 0;
-    bool sinSeparador = false; // no separator at all: the whole text is that piece
+    // The first line (from 1) after the last separator line, or in a script
+    // without any, that holds more than blanks and comments; 0 when none does.
+    int lineaSinEjecutar = 0;
+    QString textoSinEjecutar; // that line, without its blanks around
+    // The first line (from 1) holding text that is not valid in the encoding
+    // its byte-order mark names; 0 when all of it is.
+    int lineaNoDecodificable = 0;
 };
 Script CortarScript(const QByteArray& bytes);
 

@@ -10,6 +10,11 @@ QVector<Opciones::Opcion> Tabla() {
          {},
          QStringLiteral("sin ventana ni espera; scripts en la salida estándar, mensajes en la de "
                         "errores")},
+        {QStringLiteral("--comprobar"),
+         {},
+         QStringLiteral("no ejecuta nada: lista cada script pendiente con sus lotes y todo lo que "
+                        "rehusaría o haría fallar la ejecución, sin conectarse a la base de "
+                        "datos (0: la ejecución empezaría; 1: no)")},
         {QStringLiteral("--broker"),
          {QStringLiteral("FILE")},
          QStringLiteral("lee el archivo del broker FILE, no lo busca")},
@@ -25,17 +30,21 @@ QString Uso() {
             "orden de nombre, cortados en lotes en las líneas GO y todos en una transacción:\n"
             "al primer lote que falla lo revierte todo y dice qué script y qué lote\n"
             "fallaron. Un script con sus propias sentencias de transacción (COMMIT,\n"
-            "ROLLBACK, BEGIN, ...) hace rehusar la ejecución entera. En una base Access no\n"
+            "ROLLBACK, BEGIN, ...) hace rehusar la ejecución entera, igual que un texto\n"
+            "después de la última línea GO, que no se ejecutaría. En una base Access no\n"
             "hace nada."),
         Tabla(),
-        QStringLiteral("Estados de salida:\n"
-                       "  0    se confirmaron todos los scripts (o la base es Access)\n"
-                       "  1    la ejecución se revirtió o se rehusó, o terminó por un error no\n"
-                       "       controlado\n"
-                       "  2    la línea de órdenes no es válida\n"
-                       "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
-                       "  143  terminado por SIGTERM, como Ctrl-C\n"
-                       "\n") +
+        QStringLiteral(
+            "Estados de salida:\n"
+            "  0    se confirmaron todos los scripts (o la base es Access)\n"
+            "  1    la ejecución se revirtió o se rehusó, o terminó por un error no\n"
+            "       controlado\n"
+            "  2    la línea de órdenes no es válida\n"
+            "  3    la base de datos principal estaba bloqueada por otro proceso o no se\n"
+            "       pudo abrir: no se cambió nada; vuelva a intentarlo más tarde\n"
+            "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
+            "  143  terminado por SIGTERM, como Ctrl-C\n"
+            "\n") +
             ArchivoBroker::TextoAyuda());
 }
 

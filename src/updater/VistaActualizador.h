@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // What start-up and the run show besides the screen port: the controls of the
 // window Actualizador (Timer1, List1, Label2, cmd_Actualizar) and the
@@ -19,7 +20,20 @@ public:
     virtual void LoteEnCurso(int indice, const QString& lote) = 0;
     // Clears the system clipboard and puts the text on it as plain text.
     virtual void CopiarAlPortapapeles(const QString& texto) = 0;
-    // The failure message "¡Atencion!" (critical): its heading followed by the
-    // failed batch, which may be megabytes long.
-    virtual void MensajeDeFallo(const QString& encabezado, const QString& lote) = 0;
+    // The failure message "¡Atencion!" (critical): the error's description, where
+    // it failed, and the failed batch, joined; the description and the batch may
+    // be megabytes long.
+    virtual void MensajeDeFallo(const QString& descripcion, const QString& donde,
+                                const QString& lote) = 0;
+    // The dry run's answer: the listing of the scripts and their batches, then
+    // whether the run would start or what would refuse it.
+    virtual void MostrarComprobacion(const QString& listado, const QString& conclusion,
+                                     bool empezaria) = 0;
+    // After the commit: what was applied, and how long the run took. The window
+    // ends without a word.
+    virtual void Confirmado(int scripts, int lotes, qint64 milisegundos) {
+        Q_UNUSED(scripts);
+        Q_UNUSED(lotes);
+        Q_UNUSED(milisegundos);
+    }
 };

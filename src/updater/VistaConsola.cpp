@@ -1,6 +1,7 @@
 #include "VistaConsola.h"
 
 #include "Portapapeles.h"
+#include "RevisionScripts.h"
 
 #include "services/PantallaConsola.h"
 
@@ -38,13 +39,38 @@ void VistaConsola::CopiarAlPortapapeles(const QString& texto) {
     PonerEnPortapapeles(texto);
 }
 
-void VistaConsola::MensajeDeFallo(const QString& encabezado, const QString& lote) {
+void VistaConsola::MensajeDeFallo(const QString& descripcion, const QString& donde,
+                                  const QString& lote) {
     // The line left on the screen names the batch the message names, even one
     // that came too soon after the last to be drawn.
     if (m_loteRecibido != m_loteMostrado)
         MostrarLote();
-    m_pantalla.Mensaje(encabezado, Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
+    m_pantalla.Mensaje(descripcion + donde, Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
     // In place of the clipboard a console may not have: the batch on lines of
     // its own.
     m_pantalla.EscribirError(lote);
+}
+
+QString VistaConsola::TextoConfirmado(int scripts, int lotes, qint64 milisegundos) {
+    return QStringLiteral("Actualización confirmada: %1 y %2 aplicados en %3 s.")
+        .arg(RevisionScripts::Cuenta(scripts, "script", "scripts"),
+             RevisionScripts::Cuenta(lotes, "lote", "lotes"),
+             QString::number(double(milisegundos) / 1000.0, 'f', 2)
+                 .replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+void VistaConsola::MostrarComprobacion(const QString& listado, const QString& conclusion,
+                                       bool empezaria) {
+    // Line by line: in a log each carries its time, as every other line does.
+    if (!listado.isEmpty())
+        for (const QString& linea : listado.split(QLatin1Char('\n')))
+            m_pantalla.Informar(linea);
+    if (empezaria)
+        m_pantalla.Informar(conclusion);
+    else
+        m_pantalla.Mensaje(conclusion, Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
+}
+
+void VistaConsola::Confirmado(int scripts, int lotes, qint64 milisegundos) {
+    m_pantalla.Informar(TextoConfirmado(scripts, lotes, milisegundos));
 }

@@ -22,7 +22,15 @@ public:
     void ScriptEnCurso(int posicion, const QString& nombre) override;
     void LoteEnCurso(int indice, const QString& lote) override;
     void CopiarAlPortapapeles(const QString& texto) override;
-    void MensajeDeFallo(const QString& encabezado, const QString& lote) override;
+    void MensajeDeFallo(const QString& descripcion, const QString& donde,
+                        const QString& lote) override;
+    // The listing on standard output; the refusals as a message, on standard
+    // error.
+    void MostrarComprobacion(const QString& listado, const QString& conclusion,
+                             bool empezaria) override;
+    // One line on standard output, for the log of a scheduled run.
+    void Confirmado(int scripts, int lotes, qint64 milisegundos) override;
+    static QString TextoConfirmado(int scripts, int lotes, qint64 milisegundos);
 
     static constexpr int kIntervaloLoteMs = 250;
 

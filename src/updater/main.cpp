@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -54,7 +55,7 @@ std::unique_ptr<QCoreApplication> AplicacionDeConsola(int& argc, char** argv) {
     return std::make_unique<QApplication>(argc, argv);
 }
 
-int EnConsola(int& argc, char** argv) {
+int EnConsola(int& argc, char** argv, Actualizacion::Modo modo) {
     const auto app = AplicacionDeConsola(argc, argv);
     PantallaConsola::InstalarInterrupcion();
     PantallaConsola pantalla(QStringLiteral("dbpatch"));
@@ -63,16 +64,22 @@ int EnConsola(int& argc, char** argv) {
     Actualizacion actualizacion(fabrica, pantalla, vista, CarpetaPrograma());
     int estado = 0;
     Eventos::Proteger(pantalla, [&] {
-        if (!actualizacion.Arrancar(LineaDeComandos(QCoreApplication::arguments())))
+        if (!actualizacion.Arrancar(LineaDeComandos(QCoreApplication::arguments()), modo))
             return;
-        estado = actualizacion.Ejecutar() ? pantalla.EstadoSalida() : 1;
+        if (modo == Actualizacion::Modo::Comprobar) {
+            estado = actualizacion.Comprobar();
+            return;
+        }
+        estado = actualizacion.Ejecutar();
+        if (estado == EstadoSalida::Terminado)
+            estado = pantalla.EstadoSalida();
     });
     const int final = EstadoFinal(estado);
     pantalla.AvisarInterrupcion(final, QStringLiteral("la ejecución se revirtió."));
     return final;
 }
 
-int EnVentana(int& argc, char** argv) {
+int EnVentana(int& argc, char** argv, Actualizacion::Modo modo) {
     QApplication app(argc, argv);
     FabricaPlugins fabrica = Fabrica();
     Actualizador ventana(fabrica, CarpetaPrograma());
@@ -80,11 +87,13 @@ int EnVentana(int& argc, char** argv) {
                      [](int estado) { Eventos::Terminar(estado); });
     bool seguir = false;
     const bool normal = Eventos::Proteger(ventana, [&] {
-        seguir = ventana.Arrancar(LineaDeComandos(QCoreApplication::arguments()));
+        seguir = ventana.Arrancar(LineaDeComandos(QCoreApplication::arguments()), modo);
     });
     if (!normal || !seguir)
         return EstadoFinal(0);
     ventana.show();
+    if (modo == Actualizacion::Modo::Comprobar)
+        QTimer::singleShot(0, &ventana, &Actualizador::Comprobar);
     return EstadoFinal(app.exec());
 }
 
@@ -99,10 +108,13 @@ int main(int argc, char** argv) {
     if (respuesta >= 0)
         return respuesta;
     ArchivoBroker::Indicar(lectura.Valores(QStringLiteral("--broker")).value(0));
+    const Actualizacion::Modo modo = lectura.Tiene(QStringLiteral("--comprobar"))
+                                         ? Actualizacion::Modo::Comprobar
+                                         : Actualizacion::Modo::Ejecutar;
     if (lectura.Tiene(QStringLiteral("--consola")))
-        return EnConsola(argc, argv);
+        return EnConsola(argc, argv, modo);
     const int sinPantalla = Opciones::AtenderSinPantalla(QStringLiteral("dbpatch"));
     if (sinPantalla >= 0)
         return sinPantalla;
-    return EnVentana(argc, argv);
+    return EnVentana(argc, argv, modo);
 }

@@ -39,6 +39,12 @@ QStringList ProgramaInstalado::Filas() {
     return carpeta.Consultar(QStringLiteral("SELECT script, n FROM T ORDER BY rowid"));
 }
 
+std::unique_ptr<BaseSqlite> ProgramaInstalado::Bloquear() const {
+    auto otro = BaseSqlite::Abrir(QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")));
+    otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    return otro;
+}
+
 QByteArray Insertar(const QString& script, int n) {
     return QStringLiteral("INSERT INTO T VALUES ('%1', %2);\r\nGO\r\n")
         .arg(script)

@@ -2,6 +2,8 @@
 
 #include "support/CarpetaPrueba.h"
 
+#include "services/BaseSqlite.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -20,6 +22,9 @@ public:
     }
     // The rows of T as "script|n", in insertion order.
     QStringList Filas();
+    // Another process's connection holding the main database's write lock
+    // until it is rolled back.
+    std::unique_ptr<BaseSqlite> Bloquear() const;
 };
 
 // A batch that inserts one row into T, followed by its separator line.

@@ -36,9 +36,18 @@ public:
     }
 
     // The message as the window shows it, through the screen.
-    void MensajeDeFallo(const QString& encabezado, const QString& lote) override {
-        m_pantalla.Mensaje(encabezado + lote, Pantalla::Icono::Critico,
+    void MensajeDeFallo(const QString& descripcion, const QString& donde,
+                        const QString& lote) override {
+        m_pantalla.Mensaje(descripcion + donde + lote, Pantalla::Icono::Critico,
                            QStringLiteral("¡Atencion!"));
+    }
+    void MostrarComprobacion(const QString& listado, const QString& conclusion,
+                             bool empezaria) override {
+        Anotar(QStringLiteral("comprobacion %1:").arg(empezaria ? "empezaria" : "rehusada") +
+               listado + QStringLiteral("|") + conclusion);
+    }
+    void Confirmado(int scripts, int lotes, qint64) override {
+        Anotar(QStringLiteral("confirmado:%1 scripts, %2 lotes").arg(scripts).arg(lotes));
     }
 
     const QStringList& Registro() const { return m_registro; }

@@ -141,6 +141,9 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
              c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("otra.db"));
          },
          QStringLiteral("error '53' en tiempo de ejecución:\n\nNo existe la base de datos"), 3},
+        {"sin Base en el archivo del broker",
+         [](CarpetaPrueba& c) { c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral(" ")); },
+         QStringLiteral("error '5' en tiempo de ejecución:\n\nLa entidad NCM no indica Base"), 1},
     };
     for (const auto& caso : casos) {
         ProgramaInstalado p;
@@ -214,9 +217,7 @@ TEST(Consola, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
         SCOPED_TRACE(caso.senal);
         ProgramaInstalado p;
         p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
-        const auto otro =
-            BaseSqlite::Abrir(QDir(p.carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")));
-        otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+        const auto otro = p.Bloquear();
 
         QProcess proceso;
         proceso.setProcessEnvironment(p.Entorno());
@@ -241,6 +242,37 @@ TEST(Consola, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
         p.carpeta.EjecutarEnBase(QStringLiteral("INSERT INTO T VALUES ('despues', 0);"));
         EXPECT_EQ(p.Filas(), QStringList{"despues|0"});
     }
+}
+
+// A lock held by another process past the engine's wait (5 s): nothing applied,
+// the clear message, and 3, so that a scheduler tries again later. The dry run
+// connects to nothing: it answers at once, lock or no database at all.
+TEST(Consola, UnBloqueoMasAllaDeLaEsperaTerminaConEstado3YComprobarNoLoEspera) {
+    ProgramaInstalado p;
+    p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+    const auto otro = p.Bloquear();
+    QElapsedTimer reloj;
+    reloj.start();
+    const auto prueba = p.carpeta.Ejecutar(
+        QStringLiteral("dbpatch"), {QStringLiteral("--consola"), QStringLiteral("--comprobar")});
+    EXPECT_LT(reloj.elapsed(), 4000);
+    EXPECT_EQ(prueba.estado, 0) << prueba.errores.toStdString();
+    const auto r = p.Consola();
+    otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(r.estado, 3) << r.errores.toStdString();
+    EXPECT_EQ(r.errores, QStringLiteral("[¡Atencion!] La base de datos principal está bloqueada "
+                                        "por otro proceso: la actualización no empezó; vuelva a "
+                                        "ejecutarla más tarde.\n\n(Error 5: database is "
+                                        "locked)\n\nNo se ejecutó ningún script; la base de "
+                                        "datos no se modificó.\n"));
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("confirmada"))) << r.salida.toStdString();
+    EXPECT_TRUE(p.Filas().isEmpty());
+
+    p.carpeta.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("otra.db"));
+    const auto sinBase = p.carpeta.Ejecutar(
+        QStringLiteral("dbpatch"), {QStringLiteral("--consola"), QStringLiteral("--comprobar")});
+    EXPECT_EQ(sinBase.estado, 0) << sinBase.errores.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(p.carpeta.Kelvane() + QStringLiteral("/otra.db")));
 }
 
 TEST(Consola, UnScriptConCommitSeRehusaYNadaSeAplica) {
@@ -275,19 +307,148 @@ TEST(Consola, NombresConBytesNoValidosOControlesSeEjecutanYSeMuestranEscapados) 
     EXPECT_EQ(p.Filas(), (QStringList{"6|1", "10|1"}));
 }
 
-TEST(Consola, UnaNotaNombraLasLineasQueNoSeEjecutaron) {
-    ProgramaInstalado p;
-    p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), "INSERT INTO T VALUES ('a', 1);\r\n");
-    p.carpeta.EscribirArchivo(QStringLiteral("b.sql"),
-                              Insertar(QStringLiteral("b"), 1) +
-                                  "INSERT INTO T VALUES ('b', 2);\r\n\r\nSELECT 1;\r\n");
-    const auto r = p.Consola();
-    EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
-    EXPECT_EQ(r.errores, QStringLiteral("[dbpatch] El script a.sql no tiene ninguna línea GO; 1 "
-                                        "línea no vacía no se ejecutó.\n"
-                                        "[dbpatch] El script b.sql tiene texto después de su "
-                                        "última línea GO; 2 líneas no vacías no se ejecutaron.\n"));
-    EXPECT_EQ(p.Filas(), QStringList{"b|1"});
+namespace {
+
+// The main database's folder as a run found it: every file (the database, its
+// journal), with its size and modification time.
+QStringList EstadoDeLaBase(const QString& carpeta) {
+    QStringList estado;
+    for (const QFileInfo& info : QDir(carpeta).entryInfoList(QDir::Files, QDir::Name))
+        estado << QStringLiteral("%1 %2 %3")
+                      .arg(info.fileName(), QString::number(info.size()),
+                           info.lastModified().toString(Qt::ISODateWithMs));
+    return estado;
+}
+
+// Standard output without the time at the start of each line (a log's).
+QString SinHoras(QString salida) {
+    static const QRegularExpression hora(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "),
+                                         QRegularExpression::MultilineOption);
+    return salida.remove(hora);
+}
+
+QByteArray Contenido(const QString& ruta) {
+    QFile archivo(ruta);
+    EXPECT_TRUE(archivo.open(QIODevice::ReadOnly)) << ruta.toStdString();
+    return archivo.readAll();
+}
+
+} // namespace
+
+// Every line end, and text that a separator line does not follow. The dry run
+// (--comprobar) gives each the run's verdict and leaves the database as it was;
+// the run then does what the verdict said.
+TEST(Consola, LineasGoYTextoQueNoSeEjecutariaConYSinComprobar) {
+    const QString rehusada = QStringLiteral(
+        "falta una línea GO después de la última sentencia: lo que sigue a la última línea GO "
+        "de un script, o un script sin ninguna, no se ejecutaría. No se ejecutó ningún script; "
+        "la base de datos no se modificó.\nScript: a.sql - ");
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+        int estado;
+        QStringList filas;
+        QString listado; // what the dry run lists on standard output
+        QString mensaje; // the run: standard output for 0, the message for 1
+    } casos[] = {
+        {"CR LF",
+         "INSERT INTO T VALUES ('x', 1);\r\nGO\r\nINSERT INTO T VALUES ('x', 2);\r\ngo\r\n",
+         0,
+         {"x|1", "x|2"},
+         "a.sql: 2 lotes\n  lote 0: INSERT INTO T VALUES ('x', 1);\n"
+         "  lote 1: INSERT INTO T VALUES ('x', 2);\n",
+         "Actualización confirmada: 1 script y 2 lotes aplicados en "},
+        {"LF",
+         "INSERT INTO T VALUES ('x', 1);\nGO\nINSERT INTO T VALUES ('x', 2);\nGO\n",
+         0,
+         {"x|1", "x|2"},
+         "a.sql: 2 lotes\n",
+         "Actualización confirmada: 1 script y 2 lotes"},
+        {"CR",
+         "INSERT INTO T VALUES ('x', 1);\rGO\rINSERT INTO T VALUES ('x', 2);\rGo\r",
+         0,
+         {"x|1", "x|2"},
+         "a.sql: 2 lotes\n",
+         "Actualización confirmada: 1 script y 2 lotes"},
+        {"mezclados",
+         "INSERT INTO T VALUES ('x', 1);\r\nGO\nINSERT INTO T VALUES ('x', 2);\rGO\r\n"
+         "INSERT INTO T VALUES ('x', 3);\nGO",
+         0,
+         {"x|1", "x|2", "x|3"},
+         "a.sql: 3 lotes\n",
+         "Actualización confirmada: 1 script y 3 lotes"},
+        {"solo comentarios tras el ultimo GO",
+         "INSERT INTO T VALUES ('x', 1);\nGO\n-- fin\n/* nada\nmás */\n\n",
+         0,
+         {"x|1"},
+         "a.sql: 1 lote\n",
+         "Actualización confirmada: 1 script y 1 lote aplicados"},
+        {"vacio",
+         "",
+         0,
+         {},
+         "a.sql: 0 lotes\n",
+         "Actualización confirmada: 1 script y 0 lotes aplicados"},
+        {"texto tras el ultimo GO",
+         "INSERT INTO T VALUES ('x', 1);\nGO\n\nINSERT INTO T VALUES ('x', 2);\n",
+         1,
+         {},
+         "a.sql: 1 lote\n",
+         rehusada + "Línea: 4 - INSERT INTO T VALUES ('x', 2);\n"},
+        {"sin separador",
+         "-- alta\r\nINSERT INTO T VALUES ('x', 1);",
+         1,
+         {},
+         "a.sql: 0 lotes\n",
+         rehusada + "Línea: 2 - INSERT INTO T VALUES ('x', 1);\n"},
+    };
+    for (const auto& caso : casos) {
+        ProgramaInstalado p;
+        p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), caso.bytes);
+        const QString base = p.carpeta.Kelvane() + QStringLiteral("/ncm.db");
+        const QStringList antes = EstadoDeLaBase(p.carpeta.Kelvane());
+        const QByteArray contenido = Contenido(base);
+        // So that a write during the dry run would show in the modification time.
+        QThread::msleep(20);
+
+        auto prueba =
+            p.carpeta.Ejecutar(QStringLiteral("dbpatch"),
+                               {QStringLiteral("--consola"), QStringLiteral("--comprobar")});
+        prueba.salida = SinHoras(prueba.salida);
+        EXPECT_EQ(prueba.estado, caso.estado) << caso.caso << prueba.errores.toStdString();
+        EXPECT_TRUE(prueba.salida.startsWith(caso.listado))
+            << caso.caso << ": " << prueba.salida.toStdString();
+        if (caso.estado == 0) {
+            const QString lotes =
+                caso.listado.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(": "), 1);
+            EXPECT_TRUE(prueba.salida.endsWith(
+                QStringLiteral("\nLa actualización puede empezar: 1 script y %1.\n").arg(lotes)))
+                << caso.caso << ": " << prueba.salida.toStdString();
+            EXPECT_TRUE(prueba.errores.isEmpty()) << caso.caso << prueba.errores.toStdString();
+        } else {
+            EXPECT_EQ(prueba.errores, QStringLiteral("[¡Atencion!] La actualización no se "
+                                                     "aplicaría: ") +
+                                          caso.mensaje)
+                << caso.caso;
+        }
+        EXPECT_EQ(EstadoDeLaBase(p.carpeta.Kelvane()), antes) << caso.caso;
+        EXPECT_TRUE(Contenido(base) == contenido) << caso.caso;
+        EXPECT_TRUE(p.Filas().isEmpty()) << caso.caso;
+
+        const auto r = p.Consola();
+        EXPECT_EQ(r.estado, caso.estado) << caso.caso << r.errores.toStdString();
+        EXPECT_EQ(p.Filas(), caso.filas) << caso.caso;
+        if (caso.estado == 0) {
+            EXPECT_TRUE(r.salida.contains(caso.mensaje))
+                << caso.caso << ": " << r.salida.toStdString();
+            EXPECT_TRUE(r.errores.isEmpty()) << caso.caso << r.errores.toStdString();
+        } else {
+            EXPECT_EQ(r.errores,
+                      QStringLiteral("[¡Atencion!] Actualización rehusada: ") + caso.mensaje)
+                << caso.caso;
+            EXPECT_FALSE(r.salida.contains(QStringLiteral("Script:"))) << caso.caso;
+        }
+    }
 }
 
 TEST(UsoDbpatch, NombraElArchivoDelBrokerComoTariffload) {

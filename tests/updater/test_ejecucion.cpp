@@ -90,14 +90,15 @@ TEST(Actualizacion, ArranqueYEjecucionEnOrden) {
               (QStringList{"temporizador", "lista:A.sql", "lista:b.SQL", "comandos:-x \"y z\""}));
 
     u.vista.Limpiar();
-    EXPECT_TRUE(u.actualizacion.Ejecutar());
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado);
     // One yield before each batch, after its caption.
-    EXPECT_EQ(u.vista.Registro(),
-              (QStringList{"boton inactivo", "script 0:A.sql",
-                           "lote 0 tras 0 cesiones:INSERT INTO T VALUES ('A', 1);\r\n",
-                           "lote 1 tras 1 cesiones:\r\nINSERT INTO T VALUES ('A', 2);\r\n",
-                           "script 1:b.SQL",
-                           "lote 0 tras 2 cesiones:INSERT INTO T VALUES ('b', 1);\r\n"}));
+    EXPECT_EQ(
+        u.vista.Registro(),
+        (QStringList{"boton inactivo", "script 0:A.sql",
+                     "lote 0 tras 0 cesiones:INSERT INTO T VALUES ('A', 1);\r\n",
+                     "lote 1 tras 1 cesiones:\r\nINSERT INTO T VALUES ('A', 2);\r\n",
+                     "script 1:b.SQL", "lote 0 tras 2 cesiones:INSERT INTO T VALUES ('b', 1);\r\n",
+                     "confirmado:2 scripts, 3 lotes"}));
     EXPECT_EQ(u.pantalla.Cesiones(), 3);
     EXPECT_TRUE(u.pantalla.Mensajes().isEmpty());
     EXPECT_EQ(u.Filas(), (QStringList{"A|1", "A|2", "b|1"}));
@@ -127,7 +128,7 @@ TEST(Actualizacion, FalloEnElTercerLoteDelSegundoScript) {
                                   Insertar(QStringLiteral("2"), 4));
     ASSERT_TRUE(u.Arrancar());
     u.vista.Limpiar();
-    EXPECT_FALSE(u.actualizacion.Ejecutar());
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
 
     const QString lote = QStringLiteral("\r\nINSERT INTO NoExiste VALUES (1);\r\n");
     EXPECT_EQ(u.actualizacion.TextoLote(), lote);
@@ -177,7 +178,7 @@ TEST(Actualizacion, FallosQueNoSonDeUnLote) {
         caso.antes(u.carpeta);
         ASSERT_TRUE(u.Arrancar()) << caso.caso;
         caso.despues(u.carpeta);
-        EXPECT_FALSE(u.actualizacion.Ejecutar()) << caso.caso;
+        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado) << caso.caso;
         EXPECT_EQ(u.pantalla.Mensajes(), QStringList{caso.mensaje}) << caso.caso;
         EXPECT_TRUE(u.Filas().isEmpty()) << caso.caso;
     }
@@ -189,7 +190,7 @@ TEST(Actualizacion, UnScriptDe32767LotesSeConfirma) {
         QStringLiteral("x.sql"),
         QByteArray("INSERT INTO T VALUES ('x', 1);\r\nGO\r\n").repeated(32767));
     ASSERT_TRUE(u.Arrancar());
-    EXPECT_TRUE(u.actualizacion.Ejecutar());
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado);
     EXPECT_EQ(u.carpeta.Consultar(QStringLiteral("SELECT count(*) FROM T")), QStringList{"32767"});
 }
 
@@ -225,7 +226,8 @@ TEST(Actualizacion, LosLotesQueTerminanOInicianUnaTransaccionRehusanLaEjecucion)
                                   Insertar(QStringLiteral("b"), 1) + caso.lote + "GO\r\n");
         ASSERT_TRUE(u.Arrancar());
         u.vista.Limpiar();
-        EXPECT_FALSE(u.actualizacion.Ejecutar()) << caso.rechazo.toStdString();
+        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado)
+            << caso.rechazo.toStdString();
         ASSERT_EQ(u.pantalla.Mensajes().size(), 1) << caso.rechazo.toStdString();
         EXPECT_EQ(u.pantalla.Mensajes().front(),
                   QStringLiteral("Actualización rehusada: estos lotes terminan o inician una "
@@ -249,7 +251,7 @@ TEST(Actualizacion, TransaccionEnLiteralesComentariosDisparadoresYCaseSeEjecuta)
         "  INSERT INTO T VALUES ('disparador', 20);\r\nEND;\r\nGO\r\n"
         "INSERT INTO T SELECT CASE WHEN 1 THEN 'case' END, 2;\r\nGO\r\n");
     ASSERT_TRUE(u.Arrancar());
-    EXPECT_TRUE(u.actualizacion.Ejecutar())
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado)
         << u.pantalla.Mensajes().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(u.Filas(), (QStringList{"commit; END|1", "case|2", "disparador|20"}));
 }
@@ -277,7 +279,7 @@ TEST(Actualizacion, LaReversionOcurreAntesDelMensaje) {
             sondeo = e.Descripcion();
         }
     };
-    EXPECT_FALSE(u.actualizacion.Ejecutar());
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
     EXPECT_EQ(sondeo, QStringLiteral("0")); // free, and the row of batch 0 already undone
     EXPECT_EQ(u.carpeta.Consultar(QStringLiteral("SELECT count(*) FROM T")), QStringList{"0"});
 }
@@ -309,29 +311,128 @@ TEST(Actualizacion, LaMismaFilaDesdeCadaCodificacion) {
         Updater u;
         u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), caso.bytes);
         ASSERT_TRUE(u.Arrancar());
-        EXPECT_TRUE(u.actualizacion.Ejecutar()) << caso.caso;
+        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado) << caso.caso;
         EXPECT_EQ(u.Filas(), QStringList{texto + QStringLiteral("|1")}) << caso.caso;
     }
 }
 
-TEST(Actualizacion, UnScriptQueNoEjecutaSusUltimasLineasLoDice) {
+// Before the transaction: every kind of refusal named in one message, and
+// nothing run.
+TEST(Actualizacion, LoQueNoSeEjecutariaRehusaLaEjecucion) {
     Updater u;
     u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), "INSERT INTO T VALUES ('a', 1);\r\n\r\n"
                                                        "INSERT INTO T VALUES ('a', 2);\r\n");
-    u.carpeta.EscribirArchivo(QStringLiteral("b.sql"),
-                              Insertar(QStringLiteral("b"), 1) +
-                                  "INSERT INTO T VALUES ('b', 2);\r\n  \r\n");
-    u.carpeta.EscribirArchivo(QStringLiteral("c.sql"), Insertar(QStringLiteral("c"), 1) + "\r\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("b.sql"), Insertar(QStringLiteral("b"), 1) + "\n  \n" +
+                                                           QByteArray(300, 'x') + "\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("c.sql"),
+                              Insertar(QStringLiteral("c"), 1) + "-- fin\r\n/* nada\r\nmas */\r\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("d.sql"), "\xEF\xBB\xBF" +
+                                                           Insertar(QStringLiteral("d"), 1) +
+                                                           "SELECT '\xFF';\r\nGO\r\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("e.sql"), "COMMIT;\r\nGO\r\nSELECT 1;");
     ASSERT_TRUE(u.Arrancar());
     u.vista.Limpiar();
-    EXPECT_TRUE(u.actualizacion.Ejecutar());
-    EXPECT_EQ(u.pantalla.Notas(),
-              (QStringList{"El script a.sql no tiene ninguna línea GO; 2 líneas no vacías no se "
-                           "ejecutaron.",
-                           "El script b.sql tiene texto después de su última línea GO; 1 línea no "
-                           "vacía no se ejecutó."}));
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
+    EXPECT_EQ(u.pantalla.Mensajes(),
+              QStringList{
+                  QStringLiteral("Actualización rehusada: estos scripts tienen texto que no es "
+                                 "válido en la codificación que indica su marca de orden de bytes "
+                                 "(UTF-8 o UTF-16). No se ejecutó ningún script; la base de datos "
+                                 "no se modificó.\n"
+                                 "Script: d.sql - Línea: 3\n"
+                                 "Falta una línea GO después de la última sentencia: lo que sigue "
+                                 "a la última línea GO de un script, o un script sin ninguna, no "
+                                 "se ejecutaría.\n"
+                                 "Script: a.sql - Línea: 1 - INSERT INTO T VALUES ('a', 1);\n"
+                                 "Script: b.sql - Línea: 5 - ") +
+                  QString(100, QLatin1Char('x')) +
+                  QStringLiteral("…\n"
+                                 "Script: e.sql - Línea: 3 - SELECT 1;\n"
+                                 "Estos lotes terminan o inician una transacción, lo que "
+                                 "confirmaría o revertiría por su cuenta parte de la "
+                                 "actualización.\n"
+                                 "Script: e.sql - Lote: 0 - Línea del lote: 1 - COMMIT")});
+    EXPECT_EQ(u.pantalla.Llamadas().back().icono, Pantalla::Icono::Critico);
+    EXPECT_EQ(u.pantalla.Llamadas().back().titulo, QStringLiteral("¡Atencion!"));
+    // Nothing ran: no script shown, no batch sent.
+    EXPECT_EQ(u.vista.Registro(), QStringList{"boton inactivo"});
+    EXPECT_TRUE(u.Filas().isEmpty());
+}
+
+// The dry run: every refusal of the run, and what would make it fail on its
+// way, with the listing; nothing sent to the database.
+TEST(Actualizacion, LaComprobacionNombraTodoLoQueLaDetendria) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1) +
+                                                           "\r\n\r\n  -- dos\r\n" +
+                                                           Insertar(QStringLiteral("a"), 2));
+    u.carpeta.EscribirArchivo(QStringLiteral("b.sql"), Insertar(QStringLiteral("b"), 1));
+    u.carpeta.EscribirArchivo(QStringLiteral("c.sql"),
+                              QByteArray("SELECT 1;\r\nGO\r\n").repeated(32768));
+    u.carpeta.EscribirArchivo(QStringLiteral("d.sql"), "\xEF\xBB\xBFSELECT '\xFF';\r\nGO\r\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("e.sql"), "ROLLBACK;\r\nGO\r\nSELECT 2;\r\n");
+    ASSERT_TRUE(
+        u.actualizacion.Arrancar(QStringLiteral("--comprobar"), Actualizacion::Modo::Comprobar));
+    EXPECT_EQ(u.vista.Registro(),
+              (QStringList{"boton inactivo", "lista:a.sql", "lista:b.sql", "lista:c.sql",
+                           "lista:d.sql", "lista:e.sql", "comandos:--comprobar"}));
+    QFile::remove(u.carpeta.Ruta(QStringLiteral("b.sql")));
+    u.vista.Limpiar();
+    EXPECT_EQ(u.actualizacion.Comprobar(), EstadoSalida::NoControlado);
+    ASSERT_EQ(u.vista.Registro().size(), 1);
+    const QString visto = u.vista.Registro().front();
+    EXPECT_TRUE(visto.startsWith(QStringLiteral("comprobacion rehusada:"
+                                                "a.sql: 2 lotes\n"
+                                                "  lote 0: INSERT INTO T VALUES ('a', 1);\n"
+                                                "  lote 1: -- dos\n"
+                                                "b.sql: no se puede leer (No se encontró el "
+                                                "archivo)\n"
+                                                "c.sql: 32768 lotes\n"
+                                                "  lote 0: SELECT 1;\n")))
+        << visto.left(300).toStdString();
+    EXPECT_TRUE(visto.endsWith(QStringLiteral(
+        "  lote 32767: SELECT 1;\n"
+        "d.sql: 1 lote\n"
+        "  lote 0: SELECT '\uFFFD';\n"
+        "e.sql: 1 lote\n"
+        "  lote 0: ROLLBACK;|"
+        "La actualización no se aplicaría: estos scripts tienen texto que no es válido en la "
+        "codificación que indica su marca de orden de bytes (UTF-8 o UTF-16). No se ejecutó "
+        "ningún script; la base de datos no se modificó.\n"
+        "Script: d.sql - Línea: 1\n"
+        "Estos scripts no se pueden leer.\n"
+        "Script: b.sql - No se encontró el archivo\n"
+        "Falta una línea GO después de la última sentencia: lo que sigue a la última línea GO de "
+        "un script, o un script sin ninguna, no se ejecutaría.\n"
+        "Script: e.sql - Línea: 3 - SELECT 2;\n"
+        "Estos lotes terminan o inician una transacción, lo que confirmaría o revertiría por su "
+        "cuenta parte de la actualización.\n"
+        "Script: e.sql - Lote: 0 - Línea del lote: 1 - ROLLBACK\n"
+        "Estos scripts tienen más de 32767 lotes, más de los que la ejecución puede contar: se "
+        "desbordaría en el lote 32767 y se revertiría.\n"
+        "Script: c.sql - 32768 lotes")))
+        << visto.right(1500).toStdString();
     EXPECT_TRUE(u.pantalla.Mensajes().isEmpty());
-    EXPECT_EQ(u.Filas(), (QStringList{"b|1", "c|1"}));
+    EXPECT_TRUE(u.Filas().isEmpty());
+    // No connection was taken: the run cannot start from here.
+    EXPECT_THROW(u.actualizacion.Ejecutar(), ErrorSistema);
+}
+
+TEST(Actualizacion, UnBloqueoMasAllaDeLaEsperaTerminaConEstado3) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+    ASSERT_TRUE(u.Arrancar());
+    const auto otro = u.programa.Bloquear();
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::BaseNoDisponible);
+    otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(u.pantalla.Mensajes(),
+              QStringList{QStringLiteral(
+                  "La base de datos principal está bloqueada por otro proceso: la actualización "
+                  "no empezó; vuelva a ejecutarla más tarde.\r\n\r\n(Error 5: database is "
+                  "locked)\r\n\r\nNo se ejecutó ningún script; la base de datos no se "
+                  "modificó.")});
+    EXPECT_EQ(u.pantalla.Llamadas().back().icono, Pantalla::Icono::Critico);
+    EXPECT_TRUE(u.Filas().isEmpty());
 }
 
 namespace {
@@ -346,7 +447,7 @@ struct EnSqlServer {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    bool Ejecutar() {
+    int Ejecutar() {
         EjecucionScripts ejecucion(conexion, pantalla, vista, dir.path(),
                                    EjecucionScripts::Dialecto::SqlServer);
         return ejecucion.Ejecutar(nombres);
@@ -367,7 +468,7 @@ TEST(EjecucionSqlServer, BloquesPermitidosYTransaccionesRehusadas) {
     {
         EnSqlServer s({QStringLiteral("a.sql")});
         s.Escribir(QStringLiteral("a.sql"), bloque);
-        EXPECT_TRUE(s.Ejecutar());
+        EXPECT_EQ(s.Ejecutar(), EstadoSalida::Terminado);
         EXPECT_EQ(s.conexion.Registro(),
                   (QStringList{"BEGIN", QString::fromLatin1(bloque.chopped(4)), "COMMIT"}));
     }
@@ -375,7 +476,7 @@ TEST(EjecucionSqlServer, BloquesPermitidosYTransaccionesRehusadas) {
         EnSqlServer s({QStringLiteral("a.sql"), QStringLiteral("b.sql")});
         s.Escribir(QStringLiteral("a.sql"), bloque);
         s.Escribir(QStringLiteral("b.sql"), "UPDATE T SET n = 2\r\nGO\r\nBEGIN TRAN\r\nGO\r\n");
-        EXPECT_FALSE(s.Ejecutar());
+        EXPECT_EQ(s.Ejecutar(), EstadoSalida::NoControlado);
         // Refused before the transaction: nothing sent at all.
         EXPECT_TRUE(s.conexion.Registro().isEmpty())
             << s.conexion.Registro().join(QLatin1Char('|')).toStdString();
@@ -391,7 +492,7 @@ TEST(EjecucionSqlServer, UnFalloRevierteAntesDelMensaje) {
     s.Escribir(QStringLiteral("a.sql"),
                "INSERT INTO T VALUES (1)\r\nGO\r\nINSERT INTO X VALUES (2)\r\nGO\r\n");
     s.conexion.FallarSiContiene(QStringLiteral("INTO X"));
-    EXPECT_FALSE(s.Ejecutar());
+    EXPECT_EQ(s.Ejecutar(), EstadoSalida::NoControlado);
     EXPECT_EQ(s.registroAlMostrar, (QStringList{"BEGIN", "INSERT INTO T VALUES (1)\r\n",
                                                 "\r\nINSERT INTO X VALUES (2)\r\n", "ROLLBACK"}));
     EXPECT_EQ(s.conexion.Registro(), s.registroAlMostrar);
@@ -404,7 +505,7 @@ TEST(EjecucionSqlServer, UnaTransaccionTerminadaDentroDeUnLoteDetieneLaEjecucion
                                         "INSERT INTO T VALUES (3)\r\nGO\r\n");
     s.Escribir(QStringLiteral("c.sql"), "INSERT INTO T VALUES (4)\r\nGO\r\n");
     s.conexion.TerminarTransaccionSiContiene(QStringLiteral("EXEC('COMMIT')"));
-    EXPECT_FALSE(s.Ejecutar());
+    EXPECT_EQ(s.Ejecutar(), EstadoSalida::NoControlado);
     // Nothing more is sent, and no commit or failure message claims otherwise.
     EXPECT_EQ(s.conexion.Sentencias(),
               (QStringList{"INSERT INTO T VALUES (1)\r\n", "INSERT INTO T VALUES (2)\r\n",
@@ -416,4 +517,37 @@ TEST(EjecucionSqlServer, UnaTransaccionTerminadaDentroDeUnLoteDetieneLaEjecucion
                   "b.sql sin que dbpatch la confirmara ni la revirtiera. Lo que ejecutaron a.sql, "
                   "b.sql (lotes 0 a 1) puede haber quedado confirmado en la base de datos y ya no "
                   "se puede revertir: revise la base de datos. No se ejecutó nada más.")});
+}
+
+// A lock held past the server's wait, when the run begins or inside a batch:
+// status 3, the clear message, everything rolled back.
+TEST(EjecucionSqlServer, UnBloqueoTerminaConEstado3) {
+    {
+        EnSqlServer s({QStringLiteral("a.sql")});
+        s.Escribir(QStringLiteral("a.sql"), "INSERT INTO T VALUES (1)\r\nGO\r\n");
+        s.conexion.FallarAlIniciar();
+        EXPECT_EQ(s.Ejecutar(), EstadoSalida::BaseNoDisponible);
+        EXPECT_TRUE(s.conexion.Sentencias().isEmpty());
+        ASSERT_EQ(s.pantalla.Mensajes().size(), 1);
+        EXPECT_TRUE(s.pantalla.Mensajes().front().startsWith(
+            QStringLiteral("La base de datos principal está bloqueada por otro proceso: la "
+                           "actualización no empezó; vuelva a ejecutarla más tarde.\r\n\r\n"
+                           "(Error 1222: Lock request time out period exceeded.)")))
+            << s.pantalla.Mensajes().front().toStdString();
+    }
+    {
+        EnSqlServer s({QStringLiteral("a.sql")});
+        s.Escribir(QStringLiteral("a.sql"),
+                   "INSERT INTO T VALUES (1)\r\nGO\r\nUPDATE X SET a = 2\r\nGO\r\n");
+        s.conexion.FallarSiContiene(QStringLiteral("UPDATE X"), 1222,
+                                    QStringLiteral("Lock request time out period exceeded."));
+        EXPECT_EQ(s.Ejecutar(), EstadoSalida::BaseNoDisponible);
+        EXPECT_EQ(s.registroAlMostrar, (QStringList{"BEGIN", "INSERT INTO T VALUES (1)\r\n",
+                                                    "\r\nUPDATE X SET a = 2\r\n", "ROLLBACK"}));
+        EXPECT_EQ(s.pantalla.Mensajes(),
+                  QStringList{QStringLiteral(
+                      "La base de datos principal está bloqueada por otro proceso (Error 1222: "
+                      "Lock request time out period exceeded.) Actualización Cancelada. Script: "
+                      "a.sql - Linea: 1\r\nUPDATE X SET a = 2\r\n")});
+    }
 }

@@ -188,46 +188,145 @@ TEST(Ventana, UnFalloMuestraElMensajeConElLoteEnElPortapapeles) {
     EXPECT_TRUE(v.p.Filas().isEmpty());
 }
 
-TEST(Ventana, UnLoteEnormeFallidoCabeEnLaPantalla) {
-    Ventana v;
-    // 2 MB in one batch: many lines, and one line far wider than any screen.
-    const QByteArray lineas = QByteArray("INSERT INTO NoExiste VALUES (1);\r\n").repeated(50000);
-    const QByteArray ancha = "SELECT '" + QByteArray(300000, 'x') + "';\r\n";
-    v.p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), lineas + ancha + "GO\r\n");
-    ASSERT_TRUE(v.ventana.Arrancar(QString()));
-    v.ventana.show();
+namespace {
 
-    struct {
-        QString texto, detalles, portapapeles;
-        QRect marco;
-    } visto;
+// What a message box showed, taken while it is open; then it is closed.
+struct CajaVista {
+    QString titulo, texto, detalles, portapapeles;
+    QMessageBox::Icon icono = QMessageBox::NoIcon;
+    QRect marco;
+};
+
+template <typename Accion> CajaVista AlMostrarse(Accion accion) {
+    CajaVista visto;
     QTimer sondeo;
     QObject::connect(&sondeo, &QTimer::timeout, [&] {
         auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!caja || !caja->isVisible())
             return;
-        visto = {caja->text(), caja->detailedText(), QGuiApplication::clipboard()->text(),
-                 caja->frameGeometry()};
+        visto = {caja->windowTitle(),  caja->text(),
+                 caja->detailedText(), QGuiApplication::clipboard()->text(),
+                 caja->icon(),         caja->frameGeometry()};
         caja->accept();
     });
     sondeo.start(10);
-    v.ventana.cmd_Actualizar()->click();
+    accion();
     sondeo.stop();
+    return visto;
+}
 
-    const QString lote = QString::fromLatin1(lineas + ancha);
-    const QString encabezado =
-        QStringLiteral("no such table: NoExiste Actualización Cancelada. Script: a.sql - Linea: 0");
-    // The details box keeps the lines, each CR LF as one line break.
-    EXPECT_TRUE(visto.detalles ==
-                QString(encabezado + lote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
-        << visto.detalles.left(200).toStdString();
-    EXPECT_TRUE(visto.portapapeles == lote) << visto.portapapeles.size();
-    EXPECT_TRUE(visto.texto.startsWith(encabezado + QStringLiteral("INSERT INTO NoExiste")));
-    EXPECT_TRUE(visto.texto.endsWith(QStringLiteral("…")));
-    EXPECT_LE(visto.texto.count(QLatin1Char('\n')), 40);
+std::string Tamano(const QRect& marco) {
     const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(pantalla.contains(visto.marco))
-        << visto.marco.width() << "x" << visto.marco.height() << " en " << pantalla.width() << "x"
-        << pantalla.height();
-    EXPECT_EQ(v.terminado, std::vector<int>{1});
+    return std::to_string(marco.width()) + "x" + std::to_string(marco.height()) + " en " +
+           std::to_string(pantalla.width()) + "x" + std::to_string(pantalla.height());
+}
+
+} // namespace
+
+// A batch of megabytes, and an engine text as long (an unclosed literal the
+// engine quotes whole): the box fits the screen, and its details, the clipboard
+// and the place of the failure keep everything.
+TEST(Ventana, UnFalloEnormeCabeEnLaPantalla) {
+    const QByteArray lineas = QByteArray("INSERT INTO NoExiste VALUES (1);\r\n").repeated(50000);
+    const QByteArray ancha = "SELECT '" + QByteArray(300000, 'x') + "';\r\n";
+    const QByteArray abierta = "SELECT '" + QByteArray(300000, 'x') + "\r\n";
+    const struct {
+        const char* caso;
+        QByteArray lote;
+        QString error;   // how the engine's text begins
+        QString empieza; // how the batch shown begins
+    } casos[] = {
+        // Many lines, and one line far wider than any screen.
+        {"un lote de 2 MB", lineas + ancha, QStringLiteral("no such table: NoExiste"),
+         QStringLiteral("INSERT INTO NoExiste")},
+        {"un literal sin cerrar", abierta, QStringLiteral("unrecognized token: \"'xxx"),
+         QStringLiteral("SELECT 'xxx")},
+    };
+    for (const auto& caso : casos) {
+        Ventana v;
+        v.p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), caso.lote + "GO\r\n");
+        ASSERT_TRUE(v.ventana.Arrancar(QString())) << caso.caso;
+        v.ventana.show();
+        const CajaVista visto = AlMostrarse([&] { v.ventana.cmd_Actualizar()->click(); });
+
+        const QString lote = QString::fromLatin1(caso.lote);
+        const QString donde = QStringLiteral(" Actualización Cancelada. Script: a.sql - Linea: 0");
+        // The details box keeps the lines, each CR LF as one line break.
+        const qsizetype finError = visto.detalles.indexOf(donde);
+        ASSERT_GT(finError, 0) << caso.caso;
+        EXPECT_TRUE(visto.detalles.startsWith(caso.error)) << caso.caso;
+        EXPECT_TRUE(visto.detalles.mid(finError) ==
+                    QString(donde + lote).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
+            << caso.caso << ": " << visto.detalles.left(200).toStdString();
+        EXPECT_TRUE(visto.portapapeles == lote) << caso.caso << visto.portapapeles.size();
+        EXPECT_TRUE(visto.texto.startsWith(caso.error)) << caso.caso;
+        EXPECT_TRUE(visto.texto.contains(donde + caso.empieza))
+            << caso.caso << ": " << visto.texto.left(400).toStdString();
+        EXPECT_TRUE(visto.texto.contains(QStringLiteral("…"))) << caso.caso;
+        EXPECT_LE(visto.texto.count(QLatin1Char('\n')), 40) << caso.caso;
+        EXPECT_LE(visto.texto.size(), 40 * 110) << caso.caso;
+        const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(pantalla.contains(visto.marco)) << caso.caso << ": " << Tamano(visto.marco);
+        EXPECT_EQ(v.terminado, std::vector<int>{1}) << caso.caso;
+    }
+}
+
+// --comprobar in the window: the listing and the verdict in one box, the
+// button never active, the database untouched; the end with the verdict's
+// status.
+TEST(Ventana, LaComprobacionMuestraElListadoYTermina) {
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+        int estado;
+        QMessageBox::Icon icono;
+        QString texto; // how the box's text begins
+    } casos[] = {
+        {"empezaría", Insertar(QStringLiteral("a"), 1) + Insertar(QStringLiteral("a"), 2), 0,
+         QMessageBox::Information,
+         QStringLiteral("La actualización puede empezar: 1 script y 2 lotes.\n\na.sql: 2 lotes\n"
+                        "  lote 0: INSERT INTO T VALUES ('a', 1);\n")},
+        {"rehusada", Insertar(QStringLiteral("a"), 1) + "COMMIT;\r\n", 1, QMessageBox::Critical,
+         QStringLiteral("La actualización no se aplicaría: falta una línea GO después de la "
+                        "última sentencia")},
+    };
+    for (const auto& caso : casos) {
+        Ventana v;
+        v.p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), caso.bytes);
+        ASSERT_TRUE(v.ventana.Arrancar(QString(), Actualizacion::Modo::Comprobar)) << caso.caso;
+        EXPECT_FALSE(v.ventana.Timer1()->isActive()) << caso.caso;
+        EXPECT_FALSE(v.ventana.cmd_Actualizar()->isEnabled()) << caso.caso;
+        EXPECT_EQ(v.ventana.List1()->count(), 1) << caso.caso;
+        v.ventana.show();
+        // A click that reached the button anyway starts nothing.
+        v.ventana.cmd_Actualizar_Click();
+        const CajaVista visto = AlMostrarse([&] { v.ventana.Comprobar(); });
+        EXPECT_EQ(visto.icono, caso.icono) << caso.caso;
+        EXPECT_TRUE(visto.texto.startsWith(caso.texto))
+            << caso.caso << ": " << visto.texto.toStdString();
+        EXPECT_EQ(v.terminado, std::vector<int>{caso.estado}) << caso.caso;
+        EXPECT_TRUE(v.p.Filas().isEmpty()) << caso.caso;
+    }
+}
+
+// Hundreds of scripts: the answer stays at the top of a box that fits, the
+// whole listing in its details.
+TEST(Ventana, UnaComprobacionLargaCabeEnLaPantalla) {
+    Ventana v;
+    for (int i = 0; i < 300; ++i)
+        v.p.carpeta.EscribirArchivo(QStringLiteral("s%1.sql").arg(i, 3, 10, QLatin1Char('0')),
+                                    Insertar(QStringLiteral("s"), i).repeated(3));
+    ASSERT_TRUE(v.ventana.Arrancar(QString(), Actualizacion::Modo::Comprobar));
+    v.ventana.show();
+    const CajaVista visto = AlMostrarse([&] { v.ventana.Comprobar(); });
+    EXPECT_TRUE(visto.texto.startsWith(
+        QStringLiteral("La actualización puede empezar: 300 scripts y 900 lotes.\n\n")));
+    EXPECT_TRUE(
+        visto.detalles.endsWith(QStringLiteral("s299.sql: 3 lotes\n"
+                                               "  lote 0: INSERT INTO T VALUES ('s', 299);\n"
+                                               "  lote 1: INSERT INTO T VALUES ('s', 299);\n"
+                                               "  lote 2: INSERT INTO T VALUES ('s', 299);")))
+        << visto.detalles.right(300).toStdString();
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(pantalla.contains(visto.marco)) << Tamano(visto.marco);
 }

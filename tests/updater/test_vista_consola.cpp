@@ -74,9 +74,10 @@ TEST(VistaConsola, LaLineaQueQuedaNombraElLoteQueFallo) {
             vista.ScriptEnCurso(1, QStringLiteral("b.sql"));
             vista.LoteEnCurso(0, QStringLiteral("SELECT 1\r\n"));
             vista.LoteEnCurso(1, QStringLiteral("SELECT x\r\n"));
-            vista.MensajeDeFallo(QStringLiteral("no such column: x Actualización Cancelada. "
-                                                "Script: b.sql - Linea: 1"),
-                                 QStringLiteral("SELECT x\r\n"));
+            vista.MensajeDeFallo(
+                QStringLiteral("no such column: x"),
+                QStringLiteral(" Actualización Cancelada. Script: b.sql - Linea: 1"),
+                QStringLiteral("SELECT x\r\n"));
         },
         QStringLiteral("dbpatch")));
     ASSERT_TRUE(salida.endsWith(QStringLiteral("FIN\n"))) << salida.toStdString();

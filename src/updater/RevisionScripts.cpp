@@ -1,0 +1,179 @@
+#include "RevisionScripts.h"
+
+#include "ScriptsPendientes.h"
+#include "TextoMostrado.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace RevisionScripts {
+
+namespace {
+
+// Refusal lines shown at most for each kind; the rest are counted.
+constexpr int kRechazosMostrados = 20;
+// The positions of the run are 16-bit.
+constexpr qsizetype kMaximoLotes = std::numeric_limits<qint16>::max();
+
+QByteArray LeerScript(const QByteArray& ruta) {
+    // By the path's bytes: the name may not be valid in the file system's
+    // encoding.
+    const int descriptor = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT)
+            throw Errores::ArchivoNoEncontrado();
+        throw Errores::ErrorDeAcceso();
+    }
+    QFile archivo;
+    if (!archivo.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        throw Errores::ErrorDeAcceso();
+    }
+    QByteArray bytes = archivo.readAll();
+    if (archivo.error() != QFileDevice::NoError)
+        throw Errores::ErrorES();
+    return bytes;
+}
+
+// One kind of refusal: why, in a sentence, and the scripts or batches it
+// names.
+struct Clase {
+    QString motivo;
+    QString unidad; // what the "… y N más" line counts
+    QStringList lineas;
+    int cuantos = 0;
+
+    void Agregar(const QString& linea) {
+        if (++cuantos <= kRechazosMostrados)
+            lineas << linea;
+    }
+    QString Lineas() const {
+        QStringList todas = lineas;
+        if (cuantos > kRechazosMostrados)
+            todas << QStringLiteral("… y %1 %2 más.")
+                         .arg(QString::number(cuantos - kRechazosMostrados), unidad);
+        return todas.join(QLatin1Char('\n'));
+    }
+};
+
+// A line of a script as a refusal names it: one line of a width that fits.
+QString LineaCorta(const QString& linea) {
+    return TextoMostrado::Recortar(linea, 1).texto;
+}
+
+} // namespace
+
+QVector<Leido> Leer(const QString& carpeta, const QStringList& nombres) {
+    QVector<Leido> scripts;
+    scripts.reserve(nombres.size());
+    for (const QString& nombre : nombres) {
+        Leido script;
+        script.nombre = nombre;
+        try {
+            script.cortado = Lotes::CortarScript(LeerScript(RutaDeScript(carpeta, nombre)));
+        } catch (const ErrorSistema& e) {
+            script.error = e;
+        }
+        scripts.push_back(std::move(script));
+    }
+    return scripts;
+}
+
+QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto dialecto,
+                Alcance alcance) {
+    const bool comprobacion = alcance == Alcance::Comprobacion;
+    Clase noDecodificables{QStringLiteral("estos scripts tienen texto que no es válido en la "
+                                          "codificación que indica su marca de orden de bytes "
+                                          "(UTF-8 o UTF-16)."),
+                           QStringLiteral("scripts")};
+    Clase ilegibles{QStringLiteral("estos scripts no se pueden leer."), QStringLiteral("scripts")};
+    Clase sinEjecutar{QStringLiteral("falta una línea GO después de la última sentencia: lo que "
+                                     "sigue a la última línea GO de un script, o un script sin "
+                                     "ninguna, no se ejecutaría."),
+                      QStringLiteral("scripts")};
+    Clase transacciones{QStringLiteral("estos lotes terminan o inician una transacción, lo que "
+                                       "confirmaría o revertiría por su cuenta parte de la "
+                                       "actualización."),
+                        QStringLiteral("lotes")};
+    Clase desbordados{QStringLiteral("estos scripts tienen más de 32767 lotes, más de los que la "
+                                     "ejecución puede contar: se desbordaría en el lote 32767 y "
+                                     "se revertiría."),
+                      QStringLiteral("scripts")};
+    for (const Leido& script : scripts) {
+        const QString nombre = NombreVisible(script.nombre);
+        if (script.error) {
+            if (comprobacion)
+                ilegibles.Agregar(
+                    QStringLiteral("Script: %1 - %2").arg(nombre, script.error->Descripcion()));
+            continue;
+        }
+        const Lotes::Script& cortado = script.cortado;
+        if (cortado.lineaNoDecodificable > 0)
+            noDecodificables.Agregar(
+                QStringLiteral("Script: %1 - Línea: %2")
+                    .arg(nombre, QString::number(cortado.lineaNoDecodificable)));
+        if (cortado.lineaSinEjecutar > 0)
+            sinEjecutar.Agregar(QStringLiteral("Script: %1 - Línea: %2 - %3")
+                                    .arg(nombre, QString::number(cortado.lineaSinEjecutar),
+                                         LineaCorta(cortado.textoSinEjecutar)));
+        for (qsizetype i = 0; i < cortado.lotes.size(); ++i) {
+            const auto hallazgo = SentenciasDeTransaccion::Buscar(cortado.lotes.at(i), dialecto);
+            if (hallazgo)
+                transacciones.Agregar(QStringLiteral("Script: %1 - Lote: %2 - Línea del lote: %3 "
+                                                     "- %4")
+                                          .arg(nombre, QString::number(i),
+                                               QString::number(hallazgo->linea),
+                                               hallazgo->sentencia));
+        }
+        if (comprobacion && cortado.lotes.size() > kMaximoLotes)
+            desbordados.Agregar(QStringLiteral("Script: %1 - %2 lotes")
+                                    .arg(nombre, QString::number(cortado.lotes.size())));
+    }
+    QString texto;
+    for (const Clase* clase :
+         {&noDecodificables, &ilegibles, &sinEjecutar, &transacciones, &desbordados}) {
+        if (clase->cuantos == 0)
+            continue;
+        if (texto.isEmpty()) {
+            texto = (comprobacion ? QStringLiteral("La actualización no se aplicaría: ")
+                                  : QStringLiteral("Actualización rehusada: ")) +
+                    clase->motivo +
+                    QStringLiteral(" No se ejecutó ningún script; la base de datos no se "
+                                   "modificó.\n");
+        } else {
+            texto += QLatin1Char('\n') + clase->motivo.left(1).toUpper() + clase->motivo.mid(1) +
+                     QLatin1Char('\n');
+        }
+        texto += clase->Lineas();
+    }
+    return texto;
+}
+
+QString Listado(const QVector<Leido>& scripts) {
+    QStringList lineas;
+    for (const Leido& script : scripts) {
+        const QString nombre = NombreVisible(script.nombre);
+        if (script.error) {
+            lineas << QStringLiteral("%1: no se puede leer (%2)")
+                          .arg(nombre, script.error->Descripcion());
+            continue;
+        }
+        const QStringList& lotes = script.cortado.lotes;
+        lineas << nombre + QStringLiteral(": ") + Cuenta(int(lotes.size()), "lote", "lotes");
+        for (qsizetype i = 0; i < lotes.size(); ++i)
+            lineas << QStringLiteral("  lote %1: %2")
+                          .arg(QString::number(i), LineaCorta(Lotes::PrimeraLinea(lotes.at(i))));
+    }
+    return lineas.join(QLatin1Char('\n'));
+}
+
+QString Cuenta(int n, const char* singular, const char* plural) {
+    return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? singular : plural);
+}
+
+} // namespace RevisionScripts
