@@ -302,8 +302,8 @@ bool CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
             resultado.desenlace = ResultadoCarga::Desenlace::Revertida;
         }
         const QString motivo =
-            excedido ? QStringLiteral("Son más de las %1 que admite --max-rechazos: la carga se "
-                                      "canceló en la línea %2.")
+            excedido ? QStringLiteral("Superan el límite de --max-rechazos %1: la carga se canceló "
+                                      "en la línea %2.")
                            .arg(maxRechazos)
                            .arg(lineas)
                      : QStringLiteral("No se cargó ninguna línea: la carga se canceló.");

@@ -229,3 +229,35 @@ TEST_F(ConsolaTest, SigtermTerminaConCientoCuarentaYTresYLoDice) {
         QStringLiteral("[tariffload] Terminado por SIGTERM: la carga en curso se revirtió.\n")))
         << terminado.errores.toStdString();
 }
+
+// An input file that is not what a load needs ends the run with status 2, its
+// message on standard error, and the table of the previous complete load.
+TEST_F(ConsolaTest, UnArchivoDeEntradaMaloTerminaConDosYLaTablaComoEstaba) {
+    ASSERT_EQ(Correr().estado, 0);
+    const QString filas = QStringLiteral("select count(*) from NCM");
+    const QStringList antes = carpeta.Consultar(filas);
+    ASSERT_NE(antes, QStringList(QStringLiteral("0")));
+    const struct {
+        const char* nombre;
+        QByteArray bytes;
+        QString problema;
+    } casos[] = {
+        {"cinco líneas vacías", QByteArray("\r\n\r\n\r\n\r\n\r\n"),
+         QStringLiteral("no tiene registros: la lectura termina en la línea 1, que está vacía")},
+        {"líneas terminadas en CR solo", QByteArray("0101.21.00 100 A\r0101.29.00 100 B\r"),
+         QStringLiteral("la línea 1 contiene un retorno de carro (CR) que no la termina: sus "
+                        "finales de línea no se reconocieron (se esperan CR LF o LF)")},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        carpeta.EscribirArchivo(QStringLiteral("datos/ncm.txt"), caso.bytes);
+        const auto r = Correr();
+        EXPECT_EQ(r.estado, 2);
+        EXPECT_TRUE(r.errores.contains(
+            QStringLiteral("[tariffload] No se puede cargar el archivo de nomenclatura %1: %2.\n\n"
+                           "La tabla NCM no se modificó.\n")
+                .arg(carpeta.Programa() + QStringLiteral("/datos/ncm.txt"), caso.problema)))
+            << r.errores.toStdString();
+        EXPECT_EQ(carpeta.Consultar(filas), antes);
+    }
+}

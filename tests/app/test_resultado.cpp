@@ -104,14 +104,14 @@ TEST_F(ResultadoTest, LineasRechazadasConYSinLimite) {
          true,
          1000,
          {7, 501, 1000},
-         QStringLiteral("Son más de las 2 que admite --max-rechazos: la carga se canceló en la "
+         QStringLiteral("Superan el límite de --max-rechazos 2: la carga se canceló en la "
                         "línea 1000.\n\n")},
         // The load ends at the first refused line.
         {{QStringLiteral("--max-rechazos"), QStringLiteral("0")},
          true,
          7,
          {7},
-         QStringLiteral("Son más de las 0 que admite --max-rechazos: la carga se canceló en la "
+         QStringLiteral("Superan el límite de --max-rechazos 0: la carga se canceló en la "
                         "línea 7.\n\n")},
         {{QStringLiteral("--max-rechazos"), QStringLiteral("3")}, false, 1000, {7, 501, 1000}, {}},
         {{}, false, 1000, {7, 501, 1000}, QString()},

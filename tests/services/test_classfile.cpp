@@ -80,6 +80,14 @@ TEST_F(ArchivoTexto, ElBucleDeLecturaTerminaAlFinalOEnLaPrimeraLineaVacia) {
         {"a\rb\r\n", {"a\rb"}}, // a CR alone inside a line is a character
         {"\r\nuno\r\n", {}},
         {"", {}},
+        // A line holding only a UTF-8 byte-order mark is empty; one with text after
+        // the mark is not.
+        {"uno\r\n\xEF\xBB\xBF\r\ntres\r\n", {"uno"}},
+        {"uno\r\n\xEF\xBB\xBF", {"uno"}},
+        {"\xEF\xBB\xBF\r\nuno\r\n", {}},
+        {"uno\r\n\xEF\xBB\xBF"
+         "a\r\n",
+         {"uno", QStringLiteral("ï»¿a")}},
         // Lines longer than any buffer of the reading, and line ends at its edges.
         {QByteArray(40000, 'x') + "\r\nfin", {QString(40000, u'x'), "fin"}},
         {QByteArray(4094, 'y') + "\r\n" + QByteArray(4095, 'z') + "\r\n" + QByteArray(20000, 'w'),

@@ -475,6 +475,28 @@ TEST_F(EcoDelControlador, LosProgramasNoLaMuestranNiLaEscriben) {
     EXPECT_GT(leidos, 0);
 }
 
+// A server that refuses or does not answer may take the connection later (3);
+// a wrong password or driver will not (1). Both programs alike.
+TEST_F(EcoDelControlador, UnServidorQueNoRespondeTerminaConTres) {
+    const struct {
+        const char* estado;
+        int salida;
+    } casos[] = {{"08001", 3}, {"08S01", 3}, {"HYT00", 3}, {"28000", 1}, {"IM002", 1}};
+    for (const auto& caso : casos) {
+        EscribirBrokerOdbc(
+            carpeta, QStringLiteral("SQL"),
+            Conexion(10, 20, QStringLiteral(";ESTADO=") + QLatin1String(caso.estado)));
+        for (const char* programa : {"tariffload", "dbpatch"}) {
+            SCOPED_TRACE(std::string(programa) + " " + caso.estado);
+            const auto r = carpeta.Ejecutar(QLatin1String(programa), {QStringLiteral("--consola")});
+            EXPECT_EQ(r.estado, caso.salida) << r.errores.toStdString();
+            EXPECT_TRUE(r.errores.contains(
+                QStringLiteral("[%1] DRIVER=FALSOPRUEBAS;").arg(QLatin1String(caso.estado))))
+                << r.errores.toStdString();
+        }
+    }
+}
+
 TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
     QString falta;
     ASSERT_TRUE(EntornoOdbc::Preparar(&falta)) << falta.toStdString();

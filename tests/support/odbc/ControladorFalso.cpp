@@ -31,6 +31,8 @@ struct Manejador {
     int cuantos = 0;
     // A connection's settings.
     std::string registro, info, prepara, dbms = "Falso", falla, trancount;
+    // The SQLSTATE of a refused connection (ESTADO= of its string).
+    std::string estado = "28000";
     SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
     // A statement's prepared text, and the row of @@TRANCOUNT not yet fetched.
     std::string preparado;
@@ -144,6 +146,9 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC conexion, SQLHWND, SQLCHAR* entrada,
     }
     for (char& c : cadena)
         c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string estado = Valor(cadena, "ESTADO");
+    if (estado.size() == 5)
+        m->estado = estado;
     size_t corte = cadena.size() / 2;
     const std::string valor = Valor(cadena, "CORTE");
     if (!valor.empty())
@@ -262,7 +267,7 @@ SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT, SQLHANDLE h, SQLSMALLINT numero, SQ
     if (!m || numero < 1 || numero > m->cuantos)
         return SQL_NO_DATA;
     if (estado)
-        std::memcpy(estado, "28000", 6);
+        std::memcpy(estado, m->estado.c_str(), 6);
     if (nativo)
         *nativo = 0;
     return Copiar(m->registros[numero - 1], texto, capacidad, largo);
