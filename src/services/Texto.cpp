@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <bitset>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,7 @@ struct TablaAnsi {
     char16_t unidades[256] = {};
     bool valida = false;
     std::bitset<0x10000> representables; // the units that have a byte
+    std::vector<unsigned char> bytes;    // the byte of each unit that has one
     TablaAnsi() {
         QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
         for (int b = 0; b < 256; ++b) {
@@ -49,8 +51,11 @@ struct TablaAnsi {
                 return;
             unidades[b] = unidad.at(0).unicode();
         }
-        for (const char16_t u : unidades)
-            representables.set(u);
+        bytes.assign(0x10000, 0);
+        for (int b = 0; b < 256; ++b) {
+            representables.set(unidades[b]);
+            bytes[unidades[b]] = static_cast<unsigned char>(b);
+        }
         valida = true;
     }
 };
@@ -74,7 +79,16 @@ QString DesdeAnsi(QByteArrayView bytes) {
     return texto;
 }
 QByteArray HaciaAnsi(const QString& texto) {
-    return Codificar("windows-1252", texto);
+    // A text every unit of which has its byte is written by the table, without
+    // a converter made for it.
+    const TablaAnsi& tabla = Tabla();
+    if (!tabla.valida || PrimerNoAnsi(texto) >= 0)
+        return Codificar("windows-1252", texto);
+    QByteArray bytes(texto.size(), Qt::Uninitialized);
+    char* escrito = bytes.data();
+    for (const QChar c : texto)
+        *escrito++ = char(tabla.bytes[c.unicode()]);
+    return bytes;
 }
 qsizetype PrimerNoAnsi(QStringView texto) {
     const TablaAnsi& tabla = Tabla();

@@ -109,8 +109,11 @@ void TransaccionCarga::Confirmar() {
         m_abierta = false;
     } catch (const ErrorSistema& e) {
         Revertir();
+        // A full disk is mostly met here, when the pages reach the file.
+        const QString causa = CausaDelMotor(e);
         throw CargaInterrumpida(
-            QStringLiteral("No se pudo confirmar la carga de la tabla %1.\r\n\r\n").arg(m_tabla) +
+            QStringLiteral("No se pudo confirmar la carga de la tabla %1%2.\r\n\r\n")
+                    .arg(m_tabla, causa.isEmpty() ? QString() : QStringLiteral(": ") + causa) +
                 Detalle(e) + QStringLiteral("\r\n\r\n") + SinCambios(m_tabla),
             e);
     }

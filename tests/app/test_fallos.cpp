@@ -351,6 +351,9 @@ TEST_F(Fallos, DiscoLlenoDejaLasTablasComoEstaban) {
         const auto r = Correr();
         EXPECT_NE(r.estado, 0) << r.errores.toStdString();
         EXPECT_TRUE(r.errores.contains(QStringLiteral("full"))) << r.errores.toStdString();
+        // The cause in the operator's words, not only the engine's.
+        EXPECT_TRUE(r.errores.contains(QStringLiteral("el disco o la base de datos están llenos")))
+            << r.errores.toStdString();
         const QString base = QStringLiteral("lleno/ncm.db");
         auto bd = BaseSqlite::Abrir(carpeta.Ruta(base));
         QStringList ncm, suf;

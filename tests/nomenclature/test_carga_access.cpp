@@ -102,6 +102,37 @@ TEST(CargaNcmAccess, PosicionArancelaria) {
     }
 }
 
+// A catalogue whose code field is 11 wide: code and suffix make more than 14
+// characters, and the check character is joined with a dot as for fewer.
+TEST(CargaNcmAccess, PosicionArancelariaConUnCodigoDeOnce) {
+    EntornoCarga e(Base::Access);
+    e.EjecutarEnEstructura(
+        QStringLiteral("update files set Caracteres = 11 where id = 1 and orden = 1"));
+    const struct {
+        const char* codigo;
+        const char* sufijo;
+        const char* posicion;
+    } casos[] = {
+        {"9027.90.99X", "200", "9027.90.99X.200.U"},
+        {"9027.90.98", "200", "9027.90.98.200U"},
+        {"9027.90.97X", "20", "9027.90.97X.20U"},
+    };
+    QStringList lineas;
+    for (const auto& caso : casos) {
+        const QStringList campos = Campos(30, {{1, QString::fromLatin1(caso.codigo)},
+                                               {2, QString::fromLatin1(caso.sufijo)},
+                                               {3, QStringLiteral("U")}});
+        // The first field one character wider than the generator's.
+        lineas << campos.at(0).leftJustified(11) + LineaNcm(campos).mid(10);
+    }
+    e.Cargar(e.Archivo(lineas));
+    ASSERT_TRUE(e.pantalla.Mensajes().isEmpty()) << e.pantalla.Mensajes().join('\n').toStdString();
+    for (const auto& caso : casos)
+        EXPECT_EQ(e.Valor(QStringLiteral("select POSICION_ARANCELARIA from NCM where [001] = '%1'")
+                              .arg(QLatin1String(caso.codigo))),
+                  QString::fromLatin1(caso.posicion));
+}
+
 TEST(CargaNcmAccess, LineasCortasYLineaVaciaQueTerminaLaLectura) {
     EntornoCarga e(Base::Access);
     const QString corta = QStringLiteral("1234.56.78001ZDescripción corta");

@@ -228,6 +228,24 @@ TEST_P(RegistrosAfectados, CuentaSoloLoQueCadaSentenciaCambio) {
 INSTANTIATE_TEST_SUITE_P(Modos, RegistrosAfectados, testing::Values(true, false),
                          [](const auto& info) { return info.param ? "reusadas" : "tal_cual"; });
 
+// A number of the text keeps its kind when the cache binds it: an integer
+// stays an integer in a column of no affinity, and compares as one.
+TEST(ReusoDeSentencias, LosNumerosSeLiganComoNumeros) {
+    auto base = Base(true);
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez ? "forma reusada" : "forma nueva");
+        base->EjecutarTexto(QStringLiteral("delete from t"));
+        base->EjecutarTexto(QStringLiteral("insert into t (d) values (5)"));
+        base->EjecutarTexto(QStringLiteral("insert into t (d) values ('5')"));
+        base->EjecutarTexto(QStringLiteral("insert into t (d) values (5.5)"));
+        auto tipos = base->Consultar(QStringLiteral("select group_concat(typeof(d)) from t"));
+        ASSERT_TRUE(tipos->Paso());
+        EXPECT_EQ(tipos->Valor(0).toString(), QStringLiteral("integer,text,real"));
+        // An integer is less than any text: bound as text, 5 < 10 would be false.
+        EXPECT_EQ(base->EjecutarTexto(QStringLiteral("update t set a = 'menor' where 5 < 10")), 3);
+    }
+}
+
 TEST(ReusoDeSentencias, UnaConsultaTerminadaNoRetieneLaBase) {
     // A cached statement left open would keep its read transaction and block
     // another connection's commit in rollback-journal mode.

@@ -445,6 +445,32 @@ TEST_F(EcoDelControlador, NingunaCorridaDejaVerCuatroCaracteresDeLaClave) {
     }
 }
 
+// A password shorter than the runs looked for is masked whole wherever the
+// driver echoes it, not only after PWD=.
+TEST_F(EcoDelControlador, UnaClaveCortaSeOcultaEntera) {
+    for (const char* corta : {"Z9q", "7w"}) {
+        SCOPED_TRACE(corta);
+        const QString clave = QString::fromLatin1(corta);
+        qputenv("PRUEBA_CLAVE_ECO", clave.toUtf8());
+        EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"),
+                           Conexion(0, 999).replace(QStringLiteral("Server="),
+                                                    QStringLiteral("Server=db-%1-").arg(clave)),
+                           QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_ECO\r\n"));
+        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
+        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+        broker->LoadParameters();
+        try {
+            broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+            ADD_FAILURE();
+        } catch (const ErrorSistema& e) {
+            EXPECT_TRUE(e.Descripcion().contains(QStringLiteral(";SERVER=DB-****-;UID=CARGA;")))
+                << e.what();
+            EXPECT_FALSE(e.Descripcion().contains(clave, Qt::CaseInsensitive)) << e.what();
+        }
+    }
+}
+
 TEST_F(EcoDelControlador, LosProgramasNoLaMuestranNiLaEscriben) {
     EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"), Conexion(100, 156),
                        QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_ECO\r\n"));

@@ -47,6 +47,21 @@ TEST(TransaccionCargaSqlServer, ComoTerminaCadaCarga) {
          [](ConexionGrabadora& g) { g.FallarAlIniciar(); }, Fin::Revierte,
          QStringLiteral("La base de datos principal está bloqueada por otro proceso: la carga de "
                         "la tabla SUFIDOS no empezó.")},
+        // A full log names its cause; another failure only the engine's text.
+        {"ncm: la confirmación falla", Carga::Ncm,
+         [](ConexionGrabadora& g) { g.FallarAlConfirmar(); }, Fin::Revierte,
+         QStringLiteral("No se pudo confirmar la carga de la tabla NCM: el disco o la base de "
+                        "datos están llenos.\r\n\r\n(Error 9002: The transaction log for "
+                        "database 'tarifas' is full)\r\n\r\nLa tabla NCM no se modificó.")},
+        {"sufijos: la confirmación falla", Carga::Suf,
+         [](ConexionGrabadora& g) {
+             g.FallarAlConfirmar(3930, QStringLiteral("The current transaction cannot be "
+                                                      "committed"));
+         },
+         Fin::Revierte,
+         QStringLiteral("No se pudo confirmar la carga de la tabla SUFIDOS.\r\n\r\n(Error 3930: "
+                        "The current transaction cannot be committed)\r\n\r\nLa tabla SUFIDOS "
+                        "no se modificó.")},
         {"ncm: el vaciado falla", Carga::Ncm,
          [](ConexionGrabadora& g) { g.FallarSiContiene(QStringLiteral("DELETE FROM NCM")); },
          Fin::Revierte, QStringLiteral("No se pudo vaciar la tabla NCM")},

@@ -51,6 +51,12 @@ void ConexionGrabadora::IniciarTransaccion() {
 }
 
 void ConexionGrabadora::ConfirmarTransaccion() {
+    if (m_fallarAlConfirmar) {
+        // The server keeps the transaction open after a refused commit.
+        m_registro << QStringLiteral("COMMIT (falla)");
+        throw ErrorSistema(m_falloConfirmacion.numero, m_falloConfirmacion.descripcion,
+                           QStringLiteral("Microsoft OLE DB Provider"));
+    }
     m_registro << QStringLiteral("COMMIT");
     m_enTransaccion = false;
 }
@@ -67,6 +73,11 @@ void ConexionGrabadora::RevertirSiContiene(const QString& texto, long numero, QS
 void ConexionGrabadora::FallarAlIniciar(long numero, QString descripcion) {
     m_fallarAlIniciar = true;
     m_falloInicio = {0, QString(), numero, std::move(descripcion)};
+}
+
+void ConexionGrabadora::FallarAlConfirmar(long numero, QString descripcion) {
+    m_fallarAlConfirmar = true;
+    m_falloConfirmacion = {0, QString(), numero, std::move(descripcion)};
 }
 
 void ConexionGrabadora::Ejecutar() {

@@ -55,6 +55,11 @@ public:
     void FallarAlIniciar(long numero = 1222,
                          QString descripcion = QStringLiteral("Lock request time out period "
                                                               "exceeded."));
+    // ConfirmarTransaccion raises the error and leaves the transaction open
+    // (the log is full); the registry shows "COMMIT (falla)".
+    void FallarAlConfirmar(long numero = 9002,
+                           QString descripcion = QStringLiteral("The transaction log for "
+                                                                "database 'tarifas' is full"));
     // A query containing the text answers these rows (none: crearrs false).
     void ResponderConsulta(const QString& contiene, Filas filas);
     // A query containing the text raises an error.
@@ -86,4 +91,6 @@ private:
     QStringList m_terminaTransaccion;
     bool m_fallarAlIniciar = false;
     Regla m_falloInicio;
+    bool m_fallarAlConfirmar = false;
+    Regla m_falloConfirmacion;
 };

@@ -248,12 +248,14 @@ TEST(Actualizacion, TransaccionEnLiteralesComentariosDisparadoresYCaseSeEjecuta)
         QStringLiteral("a.sql"),
         "INSERT INTO T VALUES ('commit; END', 1); -- COMMIT\r\nGO\r\n"
         "/* ROLLBACK; */ CREATE TRIGGER tr AFTER INSERT ON T WHEN new.n = 2 BEGIN\r\n"
+        "  UPDATE T SET n = CASE WHEN n = 1 THEN 10 ELSE n END;\r\n"
         "  INSERT INTO T VALUES ('disparador', 20);\r\nEND;\r\nGO\r\n"
         "INSERT INTO T SELECT CASE WHEN 1 THEN 'case' END, 2;\r\nGO\r\n");
     ASSERT_TRUE(u.Arrancar());
     EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado)
         << u.pantalla.Mensajes().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(u.Filas(), (QStringList{"commit; END|1", "case|2", "disparador|20"}));
+    // The CASE ... END; inside the trigger's body did not end the trigger.
+    EXPECT_EQ(u.Filas(), (QStringList{"commit; END|10", "case|2", "disparador|20"}));
 }
 
 TEST(Actualizacion, LaReversionOcurreAntesDelMensaje) {
