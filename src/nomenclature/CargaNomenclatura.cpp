@@ -95,6 +95,31 @@ void ValoresDeLinea(const QString& linea, const QVector<int>& anchos,
         fila.valores << QStringView(posicion);
 }
 
+// The same from the line's bytes, straight into UTF-8.
+void ValoresDeLineaUtf8(QByteArrayView linea, bool utf8, const QVector<int>& anchos,
+                        LecturaAnticipada::Fila& fila) {
+    Estructuras::CortarLineaUtf8(linea, utf8, anchos, Estructuras::Recorte::TodosRecortados,
+                                 fila.textoUtf8, fila.piezas);
+    QByteArray& posicion = fila.extraUtf8;
+    posicion.resize(0); // its room stays
+    qsizetype unidades = 0;
+    for (int k = 1; k <= 3 && k <= fila.piezas.size(); ++k) {
+        const QByteArrayView pieza = fila.piezas.at(k - 1);
+        if (unidades == 14) {
+            posicion += pieza;
+            break;
+        }
+        if (!posicion.isEmpty()) {
+            posicion += '.';
+            ++unidades;
+        }
+        posicion += pieza;
+        unidades += Estructuras::UnidadesUtf16(pieza);
+    }
+    if (anchos.size() > 1)
+        fila.piezas << QByteArrayView(posicion);
+}
+
 } // namespace
 
 CargaNomenclatura::CargaNomenclatura(Global& global, Pantalla& pantalla)
@@ -414,20 +439,29 @@ qint64 CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
     bool fechaMostrada = false;
     int contador = 1;
     QString lote;
-    // The lines are read and cut ahead, while the rows before them are sent.
-    LecturaAnticipada lectura(archivo,
-                              [&anchos](const QString& linea, LecturaAnticipada::Fila& fila) {
-                                  ValoresDeLinea(linea, anchos, fila);
-                              });
-    while (const LecturaAnticipada::Fila* fila = lectura.Siguiente()) {
+    // The lines are read and cut ahead, while the rows before them are sent;
+    // into UTF-8 for an engine that takes it, never through UTF-16.
+    const bool enUtf8 = !sqlServer && Conexion().FilasEnUtf8();
+    const bool utf8 = archivo.LeeUtf8();
+    std::unique_ptr<LecturaAnticipada> lectura =
+        enUtf8 ? std::make_unique<LecturaAnticipada>(
+                     archivo,
+                     [&anchos, utf8](QByteArrayView linea, LecturaAnticipada::Fila& fila) {
+                         ValoresDeLineaUtf8(linea, utf8, anchos, fila);
+                     })
+               : std::make_unique<LecturaAnticipada>(
+                     archivo, [&anchos](const QString& linea, LecturaAnticipada::Fila& fila) {
+                         ValoresDeLinea(linea, anchos, fila);
+                     });
+    while (const LecturaAnticipada::Fila* fila = lectura->Siguiente()) {
         m_pantalla.Avance(contador, fila->bytesLeidos, archivo.Tamano());
         if (conFecha && !fechaMostrada) {
             fechaMostrada = true;
-            m_pantalla.FechaNcm(fila->valores.at(kCampoFecha - 1).toString());
+            m_pantalla.FechaNcm(enUtf8 ? QString::fromUtf8(fila->piezas.at(kCampoFecha - 1))
+                                       : fila->valores.at(kCampoFecha - 1).toString());
             m_pantalla.Ceder();
         }
-        for (int k = 1; k < anchos.size(); ++k)
-            m_pantalla.Ceder();
+        m_pantalla.CederVarias(int(anchos.size()) - 1);
         if (sqlServer) {
             lote += IConexion::TextoDeFila(insert, fila->valores);
             if (contador % kLineasPorLote == 0) {
@@ -438,7 +472,10 @@ qint64 CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
             ++contador;
         } else {
             // The statement of its text, its values handed over without it.
-            Conexion().InsertarFila(insert, fila->valores);
+            if (enUtf8)
+                Conexion().InsertarFilaUtf8(insert, fila->piezas);
+            else
+                Conexion().InsertarFila(insert, fila->valores);
             m_pantalla.Mensaje2(QString::number(contador));
             ++contador;
             m_pantalla.Ceder();
