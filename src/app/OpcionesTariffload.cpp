@@ -4,6 +4,7 @@
 #include "Version.h"
 
 #include "services/ArchivoBroker.h"
+#include "services/BaseLocal.h"
 
 namespace OpcionesTariffload {
 
@@ -67,7 +68,7 @@ QString Uso() {
             "  130  interrumpido (Ctrl-C)\n"
             "  143  terminado por SIGTERM, como Ctrl-C\n"
             "\n") +
-            ArchivoBroker::TextoAyuda());
+            ArchivoBroker::TextoAyuda() + QStringLiteral("\n\n") + BaseLocal::TextoAyuda());
 }
 
 } // namespace OpcionesTariffload

@@ -1,5 +1,6 @@
 #include "nomenclature/CargaNomenclatura.h"
 
+#include "services/BaseLocal.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/Componentes.h"
@@ -333,7 +334,8 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
     // The shared session is opened on every run and left open.
     linea = 190;
     ClassBase& sesion = m_global.SesionLocal(m_pantalla);
-    sesion.PathBaseD(Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb")));
+    const QString estructuras = BaseLocal::Ruta(m_global.CarpetaPrograma);
+    sesion.PathBaseD(estructuras);
     linea = 200;
     sesion.AbrirBase(0);
 
@@ -343,10 +345,9 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
     m_pantalla.Progreso(30);
     m_pantalla.Ceder();
     linea = 230;
-    const QString catalogo =
-        QStringLiteral("El catálogo de estructuras %1 no sirve para la carga "
-                       "de la nomenclatura: ")
-            .arg(Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb")));
+    const QString catalogo = QStringLiteral("El catálogo de estructuras %1 no sirve para la carga "
+                                            "de la nomenclatura: ")
+                                 .arg(estructuras);
     try {
         Estructuras::leeAnchosNcm(sesion, m_pantalla, m_global.AnchosNcm);
     } catch (const Estructuras::CatalogoInvalido& e) {

@@ -1,6 +1,7 @@
 #include "structures/Clfile.h"
 
 #include "services/ArchivoSalida.h"
+#include "services/BaseLocal.h"
 #include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
@@ -109,7 +110,7 @@ bool Clfile::InsertStruc(Llenado llenado) {
     if (!m_entrada || !m_entrada->Archivo_Estado())
         FallarSinObjeto();
     ClassBase& sesion = Sesion();
-    sesion.PathBaseD(Rutas::Unir(m_carpetaPrograma, QStringLiteral("db/estruc_files.mdb")));
+    sesion.PathBaseD(BaseLocal::Ruta(m_carpetaPrograma));
     sesion.AbrirBase(0);
     std::unique_ptr<ConjuntoLocal> filas;
     sesion.AbrirRS(filas, Estructuras::ConsultaRegistro(m_estructura), 1, 0);

@@ -2,6 +2,7 @@
 
 #include "services/ArchivoEntrada.h"
 #include "services/ArchivoRechazos.h"
+#include "services/BaseLocal.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
@@ -55,7 +56,7 @@ bool CargaSufijos::EnviarIgnorandoError(const QString& sentencia) {
 }
 
 QString CargaSufijos::RutaEstructuras() const {
-    return Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb"));
+    return BaseLocal::Ruta(m_global.CarpetaPrograma);
 }
 
 ResultadoCarga CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Salida) {

@@ -1,6 +1,9 @@
 #include "OpcionesDbpatch.h"
 
+#include "ScriptsPendientes.h"
+
 #include "services/ArchivoBroker.h"
+#include "services/Estado.h"
 
 namespace OpcionesDbpatch {
 
@@ -45,7 +48,10 @@ QString Uso() {
             "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
             "  143  terminado por SIGTERM, como Ctrl-C\n"
             "\n") +
-            ArchivoBroker::TextoAyuda());
+            ArchivoBroker::TextoAyuda() +
+            QStringLiteral("\n\nCarpeta de los scripts: %1.")
+                .arg(Estado::Carpeta().isEmpty() ? QStringLiteral("la del programa")
+                                                 : CarpetaScripts(QString())));
 }
 
 QString Version() {
