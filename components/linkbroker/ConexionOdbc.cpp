@@ -427,6 +427,8 @@ bool ConexionOdbc::PrepararFila(const QString& insercion, int parametros) {
         return false;
     }
     m_fila.sentencia = h;
+    m_fila.valores.assign(size_t(parametros), {});
+    m_fila.largos.assign(size_t(parametros), 0);
     return true;
 }
 
@@ -440,26 +442,31 @@ void ConexionOdbc::InsertarFila(const QString& insercion, const QVector<QStringV
         return;
     }
     SQLHSTMT h = m_fila.sentencia;
-    // The lengths in bytes, kept until the statement has run. An empty value
-    // is an empty text, never a null: its pointer points at something.
-    static const char16_t vacio = 0;
-    std::vector<SQLLEN> largos(size_t(valores.size()));
+    static_assert(sizeof(SQLLEN) == sizeof(qint64), "SQLLEN is 64-bit");
     for (int i = 0; i < valores.size(); ++i) {
         const QStringView v = valores.at(i);
-        largos[size_t(i)] = SQLLEN(v.size() * qsizetype(sizeof(SQLWCHAR)));
-        const void* datos = v.isEmpty() ? static_cast<const void*>(&vacio) : v.utf16();
-        if (!Bien(SQLBindParameter(h, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                   SQL_WVARCHAR, SQLULEN(qMax<qsizetype>(1, v.size())), 0,
-                                   const_cast<void*>(datos), largos[size_t(i)],
-                                   &largos[size_t(i)]))) {
-            // A driver that cannot bind gets the text, now and from then on.
-            SoltarFila();
-            m_fila.insercion = insercion;
-            m_fila.parametros = int(valores.size());
-            IConexion::InsertarFila(insercion, valores);
-            return;
+        std::vector<char16_t>& destino = m_fila.valores[size_t(i)];
+        SQLLEN* largo = reinterpret_cast<SQLLEN*>(&m_fila.largos[size_t(i)]);
+        // Bound once, to a buffer that holds the value; an empty value is an
+        // empty text, never a null.
+        if (destino.empty() || size_t(v.size()) > destino.size()) {
+            destino.assign(std::max<size_t>(size_t(v.size()), 64), u'\0');
+            if (!Bien(SQLBindParameter(h, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                       SQL_WVARCHAR, SQLULEN(destino.size()), 0, destino.data(),
+                                       SQLLEN(destino.size() * sizeof(char16_t)), largo))) {
+                // A driver that cannot bind gets the text, now and from then on.
+                SoltarFila();
+                m_fila.insercion = insercion;
+                m_fila.parametros = int(valores.size());
+                IConexion::InsertarFila(insercion, valores);
+                return;
+            }
         }
+        std::copy(v.utf16(), v.utf16() + v.size(), destino.data());
+        *largo = SQLLEN(v.size() * qsizetype(sizeof(SQLWCHAR)));
     }
+    // A statement of no result set is prepared again once it has run: nothing
+    // to close or drain.
     const SQLRETURN rc = SQLExecute(h);
     if (rc != SQL_NO_DATA && !Bien(rc)) {
         try {
@@ -469,9 +476,6 @@ void ConexionOdbc::InsertarFila(const QString& insercion, const QVector<QStringV
             throw;
         }
     }
-    while (Bien(SQLMoreResults(h))) {
-    }
-    SQLFreeStmt(h, SQL_CLOSE);
     VerApertura();
 }
 

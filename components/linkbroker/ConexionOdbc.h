@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The connection object of an entity over ODBC (SQL Server through FreeTDS or
 // Microsoft's driver; any driver the driver manager knows). Also the open
 // connection that GetAssemblyConnection hands out.
@@ -73,11 +75,15 @@ private:
     QStringList m_claves;
     QString m_sql;
     // The insertion last handed to InsertarFila, its values' count and its
-    // prepared statement (none when the driver refused it).
+    // prepared statement (none when the driver refused it), with the buffers
+    // its parameters stay bound to: a row is copied into them, and a value
+    // longer than its buffer binds a larger one.
     struct Fila {
         QString insercion;
         int parametros = -1;
         void* sentencia = nullptr;
+        std::vector<std::vector<char16_t>> valores;
+        std::vector<qint64> largos; // the drivers' SQLLEN
     } m_fila;
     Lotes m_lotes = Lotes::PorSaber;
     bool m_sqlite = false;

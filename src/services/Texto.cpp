@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <bitset>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,7 @@ struct TablaAnsi {
     char16_t unidades[256] = {};
     bool valida = false;
     std::bitset<0x10000> representables; // the units that have a byte
+    std::vector<unsigned char> bytes;    // the byte of each unit that has one
     TablaAnsi() {
         QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
         for (int b = 0; b < 256; ++b) {
@@ -49,8 +51,11 @@ struct TablaAnsi {
                 return;
             unidades[b] = unidad.at(0).unicode();
         }
-        for (const char16_t u : unidades)
-            representables.set(u);
+        bytes.assign(0x10000, 0);
+        for (int b = 0; b < 256; ++b) {
+            representables.set(unidades[b]);
+            bytes[unidades[b]] = static_cast<unsigned char>(b);
+        }
         valida = true;
     }
 };
@@ -60,6 +65,19 @@ const TablaAnsi& Tabla() {
     return tabla;
 }
 } // namespace
+
+const Utf8DeAnsi& TablaUtf8DeAnsi() {
+    static const Utf8DeAnsi tabla = [] {
+        Utf8DeAnsi t{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            char* fin = EscribirUtf8(t.bytes[b], DesdeAnsi(QByteArrayView(&c, 1)));
+            t.largo[b] = static_cast<unsigned char>(fin - t.bytes[b]);
+        }
+        return t;
+    }();
+    return tabla;
+}
 
 QString DesdeAnsi(QByteArrayView bytes) {
     const TablaAnsi& tabla = Tabla();
@@ -74,7 +92,16 @@ QString DesdeAnsi(QByteArrayView bytes) {
     return texto;
 }
 QByteArray HaciaAnsi(const QString& texto) {
-    return Codificar("windows-1252", texto);
+    // A text every unit of which has its byte is written by the table, without
+    // a converter made for it.
+    const TablaAnsi& tabla = Tabla();
+    if (!tabla.valida || PrimerNoAnsi(texto) >= 0)
+        return Codificar("windows-1252", texto);
+    QByteArray bytes(texto.size(), Qt::Uninitialized);
+    char* escrito = bytes.data();
+    for (const QChar c : texto)
+        *escrito++ = char(tabla.bytes[c.unicode()]);
+    return bytes;
 }
 qsizetype PrimerNoAnsi(QStringView texto) {
     const TablaAnsi& tabla = Tabla();
@@ -130,6 +157,48 @@ QString DesdeArchivo(const QByteArray& bytes, bool* noDecodificable) {
 
 bool HayConversor(const char* nombre) {
     return QStringDecoder(nombre).isValid() && QStringEncoder(nombre).isValid();
+}
+
+// The UTF-8 form of a UTF-16 text at destino (room for 3 bytes per
+// unit) and returns the end; a lone surrogate becomes "?", as in
+// QString::toUtf8, by which a statement run as written reaches the engine.
+// nulo, when given, is set when the text holds a NUL.
+char* EscribirUtf8(char* destino, QStringView texto, bool* nulo) {
+    const char16_t* p = texto.utf16();
+    const char16_t* fin = p + texto.size();
+    while (p < fin) {
+        char32_t c = *p++;
+        if (c - 1 < 0x7F) { // 1 to 0x7F
+            *destino++ = char(c);
+            continue;
+        }
+        if (c == 0) {
+            if (nulo)
+                *nulo = true;
+            *destino++ = 0;
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && p < fin && *p >= 0xDC00 && *p <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = '?';
+        if (c < 0x80) {
+            *destino++ = char(c);
+        } else if (c < 0x800) {
+            *destino++ = char(0xC0 | (c >> 6));
+            *destino++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *destino++ = char(0xE0 | (c >> 12));
+            *destino++ = char(0x80 | ((c >> 6) & 0x3F));
+            *destino++ = char(0x80 | (c & 0x3F));
+        } else {
+            *destino++ = char(0xF0 | (c >> 18));
+            *destino++ = char(0x80 | ((c >> 12) & 0x3F));
+            *destino++ = char(0x80 | ((c >> 6) & 0x3F));
+            *destino++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return destino;
 }
 
 QStringView RecortarVista(QStringView texto) {
