@@ -12,6 +12,11 @@ void ConexionSqlite::InsertarFila(const QString& insercion, const QVector<QStrin
     m_base->InsertarFila(insercion, valores);
 }
 
+void ConexionSqlite::InsertarFilaUtf8(const QString& insercion,
+                                      const QVector<QByteArrayView>& valores) {
+    m_base->InsertarFilaUtf8(insercion, valores);
+}
+
 bool ConexionSqlite::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
     QStringList columnas;
     QVector<QVector<QVariant>> filas;

@@ -130,6 +130,10 @@ QPixmap IconoPrograma() {
 
 } // namespace
 
+QPixmap FrmPrincipal::Icono() {
+    return IconoPrograma();
+}
+
 FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPixmap>
 #include <QVariant>
 
 #include <memory>
@@ -31,6 +32,9 @@ class FrmPrincipal : public QDialog {
 public:
     explicit FrmPrincipal(Global& global, QWidget* parent = nullptr);
     ~FrmPrincipal() override;
+
+    // The window's icon (also Image1), 48 by 48: the desktop entries take it.
+    static QPixmap Icono();
 
     // Start-up, run while the window loads and before it is shown. False when it
     // failed: the unhandled-error report was shown and status 1 recorded.

@@ -4,6 +4,7 @@
 #include "Version.h"
 
 #include "services/ArchivoBroker.h"
+#include "services/BaseLocal.h"
 
 namespace OpcionesTariffload {
 
@@ -66,7 +67,7 @@ QString Uso() {
             "       nada; conviene reintentar más tarde\n"
             "  130  interrumpido (Ctrl-C)\n"
             "\n") +
-            ArchivoBroker::TextoAyuda());
+            ArchivoBroker::TextoAyuda() + QStringLiteral("\n\n") + BaseLocal::TextoAyuda());
 }
 
 } // namespace OpcionesTariffload

@@ -1,6 +1,7 @@
 #include "changes/ArchivoCambios.h"
 
 #include "services/ArchivoEntrada.h"
+#include "services/BaseLocal.h"
 #include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
@@ -266,7 +267,7 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         return;
 
     ClassBase& base = m_global.SesionLocal(p);
-    base.PathBaseD(Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb")));
+    base.PathBaseD(BaseLocal::Ruta(m_global.CarpetaPrograma));
     p.Mensaje1(QStringLiteral("Abriendo Base de Datos..."));
     p.Progreso(v.progresoBase + 10);
     p.Ceder();

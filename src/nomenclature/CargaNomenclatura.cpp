@@ -1,5 +1,6 @@
 #include "nomenclature/CargaNomenclatura.h"
 
+#include "services/BaseLocal.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/Componentes.h"
@@ -93,6 +94,31 @@ void ValoresDeLinea(const QString& linea, const QVector<int>& anchos,
     }
     if (anchos.size() > 1)
         fila.valores << QStringView(posicion);
+}
+
+// The same from the line's bytes, straight into UTF-8.
+void ValoresDeLineaUtf8(QByteArrayView linea, bool utf8, const QVector<int>& anchos,
+                        LecturaAnticipada::Fila& fila) {
+    Estructuras::CortarLineaUtf8(linea, utf8, anchos, Estructuras::Recorte::TodosRecortados,
+                                 fila.textoUtf8, fila.piezas);
+    QByteArray& posicion = fila.extraUtf8;
+    posicion.resize(0); // its room stays
+    qsizetype unidades = 0;
+    for (int k = 1; k <= 3 && k <= fila.piezas.size(); ++k) {
+        const QByteArrayView pieza = fila.piezas.at(k - 1);
+        if (unidades == 14) {
+            posicion += pieza;
+            break;
+        }
+        if (!posicion.isEmpty()) {
+            posicion += '.';
+            ++unidades;
+        }
+        posicion += pieza;
+        unidades += Estructuras::UnidadesUtf16(pieza);
+    }
+    if (anchos.size() > 1)
+        fila.piezas << QByteArrayView(posicion);
 }
 
 } // namespace
@@ -308,7 +334,8 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
     // The shared session is opened on every run and left open.
     linea = 190;
     ClassBase& sesion = m_global.SesionLocal(m_pantalla);
-    sesion.PathBaseD(Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb")));
+    const QString estructuras = BaseLocal::Ruta(m_global.CarpetaPrograma);
+    sesion.PathBaseD(estructuras);
     linea = 200;
     sesion.AbrirBase(0);
 
@@ -318,10 +345,9 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
     m_pantalla.Progreso(30);
     m_pantalla.Ceder();
     linea = 230;
-    const QString catalogo =
-        QStringLiteral("El catálogo de estructuras %1 no sirve para la carga "
-                       "de la nomenclatura: ")
-            .arg(Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb")));
+    const QString catalogo = QStringLiteral("El catálogo de estructuras %1 no sirve para la carga "
+                                            "de la nomenclatura: ")
+                                 .arg(estructuras);
     try {
         Estructuras::leeAnchosNcm(sesion, m_pantalla, m_global.AnchosNcm);
     } catch (const Estructuras::CatalogoInvalido& e) {
@@ -414,20 +440,29 @@ qint64 CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
     bool fechaMostrada = false;
     int contador = 1;
     QString lote;
-    // The lines are read and cut ahead, while the rows before them are sent.
-    LecturaAnticipada lectura(archivo,
-                              [&anchos](const QString& linea, LecturaAnticipada::Fila& fila) {
-                                  ValoresDeLinea(linea, anchos, fila);
-                              });
-    while (const LecturaAnticipada::Fila* fila = lectura.Siguiente()) {
+    // The lines are read and cut ahead, while the rows before them are sent;
+    // into UTF-8 for an engine that takes it, never through UTF-16.
+    const bool enUtf8 = !sqlServer && Conexion().FilasEnUtf8();
+    const bool utf8 = archivo.LeeUtf8();
+    std::unique_ptr<LecturaAnticipada> lectura =
+        enUtf8 ? std::make_unique<LecturaAnticipada>(
+                     archivo,
+                     [&anchos, utf8](QByteArrayView linea, LecturaAnticipada::Fila& fila) {
+                         ValoresDeLineaUtf8(linea, utf8, anchos, fila);
+                     })
+               : std::make_unique<LecturaAnticipada>(
+                     archivo, [&anchos](const QString& linea, LecturaAnticipada::Fila& fila) {
+                         ValoresDeLinea(linea, anchos, fila);
+                     });
+    while (const LecturaAnticipada::Fila* fila = lectura->Siguiente()) {
         m_pantalla.Avance(contador, fila->bytesLeidos, archivo.Tamano());
         if (conFecha && !fechaMostrada) {
             fechaMostrada = true;
-            m_pantalla.FechaNcm(fila->valores.at(kCampoFecha - 1).toString());
+            m_pantalla.FechaNcm(enUtf8 ? QString::fromUtf8(fila->piezas.at(kCampoFecha - 1))
+                                       : fila->valores.at(kCampoFecha - 1).toString());
             m_pantalla.Ceder();
         }
-        for (int k = 1; k < anchos.size(); ++k)
-            m_pantalla.Ceder();
+        m_pantalla.CederVarias(int(anchos.size()) - 1);
         if (sqlServer) {
             lote += IConexion::TextoDeFila(insert, fila->valores);
             if (contador % kLineasPorLote == 0) {
@@ -438,7 +473,10 @@ qint64 CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
             ++contador;
         } else {
             // The statement of its text, its values handed over without it.
-            Conexion().InsertarFila(insert, fila->valores);
+            if (enUtf8)
+                Conexion().InsertarFilaUtf8(insert, fila->piezas);
+            else
+                Conexion().InsertarFila(insert, fila->valores);
             m_pantalla.Mensaje2(QString::number(contador));
             ++contador;
             m_pantalla.Ceder();

@@ -3,6 +3,7 @@
 #include "services/Componentes.h"
 #include "services/ErrorSistema.h"
 #include "services/FuncionesSql.h"
+#include "services/Texto.h"
 #include "services/TextoSql.h"
 
 #include <QByteArray>
@@ -13,54 +14,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 namespace {
 
 const QString kOrigen = QStringLiteral("SQLite");
-
-// Writes the UTF-8 form of a UTF-16 text at destino (room for 3 bytes per
-// unit) and returns the end; a lone surrogate becomes "?", as in
-// QString::toUtf8, by which a statement run as written reaches the engine.
-// nulo, when given, is set when the text holds a NUL.
-char* EscribirUtf8(char* destino, QStringView texto, bool* nulo = nullptr) {
-    const char16_t* p = texto.utf16();
-    const char16_t* fin = p + texto.size();
-    while (p < fin) {
-        char32_t c = *p++;
-        if (c - 1 < 0x7F) { // 1 to 0x7F
-            *destino++ = char(c);
-            continue;
-        }
-        if (c == 0) {
-            if (nulo)
-                *nulo = true;
-            *destino++ = 0;
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF && p < fin && *p >= 0xDC00 && *p <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = '?';
-        if (c < 0x80) {
-            *destino++ = char(c);
-        } else if (c < 0x800) {
-            *destino++ = char(0xC0 | (c >> 6));
-            *destino++ = char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *destino++ = char(0xE0 | (c >> 12));
-            *destino++ = char(0x80 | ((c >> 6) & 0x3F));
-            *destino++ = char(0x80 | (c & 0x3F));
-        } else {
-            *destino++ = char(0xF0 | (c >> 18));
-            *destino++ = char(0x80 | ((c >> 12) & 0x3F));
-            *destino++ = char(0x80 | ((c >> 6) & 0x3F));
-            *destino++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    return destino;
-}
 
 // The hexadecimal digits of a blob literal as its bytes, written at destino;
 // the end.
@@ -123,7 +83,7 @@ void Ligar(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores, QBy
         }
         // Never a null pointer, which would bind NULL: an empty literal is an
         // empty text.
-        escrito = EscribirUtf8(escrito, v.texto);
+        escrito = Texto::EscribirUtf8(escrito, v.texto);
         sqlite3_bind_text(sentencia, i + 1, desde, int(escrito - desde), destructor);
     }
 }
@@ -160,12 +120,14 @@ struct BaseSqlite::Cache {
     quint64 reloj = 0;
     TextoSql::Parametrizada actual; // the statement being run, its storage reused
     QByteArray valores;             // the UTF-8 texts bound to it
-    // The insertion of the last row handed over, and its form.
+    // The insertion of the last row handed over, its form, and the form's
+    // statement while it stays in the cache: a row finds it without a look-up.
     struct Fila {
         QString insercion;
         int parametros = -1;
         QString forma;
         bool ligable = false;
+        sqlite3_stmt* sentencia = nullptr;
     } fila;
 
     ~Cache() { Vaciar(); }
@@ -173,6 +135,7 @@ struct BaseSqlite::Cache {
         for (const Entrada& e : std::as_const(formas))
             sqlite3_finalize(e.sentencia);
         formas.clear();
+        fila.sentencia = nullptr;
     }
     void Guardar(const QString& forma, sqlite3_stmt* sentencia) {
         if (formas.size() >= kFormasGuardadas) {
@@ -180,6 +143,8 @@ struct BaseSqlite::Cache {
             for (auto it = formas.begin(); it != formas.end(); ++it)
                 if (it->uso < menos->uso)
                     menos = it;
+            if (menos->sentencia == fila.sentencia)
+                fila.sentencia = nullptr;
             sqlite3_finalize(menos->sentencia);
             formas.erase(menos);
         }
@@ -501,54 +466,89 @@ long BaseSqlite::EjecutarPreparada(sqlite3_stmt* sentencia,
     return Correr(sentencia, Reponer);
 }
 
+sqlite3_stmt* BaseSqlite::SentenciaDeFila(const QString& insercion, int parametros) {
+    if (!m_cache)
+        return nullptr;
+    Cache::Fila& fila = m_cache->fila;
+    // A load hands over the same text for every row: the same data, not compared.
+    const bool misma =
+        parametros == fila.parametros && ((insercion.constData() == fila.insercion.constData() &&
+                                           insercion.size() == fila.insercion.size()) ||
+                                          insercion == fila.insercion);
+    if (!misma) {
+        fila.insercion = insercion;
+        fila.parametros = parametros;
+        fila.forma = insercion;
+        for (int i = 0; i < parametros; ++i)
+            fila.forma += i ? QStringLiteral(",?") : QStringLiteral("?");
+        fila.forma += QLatin1Char(')');
+        // Only the first statement of a form is prepared, and a "?" of the
+        // insertion's own would take a value: such a text runs as written.
+        fila.ligable =
+            !insercion.contains(QLatin1Char(';')) && !insercion.contains(QLatin1Char('?'));
+        fila.sentencia = nullptr;
+    }
+    if (!fila.ligable)
+        return nullptr;
+    if (!fila.sentencia) {
+        sqlite3_stmt* sentencia = Preparada(fila.forma);
+        if (!sentencia || sqlite3_bind_parameter_count(sentencia) != parametros)
+            return nullptr;
+        fila.sentencia = sentencia;
+    }
+    return fila.sentencia;
+}
+
+namespace {
+// Releases the statement of a row for the next: every value is bound again
+// before it runs, so the old bindings are not cleared.
+void ReponerFila(sqlite3_stmt* s) {
+    sqlite3_reset(s);
+}
+} // namespace
+
 long BaseSqlite::InsertarFila(const QString& insercion, const QVector<QStringView>& valores) {
-    long cambios = 0;
-    if (m_cache) {
-        Cache::Fila& fila = m_cache->fila;
-        if (valores.size() != fila.parametros || insercion != fila.insercion) {
-            fila.insercion = insercion;
-            fila.parametros = int(valores.size());
-            fila.forma = insercion;
-            for (int i = 0; i < fila.parametros; ++i)
-                fila.forma += i ? QStringLiteral(",?") : QStringLiteral("?");
-            fila.forma += QLatin1Char(')');
-            // Only the first statement of a form is prepared, and a "?" of the
-            // insertion's own would take a value: such a text runs as written.
-            fila.ligable =
-                !insercion.contains(QLatin1Char(';')) && !insercion.contains(QLatin1Char('?'));
+    if (sqlite3_stmt* sentencia = SentenciaDeFila(insercion, int(valores.size()))) {
+        qsizetype largo = 1;
+        for (QStringView t : valores)
+            largo += t.size() * 3;
+        QByteArray& utf8 = m_cache->valores;
+        if (utf8.size() < largo)
+            utf8.resize(largo); // nothing moves while the values are written
+        char* escrito = utf8.data();
+        bool nulo = false;
+        for (int i = 0; i < valores.size(); ++i) {
+            char* desde = escrito;
+            escrito = Texto::EscribirUtf8(escrito, valores.at(i), &nulo);
+            // Never a null pointer, which would bind NULL.
+            sqlite3_bind_text(sentencia, i + 1, desde, int(escrito - desde), SQLITE_STATIC);
         }
-        if (fila.ligable && EjecutarConTextos(fila.forma, valores, cambios))
-            return cambios;
+        // As a literal a NUL would end the text for the engine: that path fails.
+        if (!nulo)
+            return Correr(sentencia, ReponerFila);
+        sqlite3_clear_bindings(sentencia);
     }
     return EjecutarTexto(IConexion::TextoDeFila(insercion, valores));
 }
 
-bool BaseSqlite::EjecutarConTextos(const QString& forma, const QVector<QStringView>& textos,
-                                   long& cambios) {
-    sqlite3_stmt* sentencia = Preparada(forma);
-    if (!sentencia || sqlite3_bind_parameter_count(sentencia) != textos.size())
-        return false;
-    qsizetype largo = 1;
-    for (QStringView t : textos)
-        largo += t.size() * 3;
-    QByteArray& utf8 = m_cache->valores;
-    if (utf8.size() < largo)
-        utf8.resize(largo); // nothing moves while the values are written
-    char* escrito = utf8.data();
-    bool nulo = false;
-    for (int i = 0; i < textos.size(); ++i) {
-        char* desde = escrito;
-        escrito = EscribirUtf8(escrito, textos.at(i), &nulo);
-        // Never a null pointer, which would bind NULL.
-        sqlite3_bind_text(sentencia, i + 1, desde, int(escrito - desde), SQLITE_STATIC);
-    }
-    // As a literal a NUL would end the text for the engine: that path fails.
-    if (nulo) {
+long BaseSqlite::InsertarFilaUtf8(const QString& insercion,
+                                  const QVector<QByteArrayView>& valores) {
+    if (sqlite3_stmt* sentencia = SentenciaDeFila(insercion, int(valores.size()))) {
+        bool nulo = false;
+        for (int i = 0; i < valores.size(); ++i) {
+            const QByteArrayView v = valores.at(i);
+            nulo = nulo || (!v.isEmpty() && std::memchr(v.data(), 0, size_t(v.size())));
+            // Never a null pointer, which would bind NULL.
+            sqlite3_bind_text(sentencia, i + 1, v.isEmpty() ? "" : v.data(), int(v.size()),
+                              SQLITE_STATIC);
+        }
+        if (!nulo)
+            return Correr(sentencia, ReponerFila);
         sqlite3_clear_bindings(sentencia);
-        return false;
     }
-    cambios = Correr(sentencia, Reponer);
-    return true;
+    // The row as text, by the same road as the texts of the other rows.
+    const TextosDeFila textos(valores);
+    return EjecutarTexto(IConexion::TextoDeFila(insercion, textos.vistas));
 }
 
 long BaseSqlite::EjecutarTal(const QByteArray& utf8) {

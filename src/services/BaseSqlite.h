@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -86,6 +87,8 @@ public:
     // table, too many or too few values) or a value holds a NUL, the statement
     // text itself runs, so the row or the error is always the text's.
     long InsertarFila(const QString& insercion, const QVector<QStringView>& valores);
+    // The same with the values as UTF-8 texts, bound as they are.
+    long InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores);
     // Prepares the first statement of the text as a query.
     std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto);
     // The same with its "?" parameters bound, in order, to the texts given.
@@ -118,12 +121,12 @@ private:
     // engine refuses the form or it is not worth keeping.
     sqlite3_stmt* Preparada(const QString& forma);
     long EjecutarPreparada(sqlite3_stmt* sentencia, const QVector<TextoSql::Valor>& valores);
+    // The prepared statement of the rows of an insertion ("?" for each of its
+    // values); null when the row must run as text (see InsertarFila).
+    sqlite3_stmt* SentenciaDeFila(const QString& insercion, int parametros);
     // The statement that reads a decimal number's digits as the engine reads
     // them, prepared on first use.
     sqlite3_stmt* Lector();
-    // The form with the texts bound; false, with nothing run, when it cannot be
-    // run that way (see InsertarFila).
-    bool EjecutarConTextos(const QString& forma, const QVector<QStringView>& textos, long& cambios);
     // Steps to the end and releases the statement (reset or finalize) however
     // it ends: the rows it changed, or its error raised.
     long Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*));

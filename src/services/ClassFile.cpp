@@ -140,9 +140,24 @@ bool ClassFile::FindeArchivo() {
 }
 
 QString ClassFile::LeerLinea() {
-    QFile* archivo = Flujo(m_estado, m_archivo, m_modo, Uso::Lectura);
-    if (!archivo)
+    if (!Flujo(m_estado, m_archivo, m_modo, Uso::Lectura))
         return QString();
+    return Decodificar(Leida());
+}
+
+QByteArrayView ClassFile::LeerLineaCruda() {
+    if (!Flujo(m_estado, m_archivo, m_modo, Uso::Lectura))
+        return QByteArrayView();
+    const bool primera = m_archivo->pos() == 0;
+    QByteArrayView linea = Leida();
+    // The decoder of a UTF-8 file drops the mark; so does this.
+    if (primera && m_decodificador && linea.startsWith("\xEF\xBB\xBF"))
+        linea = linea.sliced(3);
+    return linea;
+}
+
+QByteArrayView ClassFile::Leida() {
+    QFile* archivo = m_archivo.get();
     if (archivo->atEnd())
         throw Errores::FinDeArchivo({}, kOrigen);
     // Into the buffer kept for the file: a line allocates only its text.
@@ -154,7 +169,7 @@ QString ClassFile::LeerLinea() {
         --largo;
     if (largo > 0 && m_linea.at(largo - 1) == '\r')
         --largo;
-    return Decodificar(QByteArrayView(m_linea.constData(), largo));
+    return QByteArrayView(m_linea.constData(), largo);
 }
 
 QString ClassFile::Decodificar(QByteArrayView bytes) {

@@ -28,6 +28,9 @@ public:
     void Cerrar_Archivo();
     bool FindeArchivo();
     QString LeerLinea();
+    // The same line as the file holds it, not decoded (without the UTF-8
+    // byte-order mark that starts a UTF-8 file): valid until the next read.
+    QByteArrayView LeerLineaCruda();
     // How far reading has gone, and the size the file had when it was opened:
     // the progress of a row loop. 0 when no file is open.
     qint64 BytesLeidos() const;
@@ -41,9 +44,12 @@ public:
     // How the files opened from now on for reading are decoded: Windows-1252
     // unless told UTF-8. One decoder serves a whole file.
     void LeerComoUtf8(bool valor) { m_utf8 = valor; }
+    bool LeeUtf8() const { return m_utf8; }
 
 private:
     QString Decodificar(QByteArrayView bytes);
+    // The next line's bytes without its line end, from a file open for reading.
+    QByteArrayView Leida();
 
     Pantalla& m_pantalla;
     bool m_estado = false;

@@ -4,6 +4,7 @@
 // implementations live in the plugins of components/ and are created by
 // identifier through CrearComponente (Fabrica.h).
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -43,6 +44,22 @@ public:
     virtual void EjecutarTexto(const QString& texto) = 0;
 };
 
+// The UTF-16 texts of a row's UTF-8 values, and views of them in order.
+struct TextosDeFila {
+    explicit TextosDeFila(const QVector<QByteArrayView>& valores) {
+        textos.reserve(valores.size());
+        for (QByteArrayView v : valores)
+            textos << QString::fromUtf8(v);
+        vistas.reserve(textos.size());
+        for (const QString& t : std::as_const(textos))
+            vistas << QStringView(t);
+    }
+    TextosDeFila(const TextosDeFila&) = delete;
+    TextosDeFila& operator=(const TextosDeFila&) = delete;
+    QVector<QString> textos;
+    QVector<QStringView> vistas; // of textos
+};
+
 // The connection object of an entity (ConexionNCM).
 class IConexion {
 public:
@@ -64,6 +81,18 @@ public:
     virtual void InsertarFila(const QString& insercion, const QVector<QStringView>& valores) {
         setSql(TextoDeFila(insercion, valores));
         Ejecutar();
+    }
+
+    // True when InsertarFilaUtf8 takes the values as they are (an engine that
+    // binds UTF-8 texts): a load then cuts its lines into UTF-8 and never
+    // makes UTF-16 texts of them.
+    virtual bool FilasEnUtf8() const { return false; }
+    // InsertarFila with the values as UTF-8 texts: the same row and the same
+    // errors.
+    virtual void InsertarFilaUtf8(const QString& insercion,
+                                  const QVector<QByteArrayView>& valores) {
+        const TextosDeFila textos(valores);
+        InsertarFila(insercion, textos.vistas);
     }
 
     // The statement of InsertarFila: each value in apostrophes (every

@@ -14,6 +14,9 @@ constexpr std::size_t kBloquesAdelantados = 4;
 LecturaAnticipada::LecturaAnticipada(ClassFile& archivo, Cortar cortar)
     : m_archivo(archivo), m_cortar(std::move(cortar)), m_hilo([this] { Leer(); }) {}
 
+LecturaAnticipada::LecturaAnticipada(ClassFile& archivo, CortarBytes cortar)
+    : m_archivo(archivo), m_cortarBytes(std::move(cortar)), m_hilo([this] { Leer(); }) {}
+
 LecturaAnticipada::~LecturaAnticipada() {
     {
         std::lock_guard<std::mutex> cerrojo(m_mutex);
@@ -27,7 +30,15 @@ void LecturaAnticipada::Leer() {
     std::exception_ptr fallo;
     bool fin = false;
     while (!fin) {
-        Bloque bloque(kLineasPorBloque);
+        Bloque bloque;
+        {
+            std::lock_guard<std::mutex> cerrojo(m_mutex);
+            if (!m_libres.empty()) {
+                bloque = std::move(m_libres.back());
+                m_libres.pop_back();
+            }
+        }
+        bloque.resize(kLineasPorBloque);
         std::size_t n = 0;
         // A failure ends the reading; the rows read before it still go.
         try {
@@ -37,7 +48,10 @@ void LecturaAnticipada::Leer() {
                     break;
                 }
                 Fila& fila = bloque[n];
-                m_cortar(m_archivo.LeerLinea(), fila);
+                if (m_cortarBytes)
+                    m_cortarBytes(m_archivo.LeerLineaCruda(), fila);
+                else
+                    m_cortar(m_archivo.LeerLinea(), fila);
                 fila.bytesLeidos = m_archivo.BytesLeidos();
                 ++n;
             }
@@ -45,7 +59,8 @@ void LecturaAnticipada::Leer() {
             fallo = std::current_exception();
             fin = true;
         }
-        bloque.resize(n);
+        // The rows past n keep their buffers for the next use of the block.
+        bloque.erase(bloque.begin() + std::ptrdiff_t(n), bloque.end());
         std::unique_lock<std::mutex> cerrojo(m_mutex);
         m_cambio.wait(cerrojo, [this] { return m_parar || m_listos.size() < kBloquesAdelantados; });
         if (m_parar)
@@ -75,6 +90,9 @@ const LecturaAnticipada::Fila* LecturaAnticipada::Siguiente() {
             std::rethrow_exception(std::exchange(m_fallo, nullptr));
         return nullptr;
     }
+    // The rows handed over are done with: their block is filled again.
+    if (!m_actual.empty())
+        m_libres.push_back(std::move(m_actual));
     m_actual = std::move(m_listos.front());
     m_listos.pop_front();
     cerrojo.unlock();

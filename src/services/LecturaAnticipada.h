@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QVector>
@@ -20,19 +22,28 @@ class ClassFile;
 // what the reading raises reaches it after the rows before.
 class LecturaAnticipada {
 public:
+    // A row is cut either as UTF-16 (valores) or as UTF-8 (piezas). Its
+    // buffers are reused from one line to another: a line allocates nothing.
     struct Fila {
         QString texto;                // the line as cut
         QString extra;                // a value derived from its fields, when the cutting makes one
         QVector<QStringView> valores; // views of texto and extra
-        qint64 bytesLeidos = 0;       // how far the file was read after this line
+        QByteArray textoUtf8;         // the same, in UTF-8
+        QByteArray extraUtf8;         //
+        QVector<QByteArrayView> piezas; // views of textoUtf8 and extraUtf8
+        qint64 bytesLeidos = 0;         // how far the file was read after this line
     };
     // Fills a row from its line (valores views of fila.texto and fila.extra
     // only). Runs on the reading thread: it must touch nothing else.
     using Cortar = std::function<void(const QString& linea, Fila& fila)>;
+    // The same from the line's bytes as the file holds them (piezas views of
+    // fila.textoUtf8 and fila.extraUtf8 only).
+    using CortarBytes = std::function<void(QByteArrayView linea, Fila& fila)>;
 
     // The file stays the reading thread's until Siguiente has returned null
     // or this object is gone.
     LecturaAnticipada(ClassFile& archivo, Cortar cortar);
+    LecturaAnticipada(ClassFile& archivo, CortarBytes cortar);
     // Stops the reading (however the load ends) and waits for its thread.
     ~LecturaAnticipada();
     LecturaAnticipada(const LecturaAnticipada&) = delete;
@@ -48,10 +59,12 @@ private:
 
     ClassFile& m_archivo;
     Cortar m_cortar;
+    CortarBytes m_cortarBytes;
     std::mutex m_mutex;
     std::condition_variable m_cambio;
     std::deque<Bloque> m_listos;
-    bool m_terminada = false; // the reading thread has nothing more to add
+    std::vector<Bloque> m_libres; // taken, to be filled again
+    bool m_terminada = false;     // the reading thread has nothing more to add
     bool m_parar = false;
     std::exception_ptr m_fallo;
     Bloque m_actual;

@@ -22,6 +22,12 @@ public:
     // Lets the screen handle pending events; throws FinPrograma when the
     // operator asked to end (Escape, Ctrl-C).
     virtual void Ceder() = 0;
+    // As many yields as told, one after another (after each field of a line):
+    // a screen that yields by time looks at it once.
+    virtual void CederVarias(int veces) {
+        for (int i = 0; i < veces; ++i)
+            Ceder();
+    }
     // While the database waits for another process that holds it: lets the
     // screen handle pending events without throwing; false once the operator
     // asked to end, so the wait is given up. A screen without events waits.

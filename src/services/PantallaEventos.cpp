@@ -26,6 +26,14 @@ void PantallaEventos::Ceder() {
         throw FinPrograma{m_estadoFin};
 }
 
+void PantallaEventos::CederVarias(int veces) {
+    if (veces <= 0)
+        return;
+    // The calls but the last only count towards the next clock read.
+    m_hastaReloj -= veces - 1;
+    Ceder();
+}
+
 bool PantallaEventos::SeguirEsperando() {
     // Called between the engine's tries, some 10 ms apart.
     QCoreApplication::processEvents();

@@ -14,6 +14,7 @@ class PantallaEventos : public Pantalla {
 public:
     PantallaEventos();
     void Ceder() override;
+    void CederVarias(int veces) override;
     bool SeguirEsperando() override;
     // Escape / Ctrl-C: the next yield throws FinPrograma with this status.
     void PedirFin(int estado);

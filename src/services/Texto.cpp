@@ -66,6 +66,19 @@ const TablaAnsi& Tabla() {
 }
 } // namespace
 
+const Utf8DeAnsi& TablaUtf8DeAnsi() {
+    static const Utf8DeAnsi tabla = [] {
+        Utf8DeAnsi t{};
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            char* fin = EscribirUtf8(t.bytes[b], DesdeAnsi(QByteArrayView(&c, 1)));
+            t.largo[b] = static_cast<unsigned char>(fin - t.bytes[b]);
+        }
+        return t;
+    }();
+    return tabla;
+}
+
 QString DesdeAnsi(QByteArrayView bytes) {
     const TablaAnsi& tabla = Tabla();
     if (!tabla.valida) {
@@ -144,6 +157,48 @@ QString DesdeArchivo(const QByteArray& bytes, bool* noDecodificable) {
 
 bool HayConversor(const char* nombre) {
     return QStringDecoder(nombre).isValid() && QStringEncoder(nombre).isValid();
+}
+
+// The UTF-8 form of a UTF-16 text at destino (room for 3 bytes per
+// unit) and returns the end; a lone surrogate becomes "?", as in
+// QString::toUtf8, by which a statement run as written reaches the engine.
+// nulo, when given, is set when the text holds a NUL.
+char* EscribirUtf8(char* destino, QStringView texto, bool* nulo) {
+    const char16_t* p = texto.utf16();
+    const char16_t* fin = p + texto.size();
+    while (p < fin) {
+        char32_t c = *p++;
+        if (c - 1 < 0x7F) { // 1 to 0x7F
+            *destino++ = char(c);
+            continue;
+        }
+        if (c == 0) {
+            if (nulo)
+                *nulo = true;
+            *destino++ = 0;
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && p < fin && *p >= 0xDC00 && *p <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = '?';
+        if (c < 0x80) {
+            *destino++ = char(c);
+        } else if (c < 0x800) {
+            *destino++ = char(0xC0 | (c >> 6));
+            *destino++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *destino++ = char(0xE0 | (c >> 12));
+            *destino++ = char(0x80 | ((c >> 6) & 0x3F));
+            *destino++ = char(0x80 | (c & 0x3F));
+        } else {
+            *destino++ = char(0xF0 | (c >> 18));
+            *destino++ = char(0x80 | ((c >> 12) & 0x3F));
+            *destino++ = char(0x80 | ((c >> 6) & 0x3F));
+            *destino++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return destino;
 }
 
 QStringView RecortarVista(QStringView texto) {

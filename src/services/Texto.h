@@ -9,6 +9,17 @@
 // OEM code page), one byte one character, all 256 bytes mapped both ways.
 namespace Texto {
 QString DesdeAnsi(QByteArrayView bytes);
+// Writes the UTF-8 form of a UTF-16 text at destino (room for 3 bytes per
+// unit) and returns the end; a lone surrogate becomes "?", as in
+// QString::toUtf8, by which a statement run as written reaches the engine.
+// nulo, when given, is set when the text holds a NUL.
+char* EscribirUtf8(char* destino, QStringView texto, bool* nulo = nullptr);
+// The UTF-8 bytes of each Windows-1252 byte (at most 3), as DesdeAnsi decodes it.
+struct Utf8DeAnsi {
+    char bytes[256][3];
+    unsigned char largo[256];
+};
+const Utf8DeAnsi& TablaUtf8DeAnsi();
 QByteArray HaciaAnsi(const QString& texto);
 // The position of the first character that Windows-1252 cannot represent (of
 // the first half of a surrogate pair), -1 when every one has its byte.

@@ -176,6 +176,16 @@ void TransaccionCarga::InsertarFila(const QString& insercion, const QVector<QStr
     }
 }
 
+void TransaccionCarga::InsertarFilaUtf8(const QString& insercion,
+                                        const QVector<QByteArrayView>& valores) {
+    try {
+        m_conexion.InsertarFilaUtf8(insercion, valores);
+    } catch (const ErrorSistema& e) {
+        TrasFallo(e);
+        throw;
+    }
+}
+
 bool TransaccionCarga::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
     try {
         return m_conexion.crearrs(rs);

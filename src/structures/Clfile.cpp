@@ -1,5 +1,6 @@
 #include "structures/Clfile.h"
 
+#include "services/BaseLocal.h"
 #include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
@@ -108,7 +109,7 @@ bool Clfile::InsertStruc() {
     if (!m_entrada || !m_entrada->Archivo_Estado())
         FallarSinObjeto();
     ClassBase& sesion = Sesion();
-    sesion.PathBaseD(Rutas::Unir(m_carpetaPrograma, QStringLiteral("db/estruc_files.mdb")));
+    sesion.PathBaseD(BaseLocal::Ruta(m_carpetaPrograma));
     sesion.AbrirBase(0);
     std::unique_ptr<ConjuntoLocal> filas;
     sesion.AbrirRS(filas, Estructuras::ConsultaRegistro(m_estructura), 1, 0);

@@ -7,6 +7,8 @@
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -79,6 +81,127 @@ void CortarLinea(const QString& linea, const QVector<int>& anchos, Recorte recor
         piezas[k - 1] = pieza;
         inicio += ancho;
     }
+}
+
+namespace {
+
+// True when the bytes are UTF-8 of characters of one UTF-16 unit each (none
+// above U+FFFF): such a line is cut by characters on its bytes.
+bool Utf8DeUnidades(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const fin = p + bytes.size();
+    const auto continua = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < fin) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (fin - p < 2 || !continua(p[1]))
+                return false;
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (fin - p < 3 || !continua(p[1]) || !continua(p[2]) || (c == 0xE0 && p[1] < 0xA0) ||
+                (c == 0xED && p[1] > 0x9F))
+                return false;
+            p += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The general road: the line decoded, cut as UTF-16, written as UTF-8. A mark
+// U+FEFF that starts a line after the first is a character, as the file's
+// decoder reads it.
+void CortarPorUtf16(QByteArrayView linea, bool utf8, const QVector<int>& anchos, Recorte recorte,
+                    QByteArray& texto, QVector<QByteArrayView>& piezas) {
+    QString cortado;
+    QVector<QStringView> vistas;
+    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                           QStringDecoder::Flag::Stateless);
+    CortarLinea(utf8 ? decodificador.decode(linea) : Texto::DesdeAnsi(linea), anchos, recorte,
+                cortado, vistas);
+    qsizetype largo = 1;
+    for (QStringView v : vistas)
+        largo += v.size() * 3;
+    if (texto.size() < largo)
+        texto.resize(largo);
+    char* escrito = texto.data();
+    piezas.resize(vistas.size());
+    for (int k = 0; k < vistas.size(); ++k) {
+        char* desde = escrito;
+        escrito = Texto::EscribirUtf8(escrito, vistas.at(k));
+        piezas[k] = QByteArrayView(desde, escrito - desde);
+    }
+}
+
+} // namespace
+
+void CortarLineaUtf8(QByteArrayView linea, bool utf8, const QVector<int>& anchos, Recorte recorte,
+                     QByteArray& texto, QVector<QByteArrayView>& piezas) {
+    // Plain ASCII is the same in both encodings, one byte one character.
+    const bool ascii = utf8 && Texto::EsAscii(linea);
+    if (utf8 && !ascii && !Utf8DeUnidades(linea))
+        return CortarPorUtf16(linea, utf8, anchos, recorte, texto, piezas);
+    const bool porBytes = !utf8 || ascii;
+    for (int k = 1; k < anchos.size(); ++k)
+        if (anchos.at(k) < 1)
+            return CortarPorUtf16(linea, utf8, anchos, recorte, texto, piezas);
+    // Each byte of the line becomes at most 3 (the apostrophe 2).
+    const qsizetype largo = linea.size() * 3 + 1;
+    if (texto.size() < largo)
+        texto.resize(largo);
+    const Texto::Utf8DeAnsi& ansi = Texto::TablaUtf8DeAnsi();
+    const auto* p = reinterpret_cast<const unsigned char*>(linea.data());
+    const auto* const fin = p + linea.size();
+    char* escrito = texto.data();
+    piezas.resize(anchos.isEmpty() ? 0 : anchos.size() - 1);
+    QByteArrayView* pieza = piezas.data();
+    for (int k = 1; k < anchos.size(); ++k) {
+        const int ancho = anchos.at(k);
+        const unsigned char* desde = p;
+        if (porBytes) {
+            p += std::min<qsizetype>(ancho, fin - p);
+        } else {
+            // One character per lead byte.
+            for (int n = 0; n < ancho && p < fin; ++n) {
+                ++p;
+                while (p < fin && (*p & 0xC0) == 0x80)
+                    ++p;
+            }
+        }
+        const unsigned char* hasta = p;
+        if (recorte != Recorte::PrimerCampoConservado || k != 1) {
+            while (desde < hasta && *desde == ' ')
+                ++desde;
+            while (hasta > desde && hasta[-1] == ' ')
+                --hasta;
+        }
+        char* inicio = escrito;
+        for (const unsigned char* c = desde; c < hasta; ++c) {
+            if (*c == '\'') {
+                // The acute accent, U+00B4.
+                *escrito++ = char(0xC2);
+                *escrito++ = char(0xB4);
+            } else if (*c < 0x80 || !porBytes) {
+                *escrito++ = char(*c);
+            } else {
+                for (int i = 0; i < ansi.largo[*c]; ++i)
+                    *escrito++ = ansi.bytes[*c][i];
+            }
+        }
+        *pieza++ = QByteArrayView(inicio, escrito - inicio);
+    }
+}
+
+qsizetype UnidadesUtf16(QByteArrayView utf8) {
+    qsizetype unidades = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        unidades += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+    }
+    return unidades;
 }
 
 QString CortarPorFilas(const QString& linea, ConjuntoLocal& filas, Recorte recorte,

@@ -41,6 +41,17 @@ void AgregarValor(QString& lista, const QString& valor);
 void CortarLinea(const QString& linea, const QVector<int>& anchos, Recorte recorte, QString& texto,
                  QVector<QStringView>& piezas);
 
+// The same cutting on the bytes of a line as its file holds them (utf8: a
+// UTF-8 file, else Windows-1252), straight into UTF-8: field k goes into
+// piezas[k - 1] as a view of texto, the UTF-8 form of what CortarLinea gives
+// for the decoded line (a lone surrogate of a pair cut in two becomes "?", as
+// the engine receives it). Texto keeps its room from one line to the next.
+void CortarLineaUtf8(QByteArrayView linea, bool utf8, const QVector<int>& anchos, Recorte recorte,
+                     QByteArray& texto, QVector<QByteArrayView>& piezas);
+
+// The UTF-16 units of a UTF-8 text: what QString::size() gives for it.
+qsizetype UnidadesUtf16(QByteArrayView utf8);
+
 // Cuts row by row over a record's catalogue rows: goes back to the first row
 // and walks them, each row's Caracteres the width of the next field; with a
 // limite above 0, at most that many rows. Yields once after each field when a

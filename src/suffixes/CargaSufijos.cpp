@@ -2,6 +2,7 @@
 
 #include "services/ArchivoEntrada.h"
 #include "services/ArchivoRechazos.h"
+#include "services/BaseLocal.h"
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
@@ -55,7 +56,7 @@ bool CargaSufijos::EnviarIgnorandoError(const QString& sentencia) {
 }
 
 QString CargaSufijos::RutaEstructuras() const {
-    return Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("db/estruc_files.mdb"));
+    return BaseLocal::Ruta(m_global.CarpetaPrograma);
 }
 
 ResultadoCarga CargaSufijos::GenerarSUFCompleto(const QString& Origen, const QString& Salida) {
@@ -224,17 +225,27 @@ bool CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     bool excedido = false;
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
     try {
-        // The lines are read and cut ahead, while the rows before them are sent.
-        LecturaAnticipada lectura(
-            archivo, [&anchos](const QString& texto, LecturaAnticipada::Fila& fila) {
-                Estructuras::CortarLinea(texto, anchos, Estructuras::Recorte::PrimerCampoConservado,
-                                         fila.texto, fila.valores);
-            });
-        while (const LecturaAnticipada::Fila* fila = lectura.Siguiente()) {
+        // The lines are read and cut ahead, while the rows before them are sent;
+        // into UTF-8 for an engine that takes it, never through UTF-16.
+        const bool enUtf8 = !sqlServer && transaccion.FilasEnUtf8();
+        const bool utf8 = archivo.LeeUtf8();
+        constexpr auto recorte = Estructuras::Recorte::PrimerCampoConservado;
+        std::unique_ptr<LecturaAnticipada> lectura =
+            enUtf8 ? std::make_unique<LecturaAnticipada>(
+                         archivo,
+                         [&anchos, utf8](QByteArrayView texto, LecturaAnticipada::Fila& fila) {
+                             Estructuras::CortarLineaUtf8(texto, utf8, anchos, recorte,
+                                                          fila.textoUtf8, fila.piezas);
+                         })
+                   : std::make_unique<LecturaAnticipada>(
+                         archivo, [&anchos](const QString& texto, LecturaAnticipada::Fila& fila) {
+                             Estructuras::CortarLinea(texto, anchos, recorte, fila.texto,
+                                                      fila.valores);
+                         });
+        while (const LecturaAnticipada::Fila* fila = lectura->Siguiente()) {
             const QVector<QStringView>& valores = fila->valores;
             p.Avance(linea, fila->bytesLeidos, archivo.Tamano());
-            for (int k = 0; k < valores.size(); ++k)
-                p.Ceder();
+            p.CederVarias(int(enUtf8 ? fila->piezas.size() : valores.size()));
             if (sqlServer) {
                 lote += IConexion::TextoDeFila(TextoInsert, valores);
                 if (linea % LineasPorLote == 0) {
@@ -245,7 +256,10 @@ bool CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
             } else {
                 try {
                     // The statement of its text, its values handed over without it.
-                    transaccion.InsertarFila(TextoInsert, valores);
+                    if (enUtf8)
+                        transaccion.InsertarFilaUtf8(TextoInsert, fila->piezas);
+                    else
+                        transaccion.InsertarFila(TextoInsert, valores);
                 } catch (const ErrorSistema& e) {
                     transaccion.RegistrarRechazo(linea, e);
                     if (maxRechazos >= 0 && transaccion.Rechazadas() > maxRechazos) {

@@ -1,6 +1,9 @@
 #include "OpcionesDbpatch.h"
 
+#include "ScriptsPendientes.h"
+
 #include "services/ArchivoBroker.h"
+#include "services/Estado.h"
 
 namespace OpcionesDbpatch {
 
@@ -44,7 +47,10 @@ QString Uso() {
             "       pudo abrir: no se cambió nada; vuelva a intentarlo más tarde\n"
             "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
             "\n") +
-            ArchivoBroker::TextoAyuda());
+            ArchivoBroker::TextoAyuda() +
+            QStringLiteral("\n\nCarpeta de los scripts: %1.")
+                .arg(Estado::Carpeta().isEmpty() ? QStringLiteral("la del programa")
+                                                 : CarpetaScripts(QString())));
 }
 
 QString Version() {

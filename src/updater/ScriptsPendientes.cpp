@@ -1,6 +1,7 @@
 #include "ScriptsPendientes.h"
 
 #include "services/ErrorSistema.h"
+#include "services/Estado.h"
 #include "services/Texto.h"
 
 #include <QDir>
@@ -128,4 +129,9 @@ QString NombreVisible(const QString& nombre) {
             r += c;
     }
     return r;
+}
+
+QString CarpetaScripts(const QString& carpetaPrograma) {
+    const QString estado = Estado::Carpeta();
+    return estado.isEmpty() ? carpetaPrograma : Rutas::Unir(estado, QStringLiteral("scripts"));
 }

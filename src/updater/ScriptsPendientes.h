@@ -16,6 +16,11 @@
 // (NombreVisible).
 QStringList ListarScriptsPendientes(const QString& carpeta);
 
+// The folder the scripts are taken from: the program's; with the package, the
+// scripts/ of its folder of state (the program folder is the package's, not
+// the administrator's).
+QString CarpetaScripts(const QString& carpetaPrograma);
+
 // The file system's path of a listed script, in the file system's bytes.
 QByteArray RutaDeScript(const QString& carpeta, const QString& nombre);
 

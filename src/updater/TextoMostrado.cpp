@@ -23,7 +23,10 @@ Corte Recortar(QStringView texto, int lineas) {
             ++siguiente;
         if (fin - inicio > kAncho) {
             corte.recortado = true;
-            corte.texto += texto.mid(inicio, kAncho);
+            // Never half a character outside the Basic Multilingual Plane.
+            const qsizetype ancho =
+                texto.at(inicio + kAncho - 1).isHighSurrogate() ? kAncho - 1 : kAncho;
+            corte.texto += texto.mid(inicio, ancho);
             corte.texto += QStringLiteral("…");
             corte.texto += texto.mid(fin, siguiente - fin);
         } else {

@@ -3,6 +3,7 @@
 #include "Actualizacion.h"
 #include "Actualizador.h"
 #include "OpcionesDbpatch.h"
+#include "ScriptsPendientes.h"
 #include "VistaConsola.h"
 
 #include "services/ArchivoBroker.h"
@@ -30,8 +31,8 @@ QString LineaDeComandos(const QStringList& argumentos) {
     return partes.join(QLatin1Char(' '));
 }
 
-QString CarpetaPrograma() {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+QString CarpetaScripts() {
+    return CarpetaScripts(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
 }
 
 FabricaPlugins Fabrica() {
@@ -61,7 +62,7 @@ int EnConsola(int& argc, char** argv, Actualizacion::Modo modo) {
     PantallaConsola pantalla(QStringLiteral("dbpatch"));
     VistaConsola vista(pantalla, isatty(STDOUT_FILENO) != 0);
     FabricaPlugins fabrica = Fabrica();
-    Actualizacion actualizacion(fabrica, pantalla, vista, CarpetaPrograma());
+    Actualizacion actualizacion(fabrica, pantalla, vista, CarpetaScripts());
     int estado = 0;
     Eventos::Proteger(pantalla, [&] {
         if (!actualizacion.Arrancar(LineaDeComandos(QCoreApplication::arguments()), modo))
@@ -80,7 +81,7 @@ int EnConsola(int& argc, char** argv, Actualizacion::Modo modo) {
 int EnVentana(int& argc, char** argv, Actualizacion::Modo modo) {
     QApplication app(argc, argv);
     FabricaPlugins fabrica = Fabrica();
-    Actualizador ventana(fabrica, CarpetaPrograma());
+    Actualizador ventana(fabrica, CarpetaScripts());
     QObject::connect(&ventana, &Actualizador::Terminado,
                      [](int estado) { Eventos::Terminar(estado); });
     bool seguir = false;

@@ -129,8 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UsoTariffload, NombraLasOpcionesLosEstadosYElArchivoDelBroker) {
     const QString uso = OpcionesTariffload::Uso();
-    for (const char* parte : {"--consola", "-NcmMode=1", "--help", "--version", "\n  130 ",
-                              "\n  2 ", "Kelvane/LinkBrokerSetup.ini", "UBICACION", "--broker FILE",
-                              "/etc/tariffload/LinkBrokerSetup.ini"})
+    for (const char* parte :
+         {"--consola", "-NcmMode=1", "--help", "--version", "\n  130 ", "\n  2 ",
+          "Kelvane/LinkBrokerSetup.ini", "UBICACION", "--broker FILE",
+          "/etc/tariffload/LinkBrokerSetup.ini", "Base local de estructuras: db/estruc_files.mdb"})
         EXPECT_TRUE(uso.contains(QString::fromUtf8(parte))) << parte;
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,59 @@ TEST_F(ArchivoTexto, ElBucleDeLecturaTerminaAlFinalOEnLaPrimeraLineaVacia) {
         EXPECT_EQ(LeerComoLosLectores(ruta), caso.lineas);
     }
     EXPECT_TRUE(pantalla.Mensajes().isEmpty());
+}
+
+// The line as the file holds it: the same line, not decoded; a UTF-8 file
+// loses its byte-order mark as its decoder drops it, and only at its start.
+TEST_F(ArchivoTexto, LaLineaCrudaEsLaMismaSinDecodificar) {
+    const struct {
+        QByteArray bytes;
+        bool utf8;
+        QByteArrayList lineas;
+    } casos[] = {
+        {"uno\r\n\xD1"
+         "and\xFA \x80\ndos",
+         false,
+         {"uno",
+          "\xD1"
+          "and\xFA \x80",
+          "dos"}},
+        {"\xEF\xBB\xBFuno\r\n\xEF\xBB\xBF\xC3\xB1\r\n", true, {"uno", "\xEF\xBB\xBF\xC3\xB1"}},
+        {"\xEF\xBB\xBFuno\r\n", false, {"\xEF\xBB\xBFuno"}},
+        {"a\rb\r\n\r\nc", true, {"a\rb"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.bytes.toStdString());
+        const QString ruta = Ruta(QStringLiteral("entrada.txt"));
+        Escribir(ruta, caso.bytes);
+        QStringList decodificadas;
+        archivo.LeerComoUtf8(caso.utf8);
+        for (int vez = 0; vez < 2; ++vez) {
+            archivo.Ubicacion_Archivo(ruta);
+            archivo.Abrir_Archivo(1);
+            ASSERT_TRUE(archivo.Archivo_Estado());
+            QByteArrayList crudas;
+            QStringList lineas;
+            while (!archivo.FindeArchivo()) {
+                if (vez == 0)
+                    lineas << archivo.LeerLinea();
+                else
+                    crudas << archivo.LeerLineaCruda().toByteArray();
+            }
+            archivo.Cerrar_Archivo();
+            if (vez == 0) {
+                decodificadas = lineas;
+                continue;
+            }
+            EXPECT_EQ(crudas, caso.lineas);
+            QStringList decodificadasDeCrudas;
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            for (const QByteArray& c : std::as_const(crudas))
+                decodificadasDeCrudas << (caso.utf8 ? utf8.decode(c) : Texto::DesdeAnsi(c));
+            EXPECT_EQ(decodificadasDeCrudas, decodificadas);
+        }
+    }
+    archivo.LeerComoUtf8(false);
 }
 
 TEST_F(ArchivoTexto, UnArchivoQueFaltaSeCreaVacioEnCadaModo) {

@@ -3,6 +3,7 @@
 
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
+#include "services/Texto.h"
 
 #include <QDir>
 #include <QFile>
@@ -530,14 +531,29 @@ TEST_F(MotorSqlite, InsertarFilaDaLoMismoQueElTextoDeLaFila) {
     Enviar(QStringLiteral("CREATE TABLE PRUEBA (A, B, C);"
                           "CREATE TRIGGER rechaza BEFORE INSERT ON PRUEBA WHEN "
                           "NEW.A = 'rechazar' BEGIN SELECT RAISE(ABORT, 'rechazado'); END"));
-    auto correr = [&](const QString& ins, const QStringList& valores, bool comoFila) {
+    // As text, as a row of UTF-16 views, as a row of UTF-8 texts (as the loads
+    // cut them: a lone surrogate is "?").
+    enum class Como { Texto, Fila, FilaUtf8 };
+    auto correr = [&](const QString& ins, const QStringList& valores, Como como) {
         Enviar(QStringLiteral("DELETE FROM PRUEBA"));
         QVector<QStringView> vistas;
         for (const QString& v : valores)
             vistas << QStringView(v);
+        QVector<QByteArray> utf8;
+        for (const QString& v : valores) {
+            QByteArray b(v.size() * 3, Qt::Uninitialized);
+            b.truncate(Texto::EscribirUtf8(b.data(), v) - b.data());
+            utf8 << b;
+        }
+        QVector<QByteArrayView> piezas;
+        for (const QByteArray& b : std::as_const(utf8))
+            piezas << QByteArrayView(b);
         try {
-            if (comoFila) {
+            if (como == Como::Fila) {
                 conexion->InsertarFila(ins, vistas);
+            } else if (como == Como::FilaUtf8) {
+                EXPECT_TRUE(conexion->FilasEnUtf8());
+                conexion->InsertarFilaUtf8(ins, piezas);
             } else {
                 conexion->setSql(IConexion::TextoDeFila(ins, vistas));
                 conexion->Ejecutar();
@@ -552,11 +568,24 @@ TEST_F(MotorSqlite, InsertarFilaDaLoMismoQueElTextoDeLaFila) {
     for (int vuelta = 0; vuelta < 2; ++vuelta) // the second time from the cached statement
         for (const auto& caso : casos) {
             SCOPED_TRACE(caso.nombre);
-            const QString texto = correr(caso.insercion, caso.valores, false);
-            EXPECT_EQ(correr(caso.insercion, caso.valores, true), texto);
+            const QString texto = correr(caso.insercion, caso.valores, Como::Texto);
+            EXPECT_EQ(correr(caso.insercion, caso.valores, Como::Fila), texto);
+            EXPECT_EQ(correr(caso.insercion, caso.valores, Como::FilaUtf8), texto);
         }
-    EXPECT_EQ(correr(insercion, {"a'b", "", "ñ"}, true), QStringLiteral("'a''b','','ñ'"));
+    for (Como como : {Como::Fila, Como::FilaUtf8}) {
+        EXPECT_EQ(correr(insercion, {"a'b", "", "ñ"}, como), QStringLiteral("'a''b','','ñ'"));
+        // Enough other forms to push the row's statement out of the cache: the
+        // next row prepares it again.
+        for (int i = 0; i < 40; ++i)
+            Enviar(QStringLiteral("update PRUEBA set A = A where B = 'x'") +
+                   QStringLiteral(" and C <> 'y'").repeated(i));
+        EXPECT_EQ(correr(insercion, {"1", "2", "3"}, como), QStringLiteral("'1','2','3'"));
+    }
     // A table made again, its columns elsewhere: the kept statement follows it.
-    Enviar(QStringLiteral("DROP TABLE PRUEBA; CREATE TABLE PRUEBA (Z, C, B, A)"));
-    EXPECT_EQ(correr(insercion, {"1", "2", "3"}, true), QStringLiteral("'1','2','3'"));
+    for (Como como : {Como::Fila, Como::FilaUtf8}) {
+        EXPECT_EQ(correr(insercion, {"1", "2", "3"}, como), QStringLiteral("'1','2','3'"));
+        Enviar(QStringLiteral("DROP TABLE PRUEBA; CREATE TABLE PRUEBA (Z, C, B, A)"));
+        EXPECT_EQ(correr(insercion, {"1", "2", "3"}, como), QStringLiteral("'1','2','3'"));
+        Enviar(QStringLiteral("DROP TABLE PRUEBA; CREATE TABLE PRUEBA (A, B, C)"));
+    }
 }

@@ -7,7 +7,10 @@
 #include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
 #include "services/ErrorSistema.h"
+#include "services/Texto.h"
 #include "structures/Estructuras.h"
+
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,75 @@ TEST(CorteDeLinea, CadaCampoEsUnaVistaDeLaLineaYaSustituida) {
     }
     EXPECT_EQ(vistos, QStringList({QStringLiteral("1=12"), QStringLiteral("2="),
                                    QStringLiteral("3=´b c")}));
+}
+
+// The cutting of a line's bytes straight into UTF-8 gives, field by field, the
+// UTF-8 form of what the cutting of the decoded line gives (a half of a pair
+// as "?", as the engine receives it); one buffer serves every line.
+TEST(CorteDeLinea, EnBytesDaLoMismoQueElTextoDecodificado) {
+    QByteArray todos; // every byte but the line ends, between spaces
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            todos += char(b);
+    const struct {
+        const char* nombre;
+        QByteArray linea;
+        bool utf8;
+    } casos[] = {
+        {"Windows-1252, los 253 bytes", "  " + todos + "  ", false},
+        {"Windows-1252, apóstrofes y acentos", "  O'Hi\xE9'g \x80  d'  \xB4x", false},
+        {"Windows-1252, corta", " a", false},
+        {"vacía", "", false},
+        {"UTF-8, solo ASCII", " ab  'c  d  e fg hijklmnopq", true},
+        {"UTF-8, dos y tres bytes", " ñandú 'é' \xE2\x82\xAC€  caña  niño ", true},
+        // A pair of UTF-16 units cut in two, and bytes that are no UTF-8.
+        {"UTF-8, fuera del plano básico",
+         "\xF0\x9F\x98\x80"
+         "abc\xF0\x9F\x98\x80 d'e",
+         true},
+        {"UTF-8, no válido", "ab\xFF\xC3 c\xE2\x82 \xED\xA0\x80x", true},
+        // A mark that starts a line after the first is a character.
+        {"UTF-8, marca",
+         "\xEF\xBB\xBF"
+         "ab",
+         true},
+        {"UTF-8, marca y fuera del plano",
+         "\xEF\xBB\xBF"
+         "ab\xF0\x9F\x98\x80",
+         true},
+    };
+    const QVector<int> anchos = {0, 1, 3, 2, 5, 4, 1, 7, 40, 100, 200};
+    QByteArray texto;
+    QVector<QByteArrayView> piezas;
+    for (int vuelta = 0; vuelta < 2; ++vuelta)
+        for (const auto& caso : casos)
+            for (Recorte recorte : {Recorte::TodosRecortados, Recorte::PrimerCampoConservado}) {
+                SCOPED_TRACE(caso.nombre);
+                QString cortado;
+                QVector<QStringView> vistas;
+                QStringDecoder decodificador(QStringDecoder::Utf8,
+                                             QStringDecoder::Flag::ConvertInitialBom);
+                Estructuras::CortarLinea(caso.utf8 ? decodificador.decode(caso.linea)
+                                                   : Texto::DesdeAnsi(caso.linea),
+                                         anchos, recorte, cortado, vistas);
+                QByteArrayList esperado;
+                for (QStringView v : vistas) {
+                    QByteArray b(v.size() * 3, Qt::Uninitialized);
+                    b.truncate(Texto::EscribirUtf8(b.data(), v) - b.data());
+                    esperado << b;
+                }
+                Estructuras::CortarLineaUtf8(caso.linea, caso.utf8, anchos, recorte, texto, piezas);
+                QByteArrayList obtenido;
+                for (QByteArrayView p : piezas)
+                    obtenido << p.toByteArray();
+                EXPECT_EQ(obtenido, esperado);
+                for (int k = 0; k < qMin(3, int(piezas.size())); ++k)
+                    EXPECT_EQ(Estructuras::UnidadesUtf16(piezas.at(k)), vistas.at(k).size());
+            }
+    Estructuras::CortarLineaUtf8("  O'Hi\xE9  ", false, {0, 4, 20}, Recorte::TodosRecortados, texto,
+                                 piezas);
+    EXPECT_EQ(piezas.at(0), QByteArrayView("O\xC2\xB4"));
+    EXPECT_EQ(piezas.at(1), QByteArrayView("Hi\xC3\xA9"));
 }
 
 TEST(CorteDeLinea, FilaPorFilaSobreElRegistroDeSufijos) {

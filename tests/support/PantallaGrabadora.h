@@ -29,6 +29,8 @@ public:
     void Registros(const QString& texto) override;
     void CambiarPuntero(Puntero puntero) override;
     void Ceder() override;
+    // Every yield is recorded, one by one.
+    void CederVarias(int veces) override { Pantalla::CederVarias(veces); }
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
     QString ElegirCarpeta(const QString& titulo) override;
     void Nota(const QString& texto) override { m_notas << texto; }

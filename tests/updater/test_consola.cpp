@@ -444,7 +444,9 @@ TEST(UsoDbpatch, NombraElArchivoDelBrokerComoTariffload) {
     const QString uso = OpcionesDbpatch::Uso();
     for (const char* parte :
          {"--broker FILE", "$ProgramFiles/Kelvane/LinkBrokerSetup.ini",
-          "/opt/Kelvane/LinkBrokerSetup.ini", "/etc/tariffload/LinkBrokerSetup.ini", "UBICACION"})
+          "/opt/Kelvane/LinkBrokerSetup.ini", "/etc/tariffload/LinkBrokerSetup.ini", "UBICACION",
+          // A build for an installation folder: the scripts stay next to the program.
+          "Carpeta de los scripts: la del programa."})
         EXPECT_TRUE(uso.contains(QString::fromUtf8(parte))) << parte;
 }
 

@@ -1,0 +1,47 @@
+#include "services/BaseLocal.h"
+
+#include "services/ArchivoSalida.h"
+#include "services/Estado.h"
+#include "services/Texto.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace BaseLocal {
+
+QString Instalada(const QString& carpetaPrograma) {
+    return Rutas::Unir(carpetaPrograma, QStringLiteral("db/") + kNombre);
+}
+
+QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado) {
+    const QString instalada = Instalada(carpetaPrograma);
+    if (carpetaEstado.isEmpty())
+        return instalada;
+    const QString propia = Rutas::Unir(carpetaEstado, kNombre);
+    if (QFileInfo(propia).isFile())
+        return propia;
+    QFile origen(instalada);
+    if (!QFileInfo(carpetaEstado).isDir() || !origen.open(QIODevice::ReadOnly))
+        return instalada;
+    // Whole or not at all: a copy cut short would be taken for the database.
+    ArchivoSalida copia(propia, ArchivoSalida::Temporal::ConNombre);
+    if (!copia.Abrir() || !copia.Escribir(origen.readAll()) || !copia.Confirmar())
+        return instalada;
+    // The folder's group (the package's operators) writes it too.
+    QFile::setPermissions(propia, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                      QFileDevice::ReadOther);
+    return propia;
+}
+
+QString TextoAyuda() {
+    const QString estado = Estado::Carpeta();
+    if (estado.isEmpty())
+        return QStringLiteral("Base local de estructuras: db/%1 de la carpeta del programa.")
+            .arg(kNombre);
+    return QStringLiteral("Base local de estructuras: %1 (la primera vez, copia de\n"
+                          "db/%2 de la carpeta del programa).")
+        .arg(Rutas::Unir(estado, kNombre), kNombre);
+}
+
+} // namespace BaseLocal

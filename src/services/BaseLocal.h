@@ -1,0 +1,30 @@
+#pragma once
+
+#include "services/Estado.h"
+
+#include <QString>
+
+// Where the local structure database estruc_files.mdb is opened. An
+// installation folder keeps it in its db/, where the change files and the
+// sorting tool write it. A build for the package names a folder of state
+// (/var/lib/tariffload): the copy in db/ of the program folder is then only
+// the one installed, and the programs work on the state folder's copy, made
+// from it on first use, so that the program folder may be read-only and an
+// upgrade of the package does not undo what was written.
+namespace BaseLocal {
+
+inline const QString kNombre = QStringLiteral("estruc_files.mdb");
+
+// db/estruc_files.mdb of the program folder.
+QString Instalada(const QString& carpetaPrograma);
+
+// The file to open. Without a folder of state, the installed one. With one,
+// its estruc_files.mdb, copied from the installed one when it is not there;
+// when the copy cannot be made (no such folder, or not writable for this
+// user), the installed one, which still reads.
+QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado = Estado::Carpeta());
+
+// Where it is, as the usage text says it.
+QString TextoAyuda();
+
+} // namespace BaseLocal
