@@ -287,6 +287,31 @@ TEST(CambiosNcm, UnaInterrupcionAlLlenarDejaLaTablaDeTrabajoComoEstaba) {
     }
 }
 
+// The new file grown while it is read (at a yield after its check): the work
+// table stays as it was and no change file is written.
+TEST(CambiosNcm, UnOrigenQueCambiaAlLeerseNoTocaAux) {
+    Cambios c;
+    c.EjecutarLocal(QStringLiteral("insert into aux ([001]) values ('queda')"));
+    Generador::OpcionesNcm opciones;
+    opciones.lineas = 20;
+    const QString entrada = c.Entrada(Generador::LineasNcm(opciones));
+    c.pantalla.EnCesion(10, [&] {
+        QFile f(entrada);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("mas\r\n");
+    });
+    c.cambios.GenerarActualizacion(entrada, c.Salida());
+    ASSERT_EQ(c.pantalla.Mensajes().size(), 1);
+    const QString mensaje = c.pantalla.Mensajes().at(0);
+    EXPECT_TRUE(mensaje.startsWith(QStringLiteral("No se puede usar el archivo origen %1: cambió "
+                                                  "mientras se leía: ")
+                                       .arg(entrada)))
+        << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.endsWith(QStringLiteral(".\r\n\r\nLa tabla aux no se modificó.")));
+    EXPECT_EQ(c.Cuenta(QStringLiteral("aux")), 1);
+    EXPECT_EQ(QDir(c.Salida()).entryList(QDir::Files), QStringList());
+}
+
 TEST(CambiosSufijos, NuevosEliminadosModificadosYLaClaveDeOnceCaracteres) {
     Cambios c;
     const auto linea = [](const char* sim, const char* sufijo, const char* norma,

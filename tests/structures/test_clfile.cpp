@@ -231,3 +231,26 @@ TEST(OrdenarSufijos, UnArchivoUtf8SeLeeComoUtf8) {
               QStringList(QStringLiteral("Ñandú con €")));
     EXPECT_EQ(h.Salida(), Generador::Archivo({linea}));
 }
+
+// The file grown while the tool reads it: sufidos as it was, no output file.
+TEST(OrdenarSufijos, UnArchivoQueCambiaAlLeerseNoTocaSufidos) {
+    Herramienta h;
+    const QString entrada = h.Entrada(Generador::Archivo(Generador::LineasSufijos(20, 1)));
+    h.EjecutarLocal(QStringLiteral("insert into sufidos values ('viejo','1','','')"));
+    h.pantalla.EnCesion(10, [&] {
+        QFile f(entrada);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("mas\r\n");
+    });
+    EXPECT_FALSE(h.Ordenar(entrada));
+    ASSERT_EQ(h.pantalla.Mensajes().size(), 1);
+    const QString mensaje = h.pantalla.Mensajes().at(0);
+    EXPECT_TRUE(mensaje.startsWith(
+        QStringLiteral("No se puede usar el archivo %1: cambió mientras se leía: ").arg(entrada)))
+        << mensaje.toStdString();
+    EXPECT_TRUE(
+        mensaje.endsWith(QStringLiteral(".\r\n\r\nLa tabla local sufidos no se modificó.")));
+    EXPECT_EQ(h.FilasLocales(QStringLiteral("select SIM from sufidos")),
+              QStringList(QStringLiteral("viejo")));
+    EXPECT_FALSE(QFile::exists(OrdenarSufijos::RutaSalida(h.CarpetaSalida(), kFecha)));
+}

@@ -27,6 +27,8 @@ void PantallaGrabadora::CambiarPuntero(Puntero puntero) {
 void PantallaGrabadora::Ceder() {
     ++m_cesiones;
     m_llamadas.push_back({Tipo::Ceder, QString()});
+    if (m_enCesion > 0 && m_cesiones == m_enCesion && m_accionEnCesion)
+        m_accionEnCesion();
     if (m_finEnCesion > 0 && m_cesiones == m_finEnCesion)
         PedirFin(0);
     if (FinPedido())

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // A screen that keeps every call in order, so a test can assert the exact
 // sequence of captions, progress values and messages.
 class PantallaGrabadora : public PantallaEventos {
@@ -54,6 +56,12 @@ public:
 
     // The n-th yield (1-based) throws FinPrograma, as Escape would.
     void FinEnCesion(int n) { m_finEnCesion = n; }
+    // Runs the action at the n-th yield (1-based): something that happens
+    // while the work is under way.
+    void EnCesion(int n, std::function<void()> accion) {
+        m_enCesion = n;
+        m_accionEnCesion = std::move(accion);
+    }
     // What ElegirCarpeta answers.
     void RespuestaCarpeta(const QString& respuesta) { m_respuestaCarpeta = respuesta; }
 
@@ -62,6 +70,8 @@ private:
     QVector<Llamada> m_llamadas;
     int m_cesiones = 0;
     int m_finEnCesion = 0;
+    int m_enCesion = 0;
+    std::function<void()> m_accionEnCesion;
     Puntero m_puntero = Puntero::Normal;
     QString m_respuestaCarpeta;
     QStringList m_notas;
