@@ -15,7 +15,6 @@
 namespace Consola {
 
 namespace {
-constexpr int EstadoInterrumpido = EstadoSalida::Interrumpido;
 // How often Ctrl-C is looked for while no load yields.
 constexpr int VigiliaMs = 100;
 } // namespace
@@ -59,7 +58,7 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
         // The status is told from what the loads did.
         if (terminado)
             Eventos::Terminar(PantallaConsola::InterrupcionPedida()
-                                  ? EstadoInterrumpido
+                                  ? PantallaConsola::EstadoInterrupcion()
                                   : resultado.EstadoSalida(pantalla.EstadoSalida() != 0));
     });
     // Ctrl-C before the processing starts, when nothing yields.
@@ -67,11 +66,13 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
     vigilia.setInterval(VigiliaMs);
     QObject::connect(&vigilia, &QTimer::timeout, [] {
         if (PantallaConsola::InterrupcionPedida())
-            Eventos::Terminar(EstadoInterrumpido);
+            Eventos::Terminar(PantallaConsola::EstadoInterrupcion());
     });
     vigilia.start();
     const int estado = QCoreApplication::exec();
-    return Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
+    const int final = Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
+    pantalla.AvisarInterrupcion(final, QStringLiteral("la carga en curso se revirtió."));
+    return final;
 }
 
 } // namespace Consola

@@ -14,7 +14,8 @@ namespace Consola {
 
 // Runs in the current QCoreApplication until the processing ends. Returns the
 // exit status: 0 clean, 2 an error message was shown, 1 an unhandled error,
-// 3 the main database busy or unreachable, 130 interrupted (Ctrl-C).
+// 3 the main database busy or unreachable, 130 interrupted (Ctrl-C), 143 ended by
+// SIGTERM.
 int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QString& carpeta);
 
 // What every console run does first: Ctrl-C taken over, start-up on the

@@ -66,6 +66,7 @@ QString Uso() {
             "       más allá de la espera) o no se pudo abrir o conectar: no se cambió\n"
             "       nada; conviene reintentar más tarde\n"
             "  130  interrumpido (Ctrl-C)\n"
+            "  143  terminado por SIGTERM, como Ctrl-C\n"
             "\n") +
             ArchivoBroker::TextoAyuda() + QStringLiteral("\n\n") + BaseLocal::TextoAyuda());
 }

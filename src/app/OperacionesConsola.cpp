@@ -23,7 +23,6 @@ const QString kOrdenar = QStringLiteral("--ordenar-sufijos");
 const QString kCambiosNcm = QStringLiteral("--cambios-ncm");
 const QString kCambiosSufijos = QStringLiteral("--cambios-sufijos");
 const QString kCargarNcmLocal = QStringLiteral("--cargar-ncm-local");
-constexpr int EstadoInterrumpido = 130;
 
 // The folder the output goes to: the sorted file's name is glued to OUTDIR,
 // so its folder is the one of OUTDIR followed by a name.
@@ -91,13 +90,18 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
     }
 
     const QDate fecha = QDate::currentDate();
+    const bool ordenar = operacion == kOrdenar;
+    const bool ncm = operacion == kCambiosNcm;
+    const QString hecha = ordenar ? OrdenarSufijos::RutaSalida(salida, fecha)
+                                  : Rutas::ConSeparador(salida) +
+                                        ArchivoCambios::NombreArchivo(
+                                            ncm ? QStringLiteral("c") : QStringLiteral("s"), fecha);
     ClassFile archivo(pantalla);
     const bool terminado = Eventos::Proteger(pantalla, [&] {
-        if (operacion == kOrdenar) {
+        if (ordenar) {
             Clfile herramienta(pantalla, global.CarpetaPrograma);
             if (OrdenarSufijos::Ejecutar(herramienta, pantalla, entrada, salida, fecha))
-                pantalla.Informar(QStringLiteral("Archivo ordenado: ") +
-                                  OrdenarSufijos::RutaSalida(salida, fecha));
+                pantalla.Informar(QStringLiteral("Archivo ordenado: ") + hecha);
             return;
         }
         if (operacion == kCargarNcmLocal) {
@@ -107,14 +111,10 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
             return;
         }
         ArchivoCambios cambios(global, pantalla, archivo);
-        const bool ncm = operacion == kCambiosNcm;
         if (ncm)
             cambios.GenerarActualizacion(entrada, salida);
         else
             cambios.GenerarSufijos(entrada, salida);
-        const QString hecha =
-            Rutas::ConSeparador(salida) +
-            ArchivoCambios::NombreArchivo(ncm ? QStringLiteral("c") : QStringLiteral("s"), fecha);
         if (pantalla.EstadoSalida() == 0 && QFileInfo::exists(hecha)) {
             const ArchivoCambios::Resumen r = cambios.UltimoResumen();
             pantalla.Informar(QStringLiteral("Archivo de cambios: ") + hecha);
@@ -125,9 +125,25 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
                     .arg(r.modificados));
         }
     });
-    if (!terminado)
-        return Eventos::EstadoTerminado();
-    return PantallaConsola::InterrupcionPedida() ? EstadoInterrumpido : pantalla.EstadoSalida();
+    if (!terminado) {
+        // Ended at a yield: the earlier output file stays, and the sorting's
+        // sufidos with it.
+        const int estado = Eventos::EstadoTerminado();
+        const QString detalle =
+            operacion == kCargarNcmLocal
+                ? QStringLiteral("la tabla local ncm no se modificó.")
+                : QStringLiteral("no se escribió %1").arg(hecha) +
+                      (ordenar ? QStringLiteral("; la tabla local sufidos no se modificó.")
+                               : QStringLiteral("."));
+        pantalla.AvisarInterrupcion(estado, detalle, true);
+        return estado;
+    }
+    if (!PantallaConsola::InterrupcionPedida())
+        return pantalla.EstadoSalida();
+    // The signal came after the last yield: the operation went to its end.
+    const int estado = PantallaConsola::EstadoInterrupcion();
+    pantalla.AvisarInterrupcion(estado, QStringLiteral("llegó tarde; la operación terminó."), true);
+    return estado;
 }
 
 } // namespace OperacionesConsola

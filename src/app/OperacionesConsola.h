@@ -24,7 +24,7 @@ QString Pedida(const Opciones::Lectura& lectura, QString& error);
 // Start-up as the console run does it, then only the operation, on the console
 // screen. The input file and the output folder are checked before any table is
 // touched. Exit status as the console's: 0 clean, 2 an error message was
-// shown, 1 an unhandled error, 130 interrupted.
+// shown, 1 an unhandled error, 130 interrupted, 143 ended by SIGTERM.
 int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QString& carpeta,
              const QString& operacion, const QStringList& valores);
 

@@ -1,6 +1,7 @@
 #include "changes/ArchivoCambios.h"
 
 #include "services/ArchivoEntrada.h"
+#include "services/ArchivoSalida.h"
 #include "services/BaseLocal.h"
 #include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
@@ -10,7 +11,6 @@
 #include "services/Texto.h"
 #include "structures/Estructuras.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -265,6 +265,16 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
     ArchivoEntrada::Abrir(m_archivo, Origen, revision);
     if (!m_archivo.Archivo_Estado())
         return;
+    // The change file is written all or nothing, beside the earlier one; a
+    // folder that cannot take it is found before the work table is touched.
+    const QString cambios = Salida + nombre;
+    ArchivoSalida salida(cambios);
+    if (!salida.Abrir()) {
+        m_archivo.Cerrar_Archivo();
+        rechazar(QStringLiteral("No se puede escribir el archivo de cambios %1: %2")
+                     .arg(cambios, salida.Error()));
+        return;
+    }
 
     ClassBase& base = m_global.SesionLocal(p);
     base.PathBaseD(BaseLocal::Ruta(m_global.CarpetaPrograma));
@@ -405,20 +415,23 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         mostrar();
         return SinSaltoFinal(texto);
     };
-    const QString cambios = Salida + nombre;
+    const auto noEscrito = [&] {
+        return Detenido{
+            QStringLiteral("No se pudo escribir el archivo %1: %2").arg(cambios, salida.Error())};
+    };
+    const auto escribir = [&](const QString& texto) {
+        if (!salida.Escribir(Texto::HaciaAnsi(texto)))
+            throw noEscrito();
+    };
 
-    // A change file cut short would read as a complete one: it is removed.
-    bool creado = false;
+    // A change file cut short would read as a complete one: the earlier file
+    // stays until the three sections are written and on disk.
     try {
         p.Mensaje1(v.leyendaNuevos);
         p.Ceder();
         const QString nuevos = seccion(v.nuevos, QStringLiteral("1"), false,
                                        v.leyendaGuardandoNuevos, m_resumen.nuevos);
-        m_archivo.Ubicacion_Archivo(cambios);
-        m_archivo.Crear_Archivo();
-        creado = m_archivo.Archivo_Estado();
-        m_archivo.EscribirCR(nuevos);
-        m_archivo.Cerrar_Archivo();
+        escribir(nuevos + kSalto);
 
         p.Mensaje1(QStringLiteral("Buscando Registros eliminados..."));
         p.CambiarPuntero(Pantalla::Puntero::Ocupado);
@@ -426,9 +439,7 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         const QString eliminados = seccion(
             v.eliminados, QStringLiteral("2"), true,
             QStringLiteral("Guardando Registros eliminados en archivo..."), m_resumen.eliminados);
-        m_archivo.Abrir_Archivo(8);
-        m_archivo.EscribirCR(eliminados);
-        m_archivo.Cerrar_Archivo();
+        escribir(eliminados + kSalto);
 
         p.Mensaje1(QStringLiteral("Buscando Registros Modificados..."));
         p.CambiarPuntero(Pantalla::Puntero::Ocupado);
@@ -436,14 +447,13 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         const QString modificados = seccion(
             v.modificados, QStringLiteral("3"), false,
             QStringLiteral("Guardando Registros Modificados en Archivo..."), m_resumen.modificados);
-        m_archivo.Abrir_Archivo(8);
-        m_archivo.EscribirLinea(modificados);
-        m_archivo.Cerrar_Archivo();
+        escribir(modificados);
+        // Ctrl-C or SIGTERM until here ends the run with the earlier file.
+        p.Ceder();
+        if (!salida.Confirmar())
+            throw noEscrito();
     } catch (const Detenido& detenido) {
-        if (m_archivo.Archivo_Estado())
-            m_archivo.Cerrar_Archivo();
-        if (creado)
-            QFile::remove(cambios);
+        salida.Descartar();
         p.Mensaje((detenido.mensaje.isEmpty() ? QString()
                                               : detenido.mensaje + QStringLiteral("\r\n\r\n")) +
                       QStringLiteral("No se escribió el archivo de cambios ") + nombre +

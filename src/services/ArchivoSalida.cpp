@@ -102,6 +102,9 @@ bool ArchivoSalida::Abrir() {
     const bool existe = ::stat(destino.constData(), &anterior) == 0;
     if (existe && S_ISDIR(anterior.st_mode))
         return Fallar(EISDIR);
+    // A device or a pipe is not a file to put another in place of.
+    if (existe && !S_ISREG(anterior.st_mode))
+        return Fallar(EINVAL);
     // A file that may not be written is not replaced behind its back.
     if (existe && ::access(destino.constData(), W_OK) != 0)
         return Fallar(errno);

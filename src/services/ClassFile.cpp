@@ -1,6 +1,7 @@
 #include "services/ClassFile.h"
 
 #include "services/ArchivoEntrada.h"
+#include "services/ArchivoSalida.h"
 #include "services/ErrorSistema.h"
 #include "services/Texto.h"
 
@@ -20,73 +21,97 @@ ErrorSistema NombreIncorrecto() {
     return Errores::NombreIncorrecto({}, kOrigen);
 }
 
-// Why a file could not be opened or created, in the terms of the service.
-ErrorSistema ErrorDeApertura(const QString& ruta, const QFile& archivo) {
+// Why a file could not be opened or created, in the terms of the service:
+// permiso when the system refused it so, descripcion in its own words.
+ErrorSistema ErrorDeApertura(const QString& ruta, bool permiso, const QString& descripcion) {
     if (ruta.isEmpty())
         return Errores::NombreIncorrecto({}, kOrigen);
     const QFileInfo info(ruta);
     if (!info.absoluteDir().exists())
         return Errores::RutaNoEncontrada(QStringLiteral(": ") + ruta, kOrigen);
-    if (archivo.error() == QFileDevice::PermissionsError)
+    if (permiso)
         return Errores::PermisoDenegado(QStringLiteral(": ") + ruta, kOrigen);
-    return Errores::ErrorDeAcceso(QStringLiteral(": %1 (%2)").arg(ruta, archivo.errorString()),
-                                  kOrigen);
+    return Errores::ErrorDeAcceso(QStringLiteral(": %1 (%2)").arg(ruta, descripcion), kOrigen);
+}
+
+ErrorSistema ErrorDeApertura(const QString& ruta, const QFile& archivo) {
+    return ErrorDeApertura(ruta, archivo.error() == QFileDevice::PermissionsError,
+                           archivo.errorString());
+}
+
+// A file written all or nothing fails in the same words as a QFile that could
+// not be opened.
+ErrorSistema ErrorDeApertura(const QString& ruta, const ArchivoSalida& salida) {
+    return ErrorDeApertura(ruta, false, salida.Error());
 }
 
 [[noreturn]] void FallarModo() {
     throw Errores::ModoIncorrecto({}, kOrigen);
 }
 
-[[noreturn]] void FallarES(const QFile& archivo) {
-    throw Errores::ErrorES(
-        QStringLiteral(": %1 (%2)").arg(archivo.fileName(), archivo.errorString()), kOrigen);
+[[noreturn]] void FallarES(const QString& ruta, const QString& descripcion) {
+    throw Errores::ErrorES(QStringLiteral(": %1 (%2)").arg(ruta, descripcion), kOrigen);
 }
 
-enum class Uso { Lectura, Escritura };
+[[noreturn]] void FallarES(const QFile& archivo) {
+    FallarES(archivo.fileName(), archivo.errorString());
+}
 
-// The stream for a read or a write: none when nothing was opened (the caller
-// does nothing), a failure when it is closed or open the other way.
-QFile* Flujo(bool estado, const std::unique_ptr<QFile>& archivo, int modo, Uso uso) {
+// The stream for a read: none when nothing was opened (the caller does
+// nothing), a failure when it is closed or open for writing.
+QFile* Flujo(bool estado, const std::unique_ptr<QFile>& archivo,
+             const std::unique_ptr<ArchivoSalida>& salida) {
     if (!estado)
         return nullptr;
+    if (salida)
+        FallarModo();
     if (!archivo || !archivo->isOpen())
         throw NombreIncorrecto();
-    if ((modo == 1) != (uso == Uso::Lectura))
-        FallarModo();
     return archivo.get();
+}
+
+// The same for a write.
+ArchivoSalida* Flujo(bool estado, const std::unique_ptr<ArchivoSalida>& salida,
+                     const std::unique_ptr<QFile>& archivo) {
+    if (!estado)
+        return nullptr;
+    if (archivo && archivo->isOpen())
+        FallarModo();
+    if (!salida)
+        throw NombreIncorrecto();
+    return salida.get();
 }
 
 } // namespace
 
 ClassFile::ClassFile(Pantalla& pantalla) : m_pantalla(pantalla) {}
 
-// Releasing the stream closes the file without a message.
+// Releasing the stream closes the file without a message; a file being
+// written and never closed is discarded, the earlier one stays.
 ClassFile::~ClassFile() = default;
 
 void ClassFile::Abrir_Archivo(int Modo) {
     m_archivo.reset();
-    m_modo = 0;
+    m_salida.reset();
     m_tamano = 0;
     try {
         if (Modo != 1 && Modo != 2 && Modo != 8)
             throw Errores::ArgumentoNoValido({}, kOrigen);
-        auto archivo = std::make_unique<QFile>(m_ubicacion);
-        bool abierto = false;
-        if (Modo == 1) {
-            // A missing file is created empty and then read.
-            if (!QFileInfo::exists(m_ubicacion) && archivo->open(QIODevice::WriteOnly))
-                archivo->close();
-            abierto = archivo->open(QIODevice::ReadOnly);
-        } else if (Modo == 2) {
-            abierto = archivo->open(QIODevice::WriteOnly | QIODevice::Truncate);
-        } else {
-            abierto = archivo->open(QIODevice::WriteOnly | QIODevice::Append);
+        if (Modo != 1) {
+            // Written all or nothing: an append copies what the file held
+            // first, and the whole goes in place when it is closed.
+            m_salida = NuevaSalida(Modo == 8);
+            m_estado = true;
+            return;
         }
-        if (!abierto)
+        auto archivo = std::make_unique<QFile>(m_ubicacion);
+        // A missing file is created empty and then read.
+        if (!QFileInfo::exists(m_ubicacion) && archivo->open(QIODevice::WriteOnly))
+            archivo->close();
+        if (!archivo->open(QIODevice::ReadOnly))
             throw ErrorDeApertura(m_ubicacion, *archivo);
         m_tamano = archivo->size();
         m_archivo = std::move(archivo);
-        m_modo = Modo;
         m_estado = true;
         m_decodificador.reset();
         if (Modo == 1 && m_utf8)
@@ -101,34 +126,55 @@ void ClassFile::Abrir_Archivo(int Modo) {
     }
 }
 
+std::unique_ptr<ArchivoSalida> ClassFile::NuevaSalida(bool conLoAnterior) const {
+    auto salida = std::make_unique<ArchivoSalida>(m_ubicacion);
+    if (!salida->Abrir())
+        throw ErrorDeApertura(m_ubicacion, *salida);
+    if (conLoAnterior && QFileInfo::exists(m_ubicacion)) {
+        QFile anterior(m_ubicacion);
+        if (!anterior.open(QIODevice::ReadOnly))
+            throw ErrorDeApertura(m_ubicacion, anterior);
+        QByteArray bloque;
+        while (!(bloque = anterior.read(64 * 1024)).isEmpty())
+            if (!salida->Escribir(bloque))
+                throw ErrorDeApertura(m_ubicacion, *salida);
+        if (anterior.error() != QFileDevice::NoError)
+            throw ErrorDeApertura(m_ubicacion, anterior);
+    }
+    return salida;
+}
+
 void ClassFile::Crear_Archivo() {
     m_archivo.reset();
-    m_modo = 0;
-    auto archivo = std::make_unique<QFile>(m_ubicacion);
-    if (!archivo->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    m_salida.reset();
+    try {
+        m_salida = NuevaSalida(false);
+    } catch (const ErrorSistema& e) {
         m_estado = false;
-        m_pantalla.Mensaje(QStringLiteral("[CLASSFILE.CREARARCHIVO] ") +
-                           ErrorDeApertura(m_ubicacion, *archivo).Descripcion());
+        m_pantalla.Mensaje(QStringLiteral("[CLASSFILE.CREARARCHIVO] ") + e.Descripcion());
         return;
     }
-    m_archivo = std::move(archivo);
-    m_modo = 2;
     m_estado = true;
 }
 
 void ClassFile::Cerrar_Archivo() {
-    if (!m_estado || !m_archivo || !m_archivo->isOpen())
+    if (!m_estado)
         return;
-    // A write that could not reach the disk is the caller's failure; the file
-    // is closed in any case.
-    const bool escrito = m_modo == 1 || m_archivo->flush();
-    m_archivo->close();
-    if (!escrito)
-        FallarES(*m_archivo);
+    if (m_salida) {
+        // The written file takes the place of the earlier one only now, and
+        // only whole; one that could not reach the disk is the caller's
+        // failure, and the earlier file stays.
+        const std::unique_ptr<ArchivoSalida> salida = std::move(m_salida);
+        if (!salida->Confirmar())
+            FallarES(m_ubicacion, salida->Error());
+        return;
+    }
+    if (m_archivo && m_archivo->isOpen())
+        m_archivo->close();
 }
 
 bool ClassFile::FindeArchivo() {
-    QFile* archivo = Flujo(m_estado, m_archivo, m_modo, Uso::Lectura);
+    QFile* archivo = Flujo(m_estado, m_archivo, m_salida);
     if (!archivo)
         return false;
     // Enough for a line that holds only a UTF-8 byte-order mark: it is empty.
@@ -140,13 +186,13 @@ bool ClassFile::FindeArchivo() {
 }
 
 QString ClassFile::LeerLinea() {
-    if (!Flujo(m_estado, m_archivo, m_modo, Uso::Lectura))
+    if (!Flujo(m_estado, m_archivo, m_salida))
         return QString();
     return Decodificar(Leida());
 }
 
 QByteArrayView ClassFile::LeerLineaCruda() {
-    if (!Flujo(m_estado, m_archivo, m_modo, Uso::Lectura))
+    if (!Flujo(m_estado, m_archivo, m_salida))
         return QByteArrayView();
     const bool primera = m_archivo->pos() == 0;
     QByteArrayView linea = Leida();
@@ -183,7 +229,7 @@ qint64 ClassFile::BytesLeidos() const {
 }
 
 QString ClassFile::LeerTodo() {
-    QFile* archivo = Flujo(m_estado, m_archivo, m_modo, Uso::Lectura);
+    QFile* archivo = Flujo(m_estado, m_archivo, m_salida);
     if (!archivo)
         return QString();
     const QByteArray resto = archivo->readAll();
@@ -193,12 +239,11 @@ QString ClassFile::LeerTodo() {
 }
 
 void ClassFile::EscribirLinea(const QString& Valor) {
-    QFile* archivo = Flujo(m_estado, m_archivo, m_modo, Uso::Escritura);
-    if (!archivo)
+    ArchivoSalida* salida = Flujo(m_estado, m_salida, m_archivo);
+    if (!salida)
         return;
-    const QByteArray bytes = Texto::HaciaAnsi(Valor);
-    if (archivo->write(bytes) != bytes.size())
-        FallarES(*archivo);
+    if (!salida->Escribir(Texto::HaciaAnsi(Valor)))
+        FallarES(m_ubicacion, salida->Error());
 }
 
 void ClassFile::EscribirCR(const QString& Valor) {

@@ -8,12 +8,16 @@
 
 #include <memory>
 
+class ArchivoSalida;
 class QFile;
 class QStringDecoder;
 
 // One Windows-1252 text file at a time. Open and create failures are shown
 // through the screen and leave Archivo_Estado false; read and write failures
-// pass on to the caller as ErrorSistema.
+// pass on to the caller as ErrorSistema. A file opened for writing (created,
+// replaced or appended to) is written all or nothing: it takes the place of the
+// earlier file when Cerrar_Archivo closes it, and a file never closed (an
+// error, the end of the run) leaves the earlier one as it was.
 class ClassFile {
 public:
     explicit ClassFile(Pantalla& pantalla);
@@ -48,6 +52,7 @@ public:
 
 private:
     QString Decodificar(QByteArrayView bytes);
+    std::unique_ptr<ArchivoSalida> NuevaSalida(bool conLoAnterior) const;
     // The next line's bytes without its line end, from a file open for reading.
     QByteArrayView Leida();
 
@@ -55,7 +60,7 @@ private:
     bool m_estado = false;
     QString m_ubicacion;
     std::unique_ptr<QFile> m_archivo;
-    int m_modo = 0;
+    std::unique_ptr<ArchivoSalida> m_salida; // the file being written
     bool m_utf8 = false;
     std::unique_ptr<QStringDecoder> m_decodificador; // UTF-8 files only
     QByteArray m_linea; // the bytes of the line being read, kept for the next

@@ -13,4 +13,6 @@ constexpr int ErrorInformado = 2;
 constexpr int BaseNoDisponible = 3;
 // Interrupted by Ctrl-C.
 constexpr int Interrumpido = 130;
+// Stopped by SIGTERM (a service manager's stop), as Ctrl-C stops a run.
+constexpr int DetenidoPorSigterm = 143;
 } // namespace EstadoSalida

@@ -13,12 +13,13 @@
 
 namespace {
 
-std::atomic<bool> g_interrupcion{false};
-// The status of a run ended by Ctrl-C.
-constexpr int EstadoInterrumpido = EstadoSalida::Interrumpido;
+// The signal that asked for the end: the first one counts.
+std::atomic<int> g_senal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void AlInterrumpir(int) {
-    g_interrupcion.store(true);
+extern "C" void AlInterrumpir(int senal) {
+    int ninguna = 0;
+    g_senal.compare_exchange_strong(ninguna, senal);
 }
 
 bool EsContador(const QString& texto) {
@@ -81,15 +82,47 @@ void PantallaConsola::InstalarInterrupcion() {
     // A read or write under way goes on: the run ends at the next yield, not
     // with an I/O error of the interrupted call.
     accion.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &accion, nullptr);
     sigset_t senales;
     sigemptyset(&senales);
-    sigaddset(&senales, SIGINT);
+    // SIGTERM is how a service manager stops a program: the same end as Ctrl-C.
+    for (int senal : {SIGINT, SIGTERM}) {
+        sigaction(senal, &accion, nullptr);
+        sigaddset(&senales, senal);
+    }
     pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
 }
 
 bool PantallaConsola::InterrupcionPedida() {
-    return g_interrupcion.load();
+    return g_senal.load() != 0;
+}
+
+int PantallaConsola::EstadoInterrupcion() {
+    switch (g_senal.load()) {
+    case SIGINT:
+        return EstadoSalida::Interrumpido;
+    case SIGTERM:
+        return EstadoSalida::DetenidoPorSigterm;
+    default:
+        return 0;
+    }
+}
+
+QString PantallaConsola::TextoInterrupcion() {
+    switch (g_senal.load()) {
+    case SIGINT:
+        return QStringLiteral("Interrumpido (Ctrl-C)");
+    case SIGTERM:
+        return QStringLiteral("Terminado por SIGTERM");
+    default:
+        return QString();
+    }
+}
+
+void PantallaConsola::AvisarInterrupcion(int estado, const QString& detalle, bool tambienCtrlC) {
+    if (estado == 0 || estado != EstadoInterrupcion())
+        return;
+    if (g_senal.load() == SIGTERM || tambienCtrlC)
+        Nota(TextoInterrupcion() + QStringLiteral(": ") + detalle);
 }
 
 void PantallaConsola::Linea(const QString& texto, bool esContador) {
@@ -233,8 +266,8 @@ void PantallaConsola::Registros(const QString& texto) {
 void PantallaConsola::CambiarPuntero(Puntero) {}
 
 void PantallaConsola::AtenderInterrupcion() {
-    if (g_interrupcion.load())
-        PedirFin(EstadoInterrumpido);
+    if (InterrupcionPedida())
+        PedirFin(EstadoInterrupcion());
 }
 
 void PantallaConsola::Ceder() {

@@ -46,11 +46,19 @@ public:
     // (what a window would show at start-up: title, database, files).
     void Informar(const QString& texto);
 
-    // SIGINT sets a flag that the next yield turns into the end with status 130.
-    // SIGINT is also unblocked: a mask inherited from the parent must not
-    // swallow Ctrl-C.
+    // SIGINT (Ctrl-C) and SIGTERM set a flag that the next yield turns into the
+    // end with status 130 or 143. Both are also unblocked: a mask inherited
+    // from the parent must not swallow them.
     static void InstalarInterrupcion();
     static bool InterrupcionPedida();
+    // 130 after Ctrl-C, 143 after SIGTERM, 0 when neither came.
+    static int EstadoInterrupcion();
+    // "Interrumpido (Ctrl-C)" or "Terminado por SIGTERM"; empty when neither came.
+    static QString TextoInterrupcion();
+    // When the run ends with the status of the signal that came, says so on
+    // standard error followed by detalle (what stayed as it was): always for
+    // SIGTERM, whose log has no "^C" to tell; for Ctrl-C when asked.
+    void AvisarInterrupcion(int estado, const QString& detalle, bool tambienCtrlC = false);
 
     // A program that has no progress to report (dbpatch) shows no bar: an empty
     // one would say nothing.
@@ -68,7 +76,7 @@ public:
     static QString TextoAvance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales, qint64 ms);
 
 private:
-    // Ctrl-C seen: the end is asked for (status 130).
+    // Ctrl-C or SIGTERM seen: the end is asked for (status 130 or 143).
     void AtenderInterrupcion();
     void Linea(const QString& texto, bool esContador = false);
     void Redibujar(bool forzar);

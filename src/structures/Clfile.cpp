@@ -1,5 +1,6 @@
 #include "structures/Clfile.h"
 
+#include "services/ArchivoSalida.h"
 #include "services/BaseLocal.h"
 #include "services/BaseSqlite.h"
 #include "services/ClassBase.h"
@@ -104,7 +105,7 @@ bool Clfile::SinRegistros() {
     return m_entrada->FindeArchivo();
 }
 
-bool Clfile::InsertStruc() {
+bool Clfile::InsertStruc(Llenado llenado) {
     // Without an input stream the run would only empty the table.
     if (!m_entrada || !m_entrada->Archivo_Estado())
         FallarSinObjeto();
@@ -132,8 +133,11 @@ bool Clfile::InsertStruc() {
     if (!largo.isEmpty())
         return rechazar(largo);
     // One transaction: an interrupted run leaves the table as it was, and the
-    // rows are not written to the file one by one.
-    TransaccionLocal llenado(sesion);
+    // rows are not written to the file one by one. With HastaEscrib it is
+    // confirmed by Escrib once the output file is in place, so an output that
+    // cannot be written leaves the table as it was too.
+    m_llenado.reset();
+    auto transaccion = std::make_unique<TransaccionLocal>(sesion);
     sesion.Ejecutar(QStringLiteral("delete from ") + tabla);
     const QString insert = ncm ? kInsertNcm : kInsertSufidos;
     const int limite = ncm ? Estructuras::CamposLocalesNcm : 0;
@@ -146,7 +150,10 @@ bool Clfile::InsertStruc() {
     const QString cambio = ArchivoEntrada::Cambiado(m_pathFile, m_revision);
     if (!cambio.isEmpty())
         return rechazar(cambio);
-    llenado.Confirmar();
+    if (llenado == Llenado::HastaEscrib)
+        m_llenado = std::move(transaccion);
+    else
+        transaccion->Confirmar();
     filas->Cerrar();
     m_entrada->Cerrar_Archivo();
     m_entrada.reset();
@@ -156,11 +163,23 @@ bool Clfile::InsertStruc() {
 void Clfile::Escrib() {
     if (!m_sesion)
         FallarSinObjeto();
-    QFile salida(m_pathSalida);
-    if (m_pathSalida.isEmpty() || !salida.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Errores::ErrorDeAcceso(
-            QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
-            QStringLiteral("Clfile"));
+    // The filling of InsertStruc goes with the output: confirmed once the file
+    // is in place, undone on any other end.
+    const std::unique_ptr<TransaccionLocal> llenado = std::move(m_llenado);
+    const QString sinCambios =
+        llenado ? QStringLiteral(". La tabla local %1 no se modificó.")
+                      .arg(m_estructura == 1 ? QStringLiteral("ncm") : QStringLiteral("sufidos"))
+                : QString();
+    ArchivoSalida salida(m_pathSalida);
+    if (!salida.Abrir())
+        throw Errores::ErrorDeAcceso(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.Error()) +
+                                         sinCambios,
+                                     QStringLiteral("Clfile"));
+    const auto fallarES = [&] {
+        throw Errores::ErrorES(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.Error()) +
+                                   sinCambios,
+                               QStringLiteral("Clfile"));
+    };
     // The rows are written as they are read, none of them kept.
     int columnas[std::size(kCamposSalida)] = {};
     bool primera = true;
@@ -183,19 +202,20 @@ void Clfile::Escrib() {
                 linea += Alineado(fila.Valor(columnas[i]), kCamposSalida[i].columna,
                                   kCamposSalida[i].ancho);
             linea += QStringLiteral("\r\n");
-            const QByteArray bytes = Texto::HaciaAnsi(linea);
-            if (salida.write(bytes) != bytes.size())
-                throw Errores::ErrorES(
-                    QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
-                    QStringLiteral("Clfile"));
+            if (!salida.Escribir(Texto::HaciaAnsi(linea)))
+                fallarES();
+            // Escape or Ctrl-C end the run with the earlier file and table.
+            m_pantalla.Ceder();
         });
     // A query that failed has been reported: reading on fails as reading its
     // closed result set would.
     if (!leida)
         throw Errores::ObjetoCerrado({}, QStringLiteral("ClassBase"));
-    if (!salida.flush())
-        throw Errores::ErrorES(QStringLiteral(": %1 (%2)").arg(m_pathSalida, salida.errorString()),
-                               QStringLiteral("Clfile"));
+    m_pantalla.Ceder();
+    if (!salida.Confirmar())
+        fallarES();
+    if (llenado)
+        llenado->Confirmar();
 }
 
 namespace {
@@ -204,7 +224,8 @@ namespace {
 // failed opening, or with a file of no record, would only empty the table:
 // the run ends there with the table as it was.
 bool CargarTablaLocal(Clfile& herramienta, Pantalla& pantalla, const QString& entrada, int registro,
-                      const QString& archivo, const QString& tabla) {
+                      const QString& archivo, const QString& tabla,
+                      Clfile::Llenado llenado = Clfile::Llenado::Confirmado) {
     herramienta.Path_File(entrada);
     herramienta.vEstructura(registro);
     if (!herramienta.Abrir())
@@ -217,7 +238,7 @@ bool CargarTablaLocal(Clfile& herramienta, Pantalla& pantalla, const QString& en
                          Pantalla::Icono::Exclamacion);
         return false;
     }
-    return herramienta.InsertStruc();
+    return herramienta.InsertStruc(llenado);
 }
 
 } // namespace
@@ -231,8 +252,9 @@ QString RutaSalida(const QString& carpeta, const QDate& fecha) {
 bool Ejecutar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada,
               const QString& carpeta, const QDate& fecha) {
     herramienta.Path_Salida(RutaSalida(carpeta, fecha));
+    // sufidos goes with the sorted file: confirmed once the file is in place.
     if (!CargarTablaLocal(herramienta, pantalla, entrada, 2, QStringLiteral("sufijos"),
-                          QStringLiteral("sufidos")))
+                          QStringLiteral("sufidos"), Clfile::Llenado::HastaEscrib))
         return false;
     herramienta.Escrib();
     return true;

@@ -9,6 +9,7 @@
 
 class ClassBase;
 class ClassFile;
+class TransaccionLocal;
 class Pantalla;
 
 // The structured file tool: loads a fixed-width file into a local table of
@@ -25,17 +26,23 @@ public:
     void Path_Salida(const QString& valor) { m_pathSalida = valor; }
     // Closes the input stream.
     void Cerrar();
-    // Writes the output file from sufidos, on the session InsertStruc opened.
-    // A null value or one longer than its field stops it with ErrorSistema;
-    // so does an output file that cannot be created or written.
+    // Writes the output file from sufidos, on the session InsertStruc opened,
+    // all or nothing: the earlier file stays until the new one is complete.
+    // Then it confirms an InsertStruc filling left open for it, so the table and
+    // the file change together. A null value or one longer than its field stops it with
+    // ErrorSistema, and so does an output file that cannot be created or
+    // written; the filling is then undone.
     void Escrib();
+    // How InsertStruc's filling ends: confirmed at once, or left open for Escrib
+    // to confirm with its file (a later InsertStruc or the tool's end undoes it).
+    enum class Llenado { Confirmado, HastaEscrib };
     // Replaces the content of the record's local table with the lines of the
     // input file, up to its end or its first empty line; closes the stream.
     // A refused statement is reported by the session and the next line
     // follows; without an open input stream it raises ErrorSistema. A line
     // longer than ten times the record, or a file that changed while it was
     // read, leaves the table as it was (the message shown) and answers false.
-    bool InsertStruc();
+    bool InsertStruc(Llenado llenado = Llenado::Confirmado);
     void vEstructura(int vInt) { m_estructura = vInt; }
     void Path_File(const QString& valor) { m_pathFile = valor; }
     QString Path_File() const { return m_pathFile; }
@@ -57,7 +64,8 @@ private:
     int m_estructura = 0;
     std::unique_ptr<ClassBase> m_sesion;
     std::unique_ptr<ClassFile> m_entrada;
-    ArchivoEntrada::Revision m_revision; // of the file Abrir opened
+    ArchivoEntrada::Revision m_revision;         // of the file Abrir opened
+    std::unique_ptr<TransaccionLocal> m_llenado; // InsertStruc's, until Escrib
 };
 
 // The sorting run of the hidden "Ordenar Sufijos" frame and of its menu entry.

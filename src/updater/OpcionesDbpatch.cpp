@@ -46,6 +46,7 @@ QString Uso() {
             "  3    la base de datos principal estaba bloqueada por otro proceso o no se\n"
             "       pudo abrir: no se cambió nada; vuelva a intentarlo más tarde\n"
             "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
+            "  143  terminado por SIGTERM, como Ctrl-C\n"
             "\n") +
             ArchivoBroker::TextoAyuda() +
             QStringLiteral("\n\nCarpeta de los scripts: %1.")

@@ -75,7 +75,9 @@ int EnConsola(int& argc, char** argv, Actualizacion::Modo modo) {
         if (estado == EstadoSalida::Terminado)
             estado = pantalla.EstadoSalida();
     });
-    return EstadoFinal(estado);
+    const int final = EstadoFinal(estado);
+    pantalla.AvisarInterrupcion(final, QStringLiteral("la ejecución se revirtió."));
+    return final;
 }
 
 int EnVentana(int& argc, char** argv, Actualizacion::Modo modo) {

@@ -118,7 +118,7 @@ bool RespuestaDialogos::Esperar(const std::function<bool()>& condicion) {
 }
 
 CarpetaPrueba::Resultado InterrumpirAlEmpezar(const CarpetaPrueba& carpeta, const QString& programa,
-                                              const QStringList& argumentos) {
+                                              const QStringList& argumentos, int senal) {
     CarpetaPrueba::Resultado resultado;
     QProcess proceso;
     proceso.setProcessEnvironment(carpeta.Entorno());
@@ -129,7 +129,7 @@ CarpetaPrueba::Resultado InterrumpirAlEmpezar(const CarpetaPrueba& carpeta, cons
         ADD_FAILURE() << "no arrancó: " << programa.toStdString();
         return resultado;
     }
-    EXPECT_EQ(::kill(pid_t(proceso.processId()), SIGINT), 0);
+    EXPECT_EQ(::kill(pid_t(proceso.processId()), senal), 0);
     if (!proceso.waitForFinished(120000)) {
         ADD_FAILURE() << "no terminó: " << programa.toStdString();
         proceso.kill();

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include <csignal>
+
 // The test program of the window layer runs one QApplication (offscreen unless
 // QT_QPA_PLATFORM says otherwise) and keeps the per-user settings in a
 // temporary XDG_CONFIG_HOME of its own, set before anything reads them.
@@ -24,12 +26,13 @@ QString InformeNoControlado(long numero, const QString& descripcion);
 // Writes (or with an invalid value removes) the per-user setting UBICACION.
 void EscribirUbicacion(const QVariant& valor);
 
-// Starts a program of the folder with SIGINT blocked from the start, so the
-// signal, sent at once, waits for the program's own handler instead of racing
-// its installation; then sends it and waits for the end. The status is -1 when
-// the program did not end by itself (it could not start, crashed or hung).
+// Starts a program of the folder with SIGINT and SIGTERM blocked from the
+// start, so the signal (Ctrl-C unless told), sent at once, waits for the
+// program's own handler instead of racing its installation; then sends it and
+// waits for the end. The status is -1 when the program did not end by itself
+// (it could not start, crashed or hung).
 CarpetaPrueba::Resultado InterrumpirAlEmpezar(const CarpetaPrueba& carpeta, const QString& programa,
-                                              const QStringList& argumentos);
+                                              const QStringList& argumentos, int senal = SIGINT);
 
 // Answers the modal dialogs of the window as an operator would: every message
 // box is recorded and closed with OK; a folder dialog gets the folder set by

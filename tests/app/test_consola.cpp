@@ -220,6 +220,16 @@ TEST_F(ConsolaTest, CtrlCTerminaConCientoTreinta) {
     EXPECT_FALSE(interrumpido.errores.contains(QStringLiteral("Fin del proceso")));
 }
 
+TEST_F(ConsolaTest, SigtermTerminaConCientoCuarentaYTresYLoDice) {
+    const auto terminado = InterrumpirAlEmpezar(carpeta, QStringLiteral("tariffload"),
+                                                {QStringLiteral("--consola")}, SIGTERM);
+    EXPECT_EQ(terminado.estado, 143);
+    EXPECT_FALSE(terminado.errores.contains(QStringLiteral("Fin del proceso")));
+    EXPECT_TRUE(terminado.errores.endsWith(
+        QStringLiteral("[tariffload] Terminado por SIGTERM: la carga en curso se revirtió.\n")))
+        << terminado.errores.toStdString();
+}
+
 // An input file that is not what a load needs ends the run with status 2, its
 // message on standard error, and the table of the previous complete load.
 TEST_F(ConsolaTest, UnArchivoDeEntradaMaloTerminaConDosYLaTablaComoEstaba) {

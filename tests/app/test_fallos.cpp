@@ -221,40 +221,55 @@ TEST_F(Fallos, OtroEscritorConElBloqueoDetieneCadaCargaAntesDeCambiarNada) {
     EXPECT_EQ(Fecha(), a.fecha);
 }
 
-// Ctrl-C while the load waits for another process's lock: the wait is given up
-// at once and the run ends as interrupted (130), not as locked, with nothing
-// changed.
+// Ctrl-C or SIGTERM while the load waits for another process's lock: the wait
+// is given up at once and the run ends as interrupted (130) or stopped (143,
+// saying so), not as locked, with nothing changed.
 TEST_F(Fallos, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
     const Estado a = CargarCompleto(kA);
-    const auto otro = OtroEscritorConElBloqueo(kB);
-    QProcess p;
-    p.setProcessEnvironment(carpeta.Entorno());
-    p.setWorkingDirectory(carpeta.Programa());
-    p.start(carpeta.Ruta(QStringLiteral("tariffload")), {QStringLiteral("--consola")});
-    // The last step before the load takes the lock.
-    QByteArray salida;
-    while (!salida.contains("[NCM] Borrando Indices") && p.waitForReadyRead(20000))
+    const struct {
+        int senal;
+        int estado;
+        const char* aviso; // on standard error; none for Ctrl-C
+    } casos[] = {
+        {SIGINT, 130, nullptr},
+        {SIGTERM, 143, "[tariffload] Terminado por SIGTERM: la carga en curso se revirtió.\n"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.senal);
+        const auto otro = OtroEscritorConElBloqueo(kB);
+        QProcess p;
+        p.setProcessEnvironment(carpeta.Entorno());
+        p.setWorkingDirectory(carpeta.Programa());
+        p.start(carpeta.Ruta(QStringLiteral("tariffload")), {QStringLiteral("--consola")});
+        // The last step before the load takes the lock.
+        QByteArray salida;
+        while (!salida.contains("[NCM] Borrando Indices") && p.waitForReadyRead(20000))
+            salida += p.readAllStandardOutput();
+        ASSERT_TRUE(salida.contains("[NCM] Borrando Indices")) << salida.toStdString();
+        QThread::msleep(300);
+        ASSERT_EQ(::kill(pid_t(p.processId()), caso.senal), 0);
+        QElapsedTimer reloj;
+        reloj.start();
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const qint64 ms = reloj.elapsed();
+        otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
         salida += p.readAllStandardOutput();
-    ASSERT_TRUE(salida.contains("[NCM] Borrando Indices")) << salida.toStdString();
-    QThread::msleep(300);
-    ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
-    QElapsedTimer reloj;
-    reloj.start();
-    ASSERT_TRUE(p.waitForFinished(20000));
-    const qint64 ms = reloj.elapsed();
-    otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
-    salida += p.readAllStandardOutput();
-    const QString errores = QString::fromUtf8(p.readAllStandardError());
+        const QString errores = QString::fromUtf8(p.readAllStandardError());
 
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 130) << errores.toStdString();
-    // Well before the rest of the wait (some 4.7 s) would have run out.
-    EXPECT_LT(ms, 4000);
-    EXPECT_FALSE(errores.contains(kBloqueo.arg(QStringLiteral("NCM")))) << errores.toStdString();
-    EXPECT_FALSE(salida.contains("[SUFIJOS]"));
-    EXPECT_EQ(Tabla(QStringLiteral("NCM")), a.ncm);
-    EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
-    EXPECT_EQ(Fecha(), a.fecha);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), caso.estado) << errores.toStdString();
+        // Well before the rest of the wait (some 4.7 s) would have run out.
+        EXPECT_LT(ms, 4000);
+        EXPECT_FALSE(errores.contains(kBloqueo.arg(QStringLiteral("NCM"))))
+            << errores.toStdString();
+        if (caso.aviso) {
+            EXPECT_TRUE(errores.endsWith(QString::fromUtf8(caso.aviso))) << errores.toStdString();
+        }
+        EXPECT_FALSE(salida.contains("[SUFIJOS]"));
+        EXPECT_EQ(Tabla(QStringLiteral("NCM")), a.ncm);
+        EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
+        EXPECT_EQ(Fecha(), a.fecha);
+    }
 }
 
 // A damaged page of NCM: the emptying fails, the load ends with its message,

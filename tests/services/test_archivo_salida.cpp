@@ -126,11 +126,12 @@ TEST(ArchivoSalida, ElNuevoConservaLosPermisosDelAnteriorYUnEnlaceSigueSiendoEnl
     EXPECT_EQ(datos.st_mode & 07777, 0640u);
 }
 
-TEST(ArchivoSalida, UnaCarpetaOUnaCarpetaInexistenteComoDestinoNoSeAbren) {
+TEST(ArchivoSalida, UnaCarpetaUnDispositivoOUnaCarpetaInexistenteComoDestinoNoSeAbren) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("carpeta")));
-    for (const QString& ruta : {dir.filePath(QStringLiteral("carpeta")),
-                                dir.filePath(QStringLiteral("no/hay.txt")), QString()}) {
+    for (const QString& ruta :
+         {dir.filePath(QStringLiteral("carpeta")), dir.filePath(QStringLiteral("no/hay.txt")),
+          QString(), QStringLiteral("/dev/null")}) {
         SCOPED_TRACE(ruta.toStdString());
         ArchivoSalida salida(ruta);
         EXPECT_FALSE(salida.Abrir());

@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -240,6 +242,37 @@ TEST_F(ArchivoTexto, EscriturasEnCp1252ConCrLf) {
     archivo.EscribirLinea(QStringLiteral("solo"));
     archivo.Cerrar_Archivo();
     EXPECT_EQ(Leer(ruta), QByteArray("solo"));
+    EXPECT_TRUE(pantalla.Mensajes().isEmpty());
+}
+
+// A written file takes the place of the earlier one only when it is closed:
+// one left open (an error, the end of the run) leaves the earlier file whole,
+// and no other file in the folder.
+TEST_F(ArchivoTexto, UnArchivoEscritoQueNoSeCierraDejaElAnterior) {
+    const QString ruta = Ruta(QStringLiteral("c19122026.snt"));
+    const QByteArray anterior = "seccion uno\r\nseccion dos\r\nseccion tres";
+    const std::function<void(ClassFile&)> aperturas[] = {
+        [](ClassFile& f) { f.Crear_Archivo(); },
+        [](ClassFile& f) { f.Abrir_Archivo(2); },
+        [](ClassFile& f) { f.Abrir_Archivo(8); },
+    };
+    for (const auto& abrir : aperturas) {
+        Escribir(ruta, anterior);
+        {
+            ClassFile escrito(pantalla);
+            escrito.Ubicacion_Archivo(ruta);
+            abrir(escrito);
+            ASSERT_TRUE(escrito.Archivo_Estado());
+            escrito.EscribirCR(QStringLiteral("a medias"));
+            EXPECT_EQ(Leer(ruta), anterior);
+            // Opening another file drops the one being written.
+            escrito.Abrir_Archivo(8);
+            escrito.EscribirCR(QStringLiteral("otra vez a medias"));
+        }
+        EXPECT_EQ(Leer(ruta), anterior);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList(QStringLiteral("c19122026.snt")));
+    }
     EXPECT_TRUE(pantalla.Mensajes().isEmpty());
 }
 

@@ -26,8 +26,9 @@ std::unique_ptr<BaseSqlite> Estructura() {
 }
 
 QVector<int> Anchos(BaseSqlite& base, const QString& tabla, int id) {
-    auto c = base.Consultar(
-        QStringLiteral("select Caracteres from %1 where id = %2 order by orden").arg(tabla).arg(id));
+    auto c = base.Consultar(QStringLiteral("select Caracteres from %1 where id = %2 order by orden")
+                                .arg(tabla)
+                                .arg(id));
     QVector<int> anchos;
     while (c->Paso())
         anchos << c->Valor(0).toInt();
@@ -113,8 +114,8 @@ TEST(Catalogo, TablasLocales) {
     const QStringList sufijos{"SIM", "SUFIJO", "NORMA", "DETALLE"};
     EXPECT_EQ(Columnas(*base, QStringLiteral("sufidos")), sufijos);
     EXPECT_EQ(Columnas(*base, QStringLiteral("sufidos_aux")), sufijos);
-    auto indices = base->Consultar(QStringLiteral(
-        "select name from sqlite_master where type = 'index' order by name"));
+    auto indices = base->Consultar(
+        QStringLiteral("select name from sqlite_master where type = 'index' order by name"));
     QStringList vistos;
     while (indices->Paso())
         vistos << indices->Valor(0).toString();

@@ -193,30 +193,46 @@ TEST(Clfile, ElRegistroUnoLlenaNcmConSusPrimerosSetentaYCincoCampos) {
                                          QStringLiteral("N"), QStringLiteral("D"))}));
 }
 
-TEST(Clfile, UnValorQueNoCabeONuloDetieneLaEscritura) {
+// A value that does not fit, a null, or an output that cannot be created stops
+// the writing; the filling goes with it: sufidos stays as it was, and no
+// output file is there.
+TEST(Clfile, UnValorQueNoCabeONuloOUnaSalidaImposibleDetienenLaEscrituraYElLlenado) {
     const struct {
         const char* nombre;
-        const char* fila;
+        const char* fila; // added by the filling itself, through a trigger
+        const char* salida;
         long numero;
     } casos[] = {
-        {"nulo", "insert into sufidos values ('0101', 'AA', NULL, 'D')", 94},
-        {"largo", "insert into sufidos values ('0101', 'AAAAA', 'N', 'D')", 5},
+        {"nulo", "insert into sufidos values ('0101', 'AA', NULL, 'D')", "s.txt", 94},
+        {"largo", "insert into sufidos values ('0101', 'AAAAA', 'N', 'D')", "s.txt", 5},
+        {"carpeta que no existe", nullptr, "no/hay/s.txt", 75},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);
         Herramienta h;
+        h.EjecutarLocal(QStringLiteral("insert into sufidos values ('viejo','1','','')"));
+        if (caso.fila)
+            h.EjecutarLocal(QStringLiteral("create trigger malo after insert on sufidos when "
+                                           "new.SIM = 'x' begin %1; end")
+                                .arg(QLatin1String(caso.fila)));
         h.clfile.Path_File(h.Entrada(QByteArray("x\r\n")));
-        h.clfile.Path_Salida(h.CarpetaSalida() + QStringLiteral("s.txt"));
+        const QString salida = h.CarpetaSalida() + QLatin1String(caso.salida);
+        h.clfile.Path_Salida(salida);
         h.clfile.vEstructura(2);
         ASSERT_TRUE(h.clfile.Abrir());
-        h.clfile.InsertStruc();
-        h.EjecutarLocal(QString::fromLatin1(caso.fila));
+        ASSERT_TRUE(h.clfile.InsertStruc(Clfile::Llenado::HastaEscrib));
         try {
             h.clfile.Escrib();
             ADD_FAILURE() << "sin error";
         } catch (const ErrorSistema& e) {
             EXPECT_EQ(e.Numero(), caso.numero);
+            EXPECT_TRUE(e.Descripcion().endsWith(QStringLiteral(
+                            ". La tabla local sufidos no se modificó.")) == (caso.numero == 75))
+                << e.Descripcion().toStdString();
         }
+        EXPECT_EQ(h.FilasLocales(QStringLiteral("select SIM from sufidos")),
+                  QStringList(QStringLiteral("viejo")));
+        EXPECT_EQ(QDir(h.CarpetaSalida()).entryList(QDir::Files), QStringList());
     }
 }
 

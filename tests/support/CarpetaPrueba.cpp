@@ -160,6 +160,7 @@ void RetenerCtrlCHastaElManejador(QProcess& proceso) {
         sigset_t senales;
         sigemptyset(&senales);
         sigaddset(&senales, SIGINT);
+        sigaddset(&senales, SIGTERM);
         sigprocmask(SIG_BLOCK, &senales, nullptr);
     });
 }

@@ -63,6 +63,7 @@ private:
 // Path of a file of the source tree.
 QString RutaFuente(const QString& relativa);
 
-// SIGINT held blocked in the child from before its exec, so that a Ctrl-C sent
-// early waits for the program's own handler instead of killing it.
+// SIGINT and SIGTERM held blocked in the child from before its exec, so that a
+// Ctrl-C or a SIGTERM sent early waits for the program's own handler instead of
+// killing it.
 void RetenerCtrlCHastaElManejador(QProcess& proceso);

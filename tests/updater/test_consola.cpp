@@ -201,36 +201,47 @@ TEST(Consola, MatadoAMitadDeUnScriptLargoDejaLaBaseComoEstaba) {
               tablasAntes);
 }
 
-// Ctrl-C while the run waits for another process's lock: the wait is given up
-// at once and the run ends as interrupted (130), with nothing applied and no
-// failure reported.
+// Ctrl-C or SIGTERM while the run waits for another process's lock: the wait
+// is given up at once and the run ends as interrupted (130) or stopped (143,
+// saying so), with nothing applied and no failure reported.
 TEST(Consola, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
-    ProgramaInstalado p;
-    p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
-    const auto otro = p.Bloquear();
+    const struct {
+        int senal;
+        int estado;
+        const char* errores;
+    } casos[] = {
+        {SIGINT, 130, ""},
+        {SIGTERM, 143, "[dbpatch] Terminado por SIGTERM: la ejecución se revirtió.\n"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.senal);
+        ProgramaInstalado p;
+        p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+        const auto otro = p.Bloquear();
 
-    QProcess proceso;
-    proceso.setProcessEnvironment(p.Entorno());
-    RetenerCtrlCHastaElManejador(proceso);
-    QElapsedTimer reloj;
-    reloj.start();
-    proceso.start(p.Dbpatch(), {QStringLiteral("--consola")});
-    ASSERT_TRUE(proceso.waitForStarted());
-    QThread::msleep(500);
-    ASSERT_EQ(::kill(pid_t(proceso.processId()), SIGINT), 0);
-    ASSERT_TRUE(proceso.waitForFinished(20000));
-    const qint64 ms = reloj.elapsed();
-    otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
-    const QString errores = QString::fromUtf8(proceso.readAllStandardError());
+        QProcess proceso;
+        proceso.setProcessEnvironment(p.Entorno());
+        RetenerCtrlCHastaElManejador(proceso);
+        QElapsedTimer reloj;
+        reloj.start();
+        proceso.start(p.Dbpatch(), {QStringLiteral("--consola")});
+        ASSERT_TRUE(proceso.waitForStarted());
+        QThread::msleep(500);
+        ASSERT_EQ(::kill(pid_t(proceso.processId()), caso.senal), 0);
+        ASSERT_TRUE(proceso.waitForFinished(20000));
+        const qint64 ms = reloj.elapsed();
+        otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
+        const QString errores = QString::fromUtf8(proceso.readAllStandardError());
 
-    EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proceso.exitCode(), 130) << errores.toStdString();
-    // Well before the engine's wait (5 s) would have run out.
-    EXPECT_LT(ms, 4000);
-    EXPECT_TRUE(errores.isEmpty()) << errores.toStdString();
-    EXPECT_TRUE(p.Filas().isEmpty());
-    p.carpeta.EjecutarEnBase(QStringLiteral("INSERT INTO T VALUES ('despues', 0);"));
-    EXPECT_EQ(p.Filas(), QStringList{"despues|0"});
+        EXPECT_EQ(proceso.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proceso.exitCode(), caso.estado) << errores.toStdString();
+        // Well before the engine's wait (5 s) would have run out.
+        EXPECT_LT(ms, 4000);
+        EXPECT_EQ(errores, QString::fromUtf8(caso.errores));
+        EXPECT_TRUE(p.Filas().isEmpty());
+        p.carpeta.EjecutarEnBase(QStringLiteral("INSERT INTO T VALUES ('despues', 0);"));
+        EXPECT_EQ(p.Filas(), QStringList{"despues|0"});
+    }
 }
 
 // A lock held by another process past the engine's wait (5 s): nothing applied,

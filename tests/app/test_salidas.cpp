@@ -1,0 +1,321 @@
+// The files of the side tools against an earlier complete output of the same
+// name, on the installed tariffload: killed, interrupted or stopped at random
+// moments, a full disk and a read-only output folder. The file is always the
+// earlier one or the new complete one, never cut; no temporary file stays; the
+// sorting's sufidos changes only with its file.
+#include "support/CarpetaPrueba.h"
+#include "support/Montaje.h"
+
+#include "Generador.h"
+#include "services/ArchivoSalida.h"
+#include "services/BaseSqlite.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <cerrno>
+#include <cstring>
+
+#include <csignal>
+
+namespace {
+
+enum class Herramienta { Ordenar, CambiosNcm, CambiosSufijos };
+
+struct CasoHerramienta {
+    const char* nombre;
+    Herramienta herramienta;
+};
+
+std::ostream& operator<<(std::ostream& os, const CasoHerramienta& c) {
+    return os << c.nombre;
+}
+
+QByteArray Leer(const QString& ruta) {
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("(no existe)");
+}
+
+void Escribir(const QString& ruta, const QByteArray& bytes) {
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << ruta.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// What the output folder and the local database hold at one moment.
+struct Estado {
+    QByteArray salida;
+    QByteArray ini;
+    QStringList sufidos;
+    QStringList trabajo; // aux or sufidos_aux
+};
+
+class Salidas : public testing::TestWithParam<CasoHerramienta> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(carpeta.Valida());
+        carpeta.CrearBasePrincipal();
+        carpeta.EscribirBroker();
+        carpeta_ = carpeta.Ruta(QStringLiteral("salida"));
+        ASSERT_TRUE(QDir().mkpath(carpeta_));
+    }
+
+    Herramienta H() const { return GetParam().herramienta; }
+    QString Hoy() const { return QDate::currentDate().toString(QStringLiteral("ddMMyyyy")); }
+    QString NombreSalida() const {
+        switch (H()) {
+        case Herramienta::Ordenar:
+            return Hoy() + QStringLiteral(".txt");
+        case Herramienta::CambiosNcm:
+            return QStringLiteral("c") + Hoy() + QStringLiteral(".snt");
+        case Herramienta::CambiosSufijos:
+            return QStringLiteral("s") + Hoy() + QStringLiteral(".snt");
+        }
+        return QString();
+    }
+    QString SalidaEn(const QString& carpeta) const {
+        return carpeta + QLatin1Char('/') + NombreSalida();
+    }
+    static QString IniEn(const QString& carpeta) {
+        return carpeta + QStringLiteral("/vorsik_actual.ini");
+    }
+    QString Tabla() const {
+        return H() == Herramienta::CambiosNcm ? QStringLiteral("aux")
+                                              : QStringLiteral("sufidos_aux");
+    }
+
+    // The input of one content (a seed) of the tool's kind.
+    QString Entrada(quint32 semilla, int lineas) {
+        QStringList texto;
+        if (H() == Herramienta::CambiosNcm) {
+            Generador::OpcionesNcm opciones;
+            opciones.lineas = lineas;
+            opciones.semilla = semilla;
+            texto = Generador::LineasNcm(opciones);
+        } else {
+            texto = Generador::LineasSufijos(lineas, semilla);
+        }
+        const QString relativa = QStringLiteral("entrada/%1.txt").arg(semilla);
+        carpeta.EscribirArchivo(relativa, Generador::Archivo(texto));
+        return carpeta.Ruta(relativa);
+    }
+    QStringList Argumentos(const QString& entrada, const QString& salida) const {
+        switch (H()) {
+        case Herramienta::Ordenar:
+            return {QStringLiteral("--consola"), QStringLiteral("--ordenar-sufijos"), entrada,
+                    salida + QLatin1Char('/')};
+        case Herramienta::CambiosNcm:
+            return {QStringLiteral("--consola"), QStringLiteral("--cambios-ncm"), entrada, salida};
+        case Herramienta::CambiosSufijos:
+            return {QStringLiteral("--consola"), QStringLiteral("--cambios-sufijos"), entrada,
+                    salida};
+        }
+        return {};
+    }
+    CarpetaPrueba::Resultado Correr(const QString& entrada, const QString& salida) {
+        return carpeta.Ejecutar(QStringLiteral("tariffload"), Argumentos(entrada, salida));
+    }
+
+    QString Estructura() const { return carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")); }
+    QStringList Filas(const QString& tabla) {
+        auto c = BaseSqlite::Abrir(Estructura())
+                     ->Consultar(QStringLiteral("select * from %1 order by 1, 2").arg(tabla));
+        QStringList filas;
+        while (c->Paso()) {
+            QStringList v;
+            for (int i = 0; i < c->Columnas(); ++i)
+                v << c->Valor(i).toString();
+            filas << v.join(QLatin1Char('|'));
+        }
+        return filas;
+    }
+    Estado Leido(const QString& carpeta) {
+        return {Leer(SalidaEn(carpeta)), Leer(IniEn(carpeta)), Filas(QStringLiteral("sufidos")),
+                Filas(Tabla())};
+    }
+    // Puts back the earlier output and the local database as they were.
+    void Restaurar(const QString& carpeta, const Estado& e, const QByteArray& base) {
+        Escribir(SalidaEn(carpeta), e.salida);
+        if (e.ini != "(no existe)")
+            Escribir(IniEn(carpeta), e.ini);
+        for (const char* resto : {"-journal", "-wal", "-shm"})
+            QFile::remove(Estructura() + QLatin1String(resto));
+        Escribir(Estructura(), base);
+    }
+    // The files of the folder that are not the tool's outputs.
+    QStringList Ajenos(const QString& carpeta) {
+        QStringList ajenos = QDir(carpeta).entryList(QDir::Files | QDir::Hidden);
+        ajenos.removeAll(NombreSalida());
+        ajenos.removeAll(QStringLiteral("vorsik_actual.ini"));
+        return ajenos;
+    }
+
+    // An earlier complete output (content A) and the new one (content B), both
+    // to the output folder; the local database as A left it.
+    void Preparar(int lineas) {
+        entradaA = Entrada(11, lineas);
+        entradaB = Entrada(22, lineas);
+        const auto a = Correr(entradaA, carpeta_);
+        ASSERT_EQ(a.estado, 0) << a.errores.toStdString();
+        antes = Leido(carpeta_);
+        baseA = Leer(Estructura());
+        QElapsedTimer reloj;
+        reloj.start();
+        const auto b = Correr(entradaB, carpeta_);
+        duracionMs = reloj.elapsed();
+        ASSERT_EQ(b.estado, 0) << b.errores.toStdString();
+        despues = Leido(carpeta_);
+        ASSERT_NE(antes.salida, despues.salida);
+        ASSERT_NE(antes.salida, QByteArray("(no existe)"));
+        Restaurar(carpeta_, antes, baseA);
+    }
+
+    CarpetaPrueba carpeta{true};
+    QString carpeta_;
+    QString entradaA, entradaB;
+    Estado antes, despues;
+    QByteArray baseA;
+    qint64 duracionMs = 0;
+};
+
+TEST_P(Salidas, MatadaInterrumpidaOTerminadaEnCualquierMomentoDejaElArchivoViejoONuevo) {
+    Preparar(H() == Herramienta::CambiosNcm ? 600 : 2500);
+    std::mt19937 azar(20261219);
+    const struct {
+        int senal;
+        int estado;
+        const char* texto;
+    } senales[] = {{SIGKILL, -1, ""},
+                   {SIGINT, 130, "Interrumpido (Ctrl-C): "},
+                   {SIGTERM, 143, "Terminado por SIGTERM: "}};
+    for (const auto& s : senales) {
+        int nuevos = 0;
+        for (int vez = 0; vez < 20; ++vez) {
+            SCOPED_TRACE(testing::Message() << "señal " << s.senal << ", vez " << vez);
+            const int esperaMs = int(azar() % quint32(duracionMs));
+            QProcess p;
+            p.setProcessEnvironment(carpeta.Entorno());
+            p.setWorkingDirectory(carpeta.Programa());
+            RetenerCtrlCHastaElManejador(p);
+            p.start(carpeta.Ruta(QStringLiteral("tariffload")), Argumentos(entradaB, carpeta_));
+            ASSERT_TRUE(p.waitForStarted());
+            const qint64 pid = p.processId();
+            QThread::msleep(esperaMs);
+            ::kill(pid_t(pid), s.senal);
+            ASSERT_TRUE(p.waitForFinished(60000));
+            const QString errores = QString::fromUtf8(p.readAllStandardError());
+            const bool acabo = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            const Estado e = Leido(carpeta_);
+
+            // Whole, never cut: the earlier file or the new one.
+            EXPECT_TRUE(e.salida == antes.salida || e.salida == despues.salida)
+                << e.salida.size() << " bytes";
+            EXPECT_TRUE(e.ini == antes.ini || e.ini == despues.ini);
+            if (H() == Herramienta::Ordenar) {
+                EXPECT_TRUE(e.sufidos == antes.sufidos || e.sufidos == despues.sufidos);
+                // The table never changes without its file.
+                EXPECT_FALSE(e.sufidos == despues.sufidos && e.salida == antes.salida);
+                // Handled signals end at a yield, never between the two.
+                if (s.senal != SIGKILL) {
+                    EXPECT_EQ(e.sufidos == despues.sufidos, e.salida == despues.salida);
+                }
+            } else {
+                // The reference table is only read.
+                EXPECT_EQ(e.sufidos, antes.sufidos);
+            }
+            if (acabo) {
+                // Sent after the end: the run was complete.
+                EXPECT_EQ(e.salida, despues.salida);
+            } else if (s.senal == SIGKILL) {
+                EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+            } else {
+                EXPECT_EQ(p.exitCode(), s.estado) << errores.toStdString();
+                EXPECT_TRUE(errores.contains(QLatin1String(s.texto))) << errores.toStdString();
+            }
+            // A kill may leave a named temporary file of its own, never one of
+            // another process; the next run removes it. Ctrl-C and SIGTERM
+            // remove theirs.
+            for (const QString& nombre : Ajenos(carpeta_)) {
+                const qint64 de =
+                    qMax(ArchivoSalida::PidDeTemporal(nombre, NombreSalida()),
+                         ArchivoSalida::PidDeTemporal(nombre, QStringLiteral("vorsik_actual.ini")));
+                EXPECT_TRUE(s.senal == SIGKILL && de == pid) << nombre.toStdString();
+            }
+            nuevos += e.salida == despues.salida;
+            Restaurar(carpeta_, antes, baseA);
+        }
+        // The moments fell on both sides of the end of the writing.
+        EXPECT_LT(nuevos, 20);
+    }
+    const auto ultima = Correr(entradaB, carpeta_);
+    EXPECT_EQ(ultima.estado, 0) << ultima.errores.toStdString();
+    EXPECT_EQ(Leer(SalidaEn(carpeta_)), despues.salida);
+    EXPECT_EQ(Ajenos(carpeta_), QStringList());
+}
+
+// The output folder on a tmpfs that is full, or mounted read-only: the run says
+// so and fails, the earlier files and the local tables stay as they were.
+TEST_P(Salidas, UnDiscoLlenoOUnaCarpetaDeSoloLecturaNoTocanNadaAnterior) {
+    Preparar(H() == Herramienta::CambiosNcm ? 300 : 1000);
+    for (bool soloLectura : {false, true}) {
+        SCOPED_TRACE(soloLectura ? "solo lectura" : "disco lleno");
+        const QString montaje =
+            carpeta.Ruta(soloLectura ? QStringLiteral("solo") : QStringLiteral("lleno"));
+        MontajeTmpfs tmpfs(montaje, (antes.salida.size() + antes.ini.size()) / 1024 + 64);
+        if (!tmpfs.Montado())
+            GTEST_SKIP() << "hace falta montar un tmpfs (root con permiso de montar)";
+        Restaurar(montaje, antes, baseA);
+        if (soloLectura) {
+            ASSERT_TRUE(tmpfs.SoloLectura());
+        } else {
+            // Everything but a few pages taken.
+            QFile relleno(montaje + QStringLiteral("/relleno"));
+            ASSERT_TRUE(relleno.open(QIODevice::WriteOnly));
+            const QByteArray bloque(4096, 'x');
+            while (relleno.write(bloque) == bloque.size() && relleno.flush()) {
+            }
+            relleno.close();
+            relleno.resize(qMax<qint64>(0, relleno.size() - 3 * 4096));
+        }
+        const auto r = Correr(entradaB, montaje);
+        const QString causa = QString::fromLocal8Bit(std::strerror(soloLectura ? EROFS : ENOSPC));
+        const int estado = H() == Herramienta::Ordenar ? 1 : 2;
+        EXPECT_EQ(r.estado, estado) << r.errores.toStdString();
+        EXPECT_TRUE(r.errores.contains(causa)) << r.errores.toStdString();
+        const QString sinCambios = H() == Herramienta::Ordenar
+                                       ? QStringLiteral("La tabla local sufidos no se modificó.")
+                                       : QStringLiteral("La tabla %1 no se modificó.").arg(Tabla());
+        if (soloLectura || H() == Herramienta::Ordenar) {
+            EXPECT_TRUE(r.errores.contains(sinCambios)) << r.errores.toStdString();
+        }
+        const Estado e = Leido(montaje);
+        EXPECT_EQ(e.salida, antes.salida);
+        EXPECT_EQ(e.ini, antes.ini);
+        EXPECT_EQ(e.sufidos, antes.sufidos);
+        // The change files' work table is rebuilt before the sections are
+        // written: only a folder that cannot be written at all is found first.
+        if (soloLectura || H() == Herramienta::Ordenar) {
+            EXPECT_EQ(e.trabajo, antes.trabajo);
+        }
+        QStringList ajenos = Ajenos(montaje);
+        ajenos.removeAll(QStringLiteral("relleno"));
+        EXPECT_EQ(ajenos, QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Herramientas, Salidas,
+    testing::Values(CasoHerramienta{"Ordenar", Herramienta::Ordenar},
+                    CasoHerramienta{"CambiosNcm", Herramienta::CambiosNcm},
+                    CasoHerramienta{"CambiosSufijos", Herramienta::CambiosSufijos}),
+    [](const testing::TestParamInfo<CasoHerramienta>& i) { return std::string(i.param.nombre); });
+
+} // namespace
