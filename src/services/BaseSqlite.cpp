@@ -7,6 +7,7 @@
 #include "services/TextoSql.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QHash>
 #include <QVarLengthArray>
 
@@ -225,6 +226,7 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (opciones.crear)
         flags |= SQLITE_OPEN_CREATE;
+    const bool nueva = opciones.crear && !QFileInfo::exists(ruta);
     const int rc = sqlite3_open_v2(ruta.toUtf8().constData(), &base, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString texto =
@@ -242,6 +244,11 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
     // A file that is not a database fails here, not at the first statement, and
     // the error names the file as a failed open does.
     try {
+        // A database made here gets the engine's largest pages: a load's rows
+        // and its scans then cost the fewest page reads and writes. One that
+        // exists keeps its own (the size is fixed by its first table).
+        if (nueva)
+            resultado->EjecutarTexto(QStringLiteral("PRAGMA page_size=65536"));
         resultado->EjecutarTexto(QStringLiteral("PRAGMA schema_version"));
         // A load rewrites tables of tens of megabytes in one transaction and
         // then scans them again (indexes, corrections): a page cache of 16 MiB
@@ -250,6 +257,9 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
             resultado->EjecutarTexto(QStringLiteral(
                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"));
         if (opciones.diarioWal && opciones.puntosAparte) {
+            auto pagina = resultado->Consultar(QStringLiteral("PRAGMA page_size"));
+            if (pagina->Paso())
+                resultado->m_bytesPagina = pagina->Valor(0).toInt();
             resultado->m_puntos = std::make_unique<PuntosDeControl>(ruta);
             sqlite3_wal_hook(base, &BaseSqlite::TrasConfirmar, resultado.get());
         }
@@ -326,11 +336,13 @@ private:
 };
 
 int BaseSqlite::TrasConfirmar(void* datos, sqlite3*, const char*, int paginas) noexcept {
-    // The engine's own threshold for a checkpoint after a commit.
-    constexpr int PaginasParaCopiar = 1000;
-    if (paginas >= PaginasParaCopiar) {
+    // The engine's own threshold for a checkpoint after a commit, 1000 pages
+    // of its default 4 KiB, kept in bytes whatever the size of the pages.
+    constexpr qint64 BytesParaCopiar = 1000 * 4096;
+    auto* b = static_cast<BaseSqlite*>(datos);
+    if (qint64(paginas) * b->m_bytesPagina >= BytesParaCopiar) {
         try {
-            static_cast<BaseSqlite*>(datos)->m_puntos->Pedir();
+            b->m_puntos->Pedir();
         } catch (...) {
             // No thread: the pages wait in the WAL for the closing.
         }

@@ -49,7 +49,7 @@ private:
 class BaseSqlite {
 public:
     struct Opciones {
-        bool crear = false;    // create the file when missing
+        bool crear = false;    // create the file when missing (with pages of 64 KiB)
         bool diarioWal = true; // WAL journal, synchronous NORMAL
         int esperaMs = 5000;   // busy timeout
         // Statements that differ only in their literals share one prepared
@@ -140,6 +140,7 @@ private:
     std::unique_ptr<Cache> m_cache; // none when statements are not reused
     sqlite3_stmt* m_lector = nullptr;
     int m_esperaMs = 0;
+    int m_bytesPagina = 4096; // with puntosAparte
     QElapsedTimer m_espera;
     std::function<bool()> m_seguir;
 };

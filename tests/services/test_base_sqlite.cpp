@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -337,7 +339,7 @@ TEST(PuntosDeControlAparte, LasPaginasLleganAlArchivoConLaConexionAbierta) {
     o.puntosAparte = true;
     auto base = BaseSqlite::Abrir(ruta, o);
     base->EjecutarTexto(QStringLiteral("create table t (n integer, x text)"));
-    // Some 3 000 pages a commit, three times the engine's threshold.
+    // Some 10 MB a commit, more than twice the engine's threshold (1000 pages of 4 KiB).
     auto confirmar = [&](int vuelta) {
         base->EjecutarTexto(QStringLiteral("begin; insert into t with recursive c(i) as (select 1 "
                                            "union all select i + 1 from c where i < 10000) select "
@@ -373,3 +375,36 @@ TEST(PuntosDeControlAparte, LasPaginasLleganAlArchivoConLaConexionAbierta) {
 }
 
 } // namespace
+
+// A database made by opening a missing file gets pages of 64 KiB, in WAL or
+// not; one that exists keeps the size it was made with.
+TEST(BaseNueva, PaginasDe64KiBSoloSiNoExistia) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto pagina = [](BaseSqlite& base) {
+        auto consulta = base.Consultar(QStringLiteral("PRAGMA page_size"));
+        return consulta->Paso() ? consulta->Valor(0).toString() : QString();
+    };
+    for (bool wal : {true, false}) {
+        BaseSqlite::Opciones o;
+        o.crear = true;
+        o.diarioWal = wal;
+        const QString ruta = dir.filePath(wal ? QStringLiteral("wal.db") : QStringLiteral("no.db"));
+        {
+            auto base = BaseSqlite::Abrir(ruta, o);
+            base->EjecutarTexto(QStringLiteral("create table t (x)"));
+            EXPECT_EQ(pagina(*base), QStringLiteral("65536")) << wal;
+        }
+        EXPECT_EQ(pagina(*BaseSqlite::Abrir(ruta, o)), QStringLiteral("65536")) << wal;
+    }
+    const QString vieja = dir.filePath(QStringLiteral("vieja.db"));
+    sqlite3* crudo = nullptr;
+    ASSERT_EQ(sqlite3_open(vieja.toUtf8().constData(), &crudo), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(crudo, "PRAGMA page_size=1024; create table t (x)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(crudo);
+    BaseSqlite::Opciones o;
+    o.crear = true;
+    EXPECT_EQ(pagina(*BaseSqlite::Abrir(vieja, o)), QStringLiteral("1024"));
+}
