@@ -96,7 +96,8 @@ void RevisarYLeer(const QByteArray& bytes) {
 void ElegirCodificacion(const QByteArray& bytes) {
     const QString texto = Texto::DesdeArchivo(bytes);
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        COMPROBAR(texto == QString::fromUtf8(bytes.mid(3)));
+        // The mark is dropped once: a second one is text of the file.
+        COMPROBAR(texto == QString::fromUtf8(bytes));
         return;
     }
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
