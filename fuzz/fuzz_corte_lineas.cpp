@@ -12,6 +12,7 @@
 #include "support/PantallaGrabadora.h"
 
 #include <QByteArrayList>
+#include <QStringDecoder>
 
 #include <limits>
 #include <memory>
@@ -72,6 +73,41 @@ QString Lista(const QStringList& valores) {
     return lista;
 }
 
+// The pieces of a cut as the engine receives them: UTF-8, a half of a pair "?".
+QByteArrayList EnUtf8(const QVector<QStringView>& piezas) {
+    QByteArrayList bytes;
+    for (QStringView p : piezas) {
+        QByteArray b(p.size() * 3, Qt::Uninitialized);
+        b.truncate(Texto::EscribirUtf8(b.data(), p) - b.data());
+        bytes << b;
+    }
+    return bytes;
+}
+
+// The cut of the line's bytes straight into UTF-8, as Windows-1252 and as
+// UTF-8, must give the UTF-8 form of the cut of the line decoded on its own.
+void ComprobarEnBytes(const QByteArray& bytes, const QVector<int>& anchos, Recorte recorte) {
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    for (bool esUtf8 : {false, true}) {
+        QString texto;
+        QVector<QStringView> vistas;
+        QByteArray cortado;
+        QVector<QByteArrayView> piezas;
+        try {
+            Estructuras::CortarLinea(esUtf8 ? utf8.decode(bytes) : Texto::DesdeAnsi(bytes), anchos,
+                                     recorte, texto, vistas);
+        } catch (const ErrorSistema&) {
+            continue;
+        }
+        Estructuras::CortarLineaUtf8(bytes, esUtf8, anchos, recorte, cortado, piezas);
+        QByteArrayList obtenidos;
+        for (QByteArrayView p : piezas)
+            obtenidos << p.toByteArray();
+        COMPROBAR(obtenidos == EnUtf8(vistas));
+    }
+}
+
 // A local database session on an empty file, opened once for the whole run.
 ClassBase& Sesion() {
     static PantallaGrabadora pantalla;
@@ -129,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
         }
         const QStringList esperados = Esperados(linea, anchos, recorte);
         COMPROBAR(cortados == esperados);
+        ComprobarEnBytes(resto, anchos, recorte);
         for (const QString& pieza : cortados)
             COMPROBAR(!pieza.contains(QLatin1Char('\'')));
 

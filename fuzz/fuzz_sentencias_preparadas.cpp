@@ -3,7 +3,8 @@
 // bound as its parameters), and as written. For random texts over a small schema
 // both must give the same count of changed rows or the same error, and leave the
 // same tables with the same rows. An input that starts with the byte 0x01 is a
-// row handed over as values instead (BaseSqlite::InsertarFila): the insertion
+// row handed over as values instead (BaseSqlite::InsertarFila, and
+// InsertarFilaUtf8 with the values in UTF-8, on a third database): the insertion
 // text and the values, separated by the byte 0x1F, against the statement text
 // of that row run as written.
 #include "Comprobar.h"
@@ -11,9 +12,11 @@
 #include "services/BaseSqlite.h"
 #include "services/Componentes.h"
 #include "services/ErrorSistema.h"
+#include "services/Texto.h"
 
 #include <sqlite3.h>
 
+#include <QByteArrayList>
 #include <QStringList>
 #include <QVector>
 
@@ -70,11 +73,24 @@ struct Resultado {
     }
 };
 
-// A text, or (fila given) a row of values after its insertion text.
-Resultado Ejecutar(Corrida& corrida, const QString& texto, const QStringList* fila = nullptr) {
+// A text, or (fila given) a row of values after its insertion text, handed
+// over as UTF-16 views or (utf8) as UTF-8 texts.
+Resultado Ejecutar(Corrida& corrida, const QString& texto, const QStringList* fila = nullptr,
+                   bool utf8 = false) {
     Resultado r;
     try {
-        if (fila) {
+        if (fila && utf8) {
+            QByteArrayList bytes;
+            for (const QString& v : *fila) {
+                QByteArray b(v.size() * 3, Qt::Uninitialized);
+                b.truncate(Texto::EscribirUtf8(b.data(), v) - b.data());
+                bytes << b;
+            }
+            QVector<QByteArrayView> valores;
+            for (const QByteArray& b : std::as_const(bytes))
+                valores << QByteArrayView(b);
+            r.cambios = corrida.base->InsertarFilaUtf8(texto, valores);
+        } else if (fila) {
             QVector<QStringView> valores;
             for (const QString& v : *fila)
                 valores << QStringView(v);
@@ -145,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
         return 0;
     std::unique_ptr<Corrida> preparada = Abrir(true);
     std::unique_ptr<Corrida> tal = Abrir(false);
+    // A row also as UTF-8 texts, on a third database.
+    std::unique_ptr<Corrida> enUtf8 = fila ? Abrir(true) : nullptr;
 
     // Twice: the second time the prepared statements come from the cache.
     for (int vuelta = 0; vuelta < 2; ++vuelta) {
@@ -167,6 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
         }
         COMPROBAR(a == b);
         COMPROBAR(Contenido(*preparada->base) == Contenido(*tal->base));
+        if (enUtf8) {
+            const Resultado c = Ejecutar(*enUtf8, texto, &*fila, true);
+            if (enUtf8->revisiones > kRevisionesMaximas)
+                return 0;
+            COMPROBAR(c == b);
+            COMPROBAR(Contenido(*enUtf8->base) == Contenido(*tal->base));
+            sqlite3_progress_handler(enUtf8->base->Manejador(), kPasosPorRevision, Progreso,
+                                     enUtf8.get());
+        }
         sqlite3_progress_handler(preparada->base->Manejador(), kPasosPorRevision, Progreso,
                                  preparada.get());
         sqlite3_progress_handler(tal->base->Manejador(), kPasosPorRevision, Progreso, tal.get());

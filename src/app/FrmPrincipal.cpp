@@ -11,6 +11,7 @@
 #include "nomenclature/CargaNomenclatura.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
+#include "services/Estado.h"
 #include "services/Global.h"
 #include "services/Texto.h"
 #include "structures/Clfile.h"
@@ -326,7 +327,10 @@ QString FrmPrincipal::EntradaMnueje() const {
 }
 
 QString FrmPrincipal::SalidaMnueje() const {
-    return Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("sufidos"));
+    // With the package the program folder is not the operator's to write.
+    const QString carpeta =
+        Estado::Carpeta().isEmpty() ? m_global.CarpetaPrograma : Estado::Carpeta();
+    return Rutas::Unir(carpeta, QStringLiteral("sufidos"));
 }
 
 void FrmPrincipal::GenerarActualizacion(const QString& Origen, const QString& Salida) {

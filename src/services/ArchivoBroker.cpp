@@ -142,15 +142,17 @@ QString Buscar(const QString& indicado, const QString& programFiles,
 }
 
 QString TextoAyuda() {
-    return QStringLiteral("Archivo del broker, el primero que exista (el nombre sin distinguir\n"
-                          "mayúsculas):\n"
-                          "  1. el de --broker FILE (y ningún otro);\n"
-                          "  2. $ProgramFiles/Kelvane/%1\n"
-                          "     (sin la variable ProgramFiles, /opt/Kelvane/%1);\n"
-                          "  3. %2/%1 (instalación con el paquete);\n"
-                          "  4. la carpeta del ajuste UBICACION del usuario (VORSIK, DEFAULT),\n"
-                          "     terminada en separador, seguida de %1\n"
-                          "     (sin el ajuste, la carpeta de trabajo).")
+    // Laid out as the exit statuses are, so the manual page made from it keeps
+    // one entry per place.
+    return QStringLiteral("Archivo del broker, el primero que exista:\n"
+                          "  1.   el de --broker FILE, y ningún otro\n"
+                          "  2.   $ProgramFiles/Kelvane/%1\n"
+                          "       (sin la variable ProgramFiles, /opt/Kelvane/%1)\n"
+                          "  3.   %2/%1 (instalación con el paquete)\n"
+                          "  4.   la carpeta del ajuste UBICACION del usuario (VORSIK, DEFAULT),\n"
+                          "       terminada en separador, seguida de %1 (sin el\n"
+                          "       ajuste, la carpeta de trabajo)\n"
+                          "El nombre del archivo se busca sin distinguir mayúsculas.")
         .arg(kNombre, kCarpetaSistema);
 }
 

@@ -45,7 +45,8 @@ void CortarLinea(const QString& linea, const QVector<int>& anchos, Recorte recor
 // UTF-8 file, else Windows-1252), straight into UTF-8: field k goes into
 // piezas[k - 1] as a view of texto, the UTF-8 form of what CortarLinea gives
 // for the decoded line (a lone surrogate of a pair cut in two becomes "?", as
-// the engine receives it). Texto keeps its room from one line to the next.
+// the engine receives it; a line that is no UTF-8 decoded on its own, each bad
+// sequence U+FFFD). Texto keeps its room from one line to the next.
 void CortarLineaUtf8(QByteArrayView linea, bool utf8, const QVector<int>& anchos, Recorte recorte,
                      QByteArray& texto, QVector<QByteArrayView>& piezas);
 

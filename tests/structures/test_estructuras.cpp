@@ -133,6 +133,7 @@ TEST(CorteDeLinea, EnBytesDaLoMismoQueElTextoDecodificado) {
          "abc\xF0\x9F\x98\x80 d'e",
          true},
         {"UTF-8, no válido", "ab\xFF\xC3 c\xE2\x82 \xED\xA0\x80x", true},
+        {"UTF-8, cortado al final", "ab c\xE2\x82", true},
         // A mark that starts a line after the first is a character.
         {"UTF-8, marca",
          "\xEF\xBB\xBF"
@@ -153,7 +154,8 @@ TEST(CorteDeLinea, EnBytesDaLoMismoQueElTextoDecodificado) {
                 QString cortado;
                 QVector<QStringView> vistas;
                 QStringDecoder decodificador(QStringDecoder::Utf8,
-                                             QStringDecoder::Flag::ConvertInitialBom);
+                                             QStringDecoder::Flag::ConvertInitialBom |
+                                                 QStringDecoder::Flag::Stateless);
                 Estructuras::CortarLinea(caso.utf8 ? decodificador.decode(caso.linea)
                                                    : Texto::DesdeAnsi(caso.linea),
                                          anchos, recorte, cortado, vistas);
