@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -196,6 +197,9 @@ TEST_P(Salidas, MatadaInterrumpidaOTerminadaEnCualquierMomentoDejaElArchivoViejo
     } senales[] = {{SIGKILL, -1, ""},
                    {SIGINT, 130, "Interrumpido (Ctrl-C): "},
                    {SIGTERM, 143, "Terminado por SIGTERM: "}};
+    // The processes killed so far: a temporary file of one of them stays until a
+    // later run gets as far as writing the same name.
+    QSet<qint64> matados;
     for (const auto& s : senales) {
         int nuevos = 0;
         for (int vez = 0; vez < 20; ++vez) {
@@ -208,6 +212,8 @@ TEST_P(Salidas, MatadaInterrumpidaOTerminadaEnCualquierMomentoDejaElArchivoViejo
             p.start(carpeta.Ruta(QStringLiteral("tariffload")), Argumentos(entradaB, carpeta_));
             ASSERT_TRUE(p.waitForStarted());
             const qint64 pid = p.processId();
+            if (s.senal == SIGKILL)
+                matados.insert(pid);
             QThread::msleep(esperaMs);
             ::kill(pid_t(pid), s.senal);
             ASSERT_TRUE(p.waitForFinished(60000));
@@ -240,14 +246,14 @@ TEST_P(Salidas, MatadaInterrumpidaOTerminadaEnCualquierMomentoDejaElArchivoViejo
                 EXPECT_EQ(p.exitCode(), s.estado) << errores.toStdString();
                 EXPECT_TRUE(errores.contains(QLatin1String(s.texto))) << errores.toStdString();
             }
-            // A kill may leave a named temporary file of its own, never one of
-            // another process; the next run removes it. Ctrl-C and SIGTERM
-            // remove theirs.
+            // A kill may leave a named temporary file of its own; it stays until
+            // a later run reaches the writing of that name (which may itself be
+            // killed sooner). Ctrl-C and SIGTERM remove theirs.
             for (const QString& nombre : Ajenos(carpeta_)) {
                 const qint64 de =
                     qMax(ArchivoSalida::PidDeTemporal(nombre, NombreSalida()),
                          ArchivoSalida::PidDeTemporal(nombre, QStringLiteral("vorsik_actual.ini")));
-                EXPECT_TRUE(s.senal == SIGKILL && de == pid) << nombre.toStdString();
+                EXPECT_TRUE(matados.contains(de)) << nombre.toStdString();
             }
             nuevos += e.salida == despues.salida;
             Restaurar(carpeta_, antes, baseA);
