@@ -22,6 +22,15 @@
 
 namespace {
 
+// The broker of the program folder, with the folder's broker file loaded.
+std::shared_ptr<IBrokerCore> BrokerCargado(CarpetaPrueba& carpeta) {
+    FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
+    auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
+    broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+    broker->LoadParameters();
+    return broker;
+}
+
 // The project's dependencies install the SQLite ODBC driver, so its absence is
 // a failure, not a skip.
 const QString kDriver = EntornoOdbc::ControladorSqlite();
@@ -45,10 +54,7 @@ protected:
     }
     std::shared_ptr<IBrokerCore> Broker(const QString& conexion, const QString& extra = QString()) {
         EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"), conexion, extra);
-        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
-        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
-        broker->LoadParameters();
+        auto broker = BrokerCargado(carpeta);
         return broker;
     }
     QString Cadena() const { return QStringLiteral("Driver=%1;Database=%2").arg(kDriver, base); }
@@ -429,10 +435,7 @@ TEST_F(EcoDelControlador, NingunaCorridaDejaVerCuatroCaracteresDeLaClave) {
         EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"), caso.conexion,
                            caso.delEntorno ? QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_ECO\r\n")
                                            : QString());
-        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
-        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
-        broker->LoadParameters();
+        auto broker = BrokerCargado(carpeta);
         try {
             broker->getDataConnectionByEntity(QStringLiteral("NCM"));
             ADD_FAILURE();
@@ -456,10 +459,7 @@ TEST_F(EcoDelControlador, UnaClaveCortaSeOcultaEntera) {
                            Conexion(0, 999).replace(QStringLiteral("Server="),
                                                     QStringLiteral("Server=db-%1-").arg(clave)),
                            QStringLiteral("ClaveEntorno=PRUEBA_CLAVE_ECO\r\n"));
-        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
-        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
-        broker->LoadParameters();
+        auto broker = BrokerCargado(carpeta);
         try {
             broker->getDataConnectionByEntity(QStringLiteral("NCM"));
             ADD_FAILURE();
@@ -551,10 +551,7 @@ TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
             carpeta, QStringLiteral("SQL"),
             QStringLiteral("Driver=%1;REGISTRO=%2;%3")
                 .arg(QLatin1String(EntornoOdbc::kFalso), registro, QLatin1String(caso.ajustes)));
-        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
-        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
-        broker->LoadParameters();
+        auto broker = BrokerCargado(carpeta);
         IConexionAbierta& abierta =
             broker->getDataConnectionByEntity(QStringLiteral("NCM"))->GetAssemblyConnection();
         abierta.EjecutarTexto(lote);
@@ -601,10 +598,7 @@ TEST(TransaccionOdbc, LaCuentaDelServidorDecideSiLaCargaSigueTrasUnFallo) {
             carpeta, QStringLiteral("SQL"),
             QStringLiteral("Driver=%1;REGISTRO=%2;TRANCOUNT=%3;FALLA=NO_EXISTE;%4")
                 .arg(QLatin1String(EntornoOdbc::kFalso), registro, cuenta, caso.ajustes));
-        FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
-        auto broker = fabrica.Crear<IBrokerCore>(QStringLiteral("LinkBroker.BrokerCore"));
-        broker->setParametersPath(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
-        broker->LoadParameters();
+        auto broker = BrokerCargado(carpeta);
         auto conexion = broker->getDataConnectionByEntity(QStringLiteral("NCM"));
         IConexionAbierta& abierta = conexion->GetAssemblyConnection();
 
