@@ -287,21 +287,12 @@ struct Caso {
                 QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(tabla)));
         }
         t << QStringLiteral("== tablas locales");
-        {
-            auto local = BaseSqlite::Abrir(carpeta().Ruta(QStringLiteral("db/estruc_files.mdb")));
-            for (const char* tabla : {"ncm", "sufidos", "aux", "sufidos_aux"}) {
-                t << QStringLiteral("-- ") + QLatin1String(tabla);
-                auto c = local->Consultar(
-                    QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(tabla)));
-                while (c->Paso()) {
-                    QStringList columnas;
-                    for (int i = 0; i < c->Columnas(); ++i) {
-                        const QVariant v = c->Valor(i);
-                        columnas << (v.isValid() ? v.toString() : QStringLiteral("NULL"));
-                    }
-                    t << columnas.join(QLatin1Char('|'));
-                }
-            }
+        // An absolute path names a database of its own.
+        const QString local = carpeta().Ruta(QStringLiteral("db/estruc_files.mdb"));
+        for (const char* tabla : {"ncm", "sufidos", "aux", "sufidos_aux"}) {
+            t << QStringLiteral("-- ") + QLatin1String(tabla);
+            t << carpeta().Consultar(
+                QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(tabla)), local);
         }
         t << QStringLiteral("== archivos");
         QDirIterator it(Raiz(), QDir::Files, QDirIterator::Subdirectories);
