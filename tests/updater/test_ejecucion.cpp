@@ -493,6 +493,24 @@ TEST(Actualizacion, LaComprobacionNombraTodoLoQueLaDetendria) {
     EXPECT_THROW(u.actualizacion.Ejecutar(), ErrorSistema);
 }
 
+// A table locked by the run's own connection (SQLITE_LOCKED: a checkpoint asked
+// for inside the transaction) is a fault of the script, not another process
+// holding the database: retrying later would meet it again.
+TEST(Actualizacion, UnBloqueoDeLaPropiaConexionNoEsOtroProceso) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("a.sql"),
+                              Insertar(QStringLiteral("a"), 1) +
+                                  "PRAGMA wal_checkpoint(TRUNCATE);\r\nGO\r\n");
+    ASSERT_TRUE(u.Arrancar());
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
+    EXPECT_EQ(u.pantalla.Mensajes(),
+              QStringList{QStringLiteral("database table is locked Actualización Cancelada. "
+                                         "Script: a.sql - Linea: 1\r\nPRAGMA "
+                                         "wal_checkpoint(TRUNCATE);\r\n")})
+        << u.pantalla.Mensajes().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(u.Filas().isEmpty());
+}
+
 TEST(Actualizacion, UnBloqueoMasAllaDeLaEsperaTerminaConEstado3) {
     Updater u;
     u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
