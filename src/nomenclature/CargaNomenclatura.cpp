@@ -6,11 +6,11 @@
 #include "services/Componentes.h"
 #include "services/ErrorSistema.h"
 #include "services/Global.h"
-#include "services/LecturaAnticipada.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 #include "services/TransaccionCarga.h"
 #include "structures/Estructuras.h"
+#include "structures/FilasDeArchivo.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -434,60 +434,30 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
 // The row loop. Errors passed on to the caller, on both kinds: the rows sent
 // before stay, nothing after runs.
 qint64 CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
-    const QString insert = InsertNcm();
     const QVector<int> anchos = m_global.AnchosNcm;
-    const bool conFecha = kCampoFecha <= anchos.size() - 1;
-    bool fechaMostrada = false;
-    int contador = 1;
-    QString lote;
-    // The lines are read and cut ahead, while the rows before them are sent;
-    // into UTF-8 for an engine that takes it, never through UTF-16.
-    const bool enUtf8 = !sqlServer && Conexion().FilasEnUtf8();
-    const bool utf8 = archivo.LeeUtf8();
-    std::unique_ptr<LecturaAnticipada> lectura =
-        enUtf8 ? std::make_unique<LecturaAnticipada>(
-                     archivo,
-                     [&anchos, utf8](QByteArrayView linea, LecturaAnticipada::Fila& fila) {
-                         ValoresDeLineaUtf8(linea, utf8, anchos, fila);
-                     })
-               : std::make_unique<LecturaAnticipada>(
-                     archivo, [&anchos](const QString& linea, LecturaAnticipada::Fila& fila) {
-                         ValoresDeLinea(linea, anchos, fila);
-                     });
-    while (const LecturaAnticipada::Fila* fila = lectura->Siguiente()) {
-        m_pantalla.Avance(contador, fila->bytesLeidos, archivo.Tamano());
-        if (conFecha && !fechaMostrada) {
-            fechaMostrada = true;
-            m_pantalla.FechaNcm(enUtf8 ? QString::fromUtf8(fila->piezas.at(kCampoFecha - 1))
-                                       : fila->valores.at(kCampoFecha - 1).toString());
-            m_pantalla.Ceder();
-        }
-        m_pantalla.CederVarias(int(anchos.size()) - 1);
-        if (sqlServer) {
-            lote += IConexion::TextoDeFila(insert, fila->valores);
-            if (contador % kLineasPorLote == 0) {
-                Enviar(lote);
-                lote.clear();
-                m_pantalla.Mensaje2(QString::number(contador));
-            }
-            ++contador;
-        } else {
-            // The statement of its text, its values handed over without it.
-            if (enUtf8)
-                Conexion().InsertarFilaUtf8(insert, fila->piezas);
-            else
-                Conexion().InsertarFila(insert, fila->valores);
-            m_pantalla.Mensaje2(QString::number(contador));
-            ++contador;
-            m_pantalla.Ceder();
-        }
-    }
-    if (sqlServer && !lote.isEmpty()) {
-        Enviar(lote);
-        m_pantalla.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(contador - 1));
+    FilasDeArchivo::Corte corte;
+    corte.texto = [anchos](const QString& linea, LecturaAnticipada::Fila& fila) {
+        ValoresDeLinea(linea, anchos, fila);
+    };
+    corte.bytes = [anchos](QByteArrayView linea, bool utf8, LecturaAnticipada::Fila& fila) {
+        ValoresDeLineaUtf8(linea, utf8, anchos, fila);
+    };
+    // The nomenclature date is field 64 of the first line.
+    const auto fecha = [this, &anchos](const LecturaAnticipada::Fila& fila, bool enUtf8) {
+        if (kCampoFecha > anchos.size() - 1)
+            return;
+        m_pantalla.FechaNcm(enUtf8 ? QString::fromUtf8(fila.piezas.at(kCampoFecha - 1))
+                                   : fila.valores.at(kCampoFecha - 1).toString());
         m_pantalla.Ceder();
-    }
-    return contador - 1;
+    };
+    std::unique_ptr<FilasDeArchivo::Destino> destino;
+    if (sqlServer)
+        destino = std::make_unique<FilasDeArchivo::Lotes>(Conexion(), InsertNcm(), kLineasPorLote,
+                                                          m_pantalla);
+    else
+        destino = std::make_unique<FilasDeArchivo::PorFila>(Conexion(), InsertNcm(), m_pantalla);
+    return FilasDeArchivo::Alimentar(archivo, corte, *destino, m_pantalla, int(anchos.size()) - 1,
+                                     fecha);
 }
 
 // From the index PA to the end.

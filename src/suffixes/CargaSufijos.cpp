@@ -7,11 +7,11 @@
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
 #include "services/Global.h"
-#include "services/LecturaAnticipada.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 #include "services/TransaccionCarga.h"
 #include "structures/Estructuras.h"
+#include "structures/FilasDeArchivo.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -218,65 +218,26 @@ bool CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
 
     // Rows. SQL Server: a failing batch passes on to the caller. Access: a
     // failing insert loses only its line, and is counted.
-    qint32 linea = 1;
-    QString lote;
     // More refused lines than this end the load (none: any number is committed).
     const int maxRechazos = m_global.MaxRechazos;
     bool excedido = false;
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
+    qint64 lineas = 0;
     try {
-        // The lines are read and cut ahead, while the rows before them are sent;
-        // into UTF-8 for an engine that takes it, never through UTF-16.
-        const bool enUtf8 = !sqlServer && transaccion.FilasEnUtf8();
-        const bool utf8 = archivo.LeeUtf8();
-        constexpr auto recorte = Estructuras::Recorte::PrimerCampoConservado;
-        std::unique_ptr<LecturaAnticipada> lectura =
-            enUtf8 ? std::make_unique<LecturaAnticipada>(
-                         archivo,
-                         [&anchos, utf8](QByteArrayView texto, LecturaAnticipada::Fila& fila) {
-                             Estructuras::CortarLineaUtf8(texto, utf8, anchos, recorte,
-                                                          fila.textoUtf8, fila.piezas);
-                         })
-                   : std::make_unique<LecturaAnticipada>(
-                         archivo, [&anchos](const QString& texto, LecturaAnticipada::Fila& fila) {
-                             Estructuras::CortarLinea(texto, anchos, recorte, fila.texto,
-                                                      fila.valores);
-                         });
-        while (const LecturaAnticipada::Fila* fila = lectura->Siguiente()) {
-            const QVector<QStringView>& valores = fila->valores;
-            p.Avance(linea, fila->bytesLeidos, archivo.Tamano());
-            p.CederVarias(int(enUtf8 ? fila->piezas.size() : valores.size()));
-            if (sqlServer) {
-                lote += IConexion::TextoDeFila(TextoInsert, valores);
-                if (linea % LineasPorLote == 0) {
-                    Enviar(lote);
-                    lote.clear();
-                    p.Mensaje2(QString::number(linea));
-                }
-            } else {
-                try {
-                    // The statement of its text, its values handed over without it.
-                    if (enUtf8)
-                        transaccion.InsertarFilaUtf8(TextoInsert, fila->piezas);
-                    else
-                        transaccion.InsertarFila(TextoInsert, valores);
-                } catch (const ErrorSistema& e) {
-                    transaccion.RegistrarRechazo(linea, e);
-                    if (maxRechazos >= 0 && transaccion.Rechazadas() > maxRechazos) {
-                        excedido = true;
-                        break;
-                    }
-                }
-                p.Mensaje2(QString::number(linea));
-                p.Ceder();
-            }
-            ++linea;
-        }
-        if (sqlServer && !lote.isEmpty()) {
-            Enviar(lote);
-            p.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(linea - 1));
-            p.Ceder();
-        }
+        std::unique_ptr<FilasDeArchivo::Destino> destino;
+        if (sqlServer)
+            destino =
+                std::make_unique<FilasDeArchivo::Lotes>(transaccion, TextoInsert, LineasPorLote, p);
+        else
+            destino = std::make_unique<FilasDeArchivo::PorFila>(
+                transaccion, TextoInsert, p, [&](const FilasDeArchivo::Rechazo& r) {
+                    transaccion.RegistrarRechazo(int(r.linea), r.error);
+                    excedido = maxRechazos >= 0 && transaccion.Rechazadas() > maxRechazos;
+                    return excedido;
+                });
+        lineas = FilasDeArchivo::Alimentar(
+            archivo, FilasDeArchivo::PorAnchos(anchos, Estructuras::Recorte::PrimerCampoConservado),
+            *destino, p, int(anchos.size()) - 1);
     } catch (const CargaInterrumpida& c) {
         if (sqlServer)
             throw c.Causa(); // the batches' regime: passed on
@@ -299,7 +260,6 @@ bool CargaSufijos::Reemplazar(ClassFile& archivo, const QVector<int>& anchos, Cl
     }
 
     // The line that went past the limit was read too.
-    const qint64 lineas = excedido ? linea : linea - 1;
     const int rechazadas = transaccion.Rechazadas();
     resultado.rechazadas = rechazadas;
     // A load that kept none of the file's lines would leave SUFIDOS empty.
