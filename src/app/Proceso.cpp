@@ -33,6 +33,13 @@ void Inicio::Listo() {
 
 ResultadoProceso CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas) {
     ResultadoProceso resultado;
+    CmdProcNCM(global, pantalla, entradas, resultado);
+    return resultado;
+}
+
+void CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas,
+                ResultadoProceso& resultado) {
+    resultado = ResultadoProceso();
     const DependenciasCarga dependencias = DependenciasCarga::De(global, pantalla);
     QElapsedTimer reloj;
     reloj.start();
@@ -46,7 +53,6 @@ ResultadoProceso CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& 
         << CargaSufijos(dependencias).GenerarSUFCompleto(entradas.TxtSuf(), entradas.LbExAct());
     resultado.cargas.last().segundos = double(reloj.elapsed()) / 1000.0;
     pantalla.Fin(resultado);
-    return resultado;
 }
 
 } // namespace Proceso
