@@ -42,6 +42,13 @@ bool Bien(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 }
 
+// Put before a row's insertion. A statement that begins with WITH is a query
+// to some drivers, which keep its compiled form from one execution to the
+// next, while they compile an INSERT again at every execution (the SQLite ODBC
+// driver does: five times the embedded engine's time on the nomenclature's 83
+// columns). Nothing uses the clause: the insertion is the same.
+const QString kPrefijoFila = QStringLiteral("WITH sin_uso AS (SELECT 1) ");
+
 // A password between braces, as connection strings quote values.
 QString EntreLlaves(QString valor) {
     valor.replace(QLatin1Char('}'), QStringLiteral("}}"));
@@ -400,9 +407,22 @@ bool ConexionOdbc::EjecutarUna(const QString& texto, bool preparar) {
 }
 
 void ConexionOdbc::SoltarFila() {
-    if (m_fila.sentencia)
-        SQLFreeHandle(SQL_HANDLE_STMT, m_fila.sentencia);
+    for (void* h : {m_fila.sentencia, m_fila.sinPrefijo})
+        if (h)
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
     m_fila = Fila{};
+}
+
+void* ConexionOdbc::Preparar(const QString& texto) {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &h)))
+        Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("sentencia"));
+    auto ancho = Ancho(texto);
+    if (!Bien(SQLPrepareW(h, ancho.data(), SQL_NTS))) {
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        return nullptr;
+    }
+    return h;
 }
 
 bool ConexionOdbc::PrepararFila(const QString& insercion, int parametros) {
@@ -418,17 +438,61 @@ bool ConexionOdbc::PrepararFila(const QString& insercion, int parametros) {
     for (int i = 0; i < parametros; ++i)
         forma += i ? QStringLiteral(",?") : QStringLiteral("?");
     forma += QLatin1Char(')');
-    SQLHSTMT h = SQL_NULL_HSTMT;
-    if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &h)))
-        Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("sentencia"));
-    auto ancho = Ancho(Adaptar(forma));
-    if (!Bien(SQLPrepareW(h, ancho.data(), SQL_NTS))) {
-        SQLFreeHandle(SQL_HANDLE_STMT, h);
+    m_fila.simple = Adaptar(forma);
+    // A refusal to prepare it behind the prefix may be the insertion's own (a
+    // table that does not exist): it says nothing of the driver.
+    if (m_prefijo)
+        m_fila.sentencia = Preparar(kPrefijoFila + m_fila.simple);
+    m_fila.conPrefijo = m_fila.sentencia != nullptr;
+    if (!m_fila.sentencia)
+        m_fila.sentencia = Preparar(m_fila.simple);
+    if (!m_fila.sentencia)
         return false;
-    }
-    m_fila.sentencia = h;
     m_fila.valores.assign(size_t(parametros), {});
     m_fila.largos.assign(size_t(parametros), 0);
+    return true;
+}
+
+bool ConexionOdbc::Ligar(void* sentencia, int i) {
+    std::vector<char16_t>& destino = m_fila.valores[size_t(i)];
+    return Bien(SQLBindParameter(sentencia, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                 SQL_WVARCHAR, SQLULEN(destino.size()), 0, destino.data(),
+                                 SQLLEN(destino.size() * sizeof(char16_t)),
+                                 reinterpret_cast<SQLLEN*>(&m_fila.largos[size_t(i)])));
+}
+
+bool ConexionOdbc::CopiarFila(const QVector<QStringView>& valores) {
+    static_assert(sizeof(SQLLEN) == sizeof(qint64), "SQLLEN is 64-bit");
+    for (int i = 0; i < valores.size(); ++i) {
+        const QStringView v = valores.at(i);
+        std::vector<char16_t>& destino = m_fila.valores[size_t(i)];
+        // Bound once, to a buffer that holds the value; an empty value is an
+        // empty text, never a null.
+        if (destino.empty() || size_t(v.size()) > destino.size()) {
+            destino.assign(std::max<size_t>(size_t(v.size()), 64), u'\0');
+            for (void* h : {m_fila.sentencia, m_fila.sinPrefijo})
+                if (h && !Ligar(h, i))
+                    return false;
+        }
+        std::copy(v.utf16(), v.utf16() + v.size(), destino.data());
+        m_fila.largos[size_t(i)] = qint64(v.size()) * qint64(sizeof(SQLWCHAR));
+    }
+    return true;
+}
+
+bool ConexionOdbc::PrepararSimple() {
+    if (m_fila.sinPrefijo)
+        return true;
+    void* h = Preparar(m_fila.simple);
+    if (!h)
+        return false;
+    for (int i = 0; i < m_fila.parametros; ++i) {
+        if (!Ligar(h, i)) {
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+            return false;
+        }
+    }
+    m_fila.sinPrefijo = h;
     return true;
 }
 
@@ -441,42 +505,47 @@ void ConexionOdbc::InsertarFila(const QString& insercion, const QVector<QStringV
         IConexion::InsertarFila(insercion, valores);
         return;
     }
-    SQLHSTMT h = m_fila.sentencia;
-    static_assert(sizeof(SQLLEN) == sizeof(qint64), "SQLLEN is 64-bit");
-    for (int i = 0; i < valores.size(); ++i) {
-        const QStringView v = valores.at(i);
-        std::vector<char16_t>& destino = m_fila.valores[size_t(i)];
-        SQLLEN* largo = reinterpret_cast<SQLLEN*>(&m_fila.largos[size_t(i)]);
-        // Bound once, to a buffer that holds the value; an empty value is an
-        // empty text, never a null.
-        if (destino.empty() || size_t(v.size()) > destino.size()) {
-            destino.assign(std::max<size_t>(size_t(v.size()), 64), u'\0');
-            if (!Bien(SQLBindParameter(h, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                       SQL_WVARCHAR, SQLULEN(destino.size()), 0, destino.data(),
-                                       SQLLEN(destino.size() * sizeof(char16_t)), largo))) {
-                // A driver that cannot bind gets the text, now and from then on.
-                SoltarFila();
-                m_fila.insercion = insercion;
-                m_fila.parametros = int(valores.size());
-                IConexion::InsertarFila(insercion, valores);
-                return;
-            }
-        }
-        std::copy(v.utf16(), v.utf16() + v.size(), destino.data());
-        *largo = SQLLEN(v.size() * qsizetype(sizeof(SQLWCHAR)));
+    if (!CopiarFila(valores)) {
+        // A driver that cannot bind gets the text, now and from then on.
+        SoltarFila();
+        m_fila.insercion = insercion;
+        m_fila.parametros = int(valores.size());
+        IConexion::InsertarFila(insercion, valores);
+        return;
     }
-    // A statement of no result set is prepared again once it has run: nothing
-    // to close or drain.
-    const SQLRETURN rc = SQLExecute(h);
-    if (rc != SQL_NO_DATA && !Bien(rc)) {
-        try {
-            Fallar(SQL_HANDLE_STMT, h, QStringLiteral("sentencia"));
-        } catch (...) {
-            SQLFreeStmt(h, SQL_CLOSE);
-            throw;
+    // A statement of no result set is ready for its next row once it has run:
+    // nothing to close or drain.
+    auto correr = [](void* h) {
+        const SQLRETURN rc = SQLExecute(h);
+        return rc == SQL_NO_DATA || Bien(rc);
+    };
+    void* fallida = m_fila.sentencia;
+    if (correr(fallida)) {
+        VerApertura();
+        return;
+    }
+    // A row refused behind the prefix goes again as written: its outcome is
+    // the row's, with the error its text would have.
+    if (m_fila.conPrefijo && PrepararSimple()) {
+        SQLFreeStmt(fallida, SQL_CLOSE);
+        fallida = m_fila.sinPrefijo;
+        if (correr(fallida)) {
+            // The driver cannot run the prefixed form: as written from now on.
+            m_prefijo = false;
+            SQLFreeHandle(SQL_HANDLE_STMT, m_fila.sentencia);
+            m_fila.sentencia = m_fila.sinPrefijo;
+            m_fila.sinPrefijo = nullptr;
+            m_fila.conPrefijo = false;
+            VerApertura();
+            return;
         }
     }
-    VerApertura();
+    try {
+        Fallar(SQL_HANDLE_STMT, fallida, QStringLiteral("sentencia"));
+    } catch (...) {
+        SQLFreeStmt(fallida, SQL_CLOSE);
+        throw;
+    }
 }
 
 bool ConexionOdbc::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {

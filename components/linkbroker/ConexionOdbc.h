@@ -32,7 +32,10 @@ public:
     IConexionAbierta& GetAssemblyConnection() override { return *this; }
     // A driver that takes one statement at a time gets the insertion prepared
     // once and each row's values bound to it as texts; a SQL Server driver gets
-    // the statement's text, as every other statement.
+    // the statement's text, as every other statement. The insertion is
+    // prepared behind a WITH clause that nothing uses (see PrepararFila); a row
+    // it refuses goes again through the insertion as written, whose outcome
+    // is the row's.
     void InsertarFila(const QString& insercion, const QVector<QStringView>& valores) override;
 
     void IniciarTransaccion() override;
@@ -56,8 +59,18 @@ private:
     bool EjecutarUna(const QString& texto, bool preparar = false);
     void Liberar();
     // The prepared insertion of InsertarFila for its form; false when the
-    // driver refuses to prepare it or to bind its values.
+    // driver refuses to prepare it.
     bool PrepararFila(const QString& insercion, int parametros);
+    // A statement of its own for texto, prepared; null when the driver refuses it.
+    void* Preparar(const QString& texto);
+    // Binds parameter i of a statement of the row to its buffer.
+    bool Ligar(void* sentencia, int i);
+    // Copies a row into the buffers, binding a larger one where a value does
+    // not fit; false when the driver cannot bind.
+    bool CopiarFila(const QVector<QStringView>& valores);
+    // The insertion as written, prepared and bound, for a row the prefixed
+    // one refused; false when the driver refuses it.
+    bool PrepararSimple();
     void SoltarFila();
     void Terminar(bool confirmar);
     // SQL Server's @@TRANCOUNT, asked on a statement of its own; -1 when the
@@ -77,14 +90,22 @@ private:
     // The insertion last handed to InsertarFila, its values' count and its
     // prepared statement (none when the driver refused it), with the buffers
     // its parameters stay bound to: a row is copied into them, and a value
-    // longer than its buffer binds a larger one.
+    // longer than its buffer binds a larger one. Behind the prefix, the
+    // insertion as written is prepared too at the first row refused, bound to
+    // the same buffers.
     struct Fila {
         QString insercion;
         int parametros = -1;
+        QString simple; // the text of the insertion as written, adapted
         void* sentencia = nullptr;
+        bool conPrefijo = false;
+        void* sinPrefijo = nullptr;
         std::vector<std::vector<char16_t>> valores;
         std::vector<qint64> largos; // the drivers' SQLLEN
     } m_fila;
+    // False once the driver has refused to run a row behind the prefix that it
+    // ran as written: its insertions go as written from then on.
+    bool m_prefijo = true;
     Lotes m_lotes = Lotes::PorSaber;
     bool m_sqlite = false;
     bool m_sqlServer = false;

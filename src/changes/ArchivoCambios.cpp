@@ -217,6 +217,32 @@ void ArchivoCambios::GenerarSufijos(const QString& Origen, const QString& Salida
     Generar(v, Origen, Salida);
 }
 
+// What the steps of one run share.
+struct ArchivoCambios::Corrida {
+    const Variante& v;
+    QString origen;
+    QString salida; // the output folder, its separator added
+    QDate fecha;    // of the run
+    QString nombre; // of the change file
+    QString ruta;   // of the change file
+    ArchivoEntrada::Revision revision;
+    std::unique_ptr<ArchivoSalida> cambios;
+    // The date of writing, written once for as long as it stays the same.
+    QDate diaEscrito;
+    QString fechaEscrita;
+
+    // "La tabla X no se modificó" follows the text.
+    void Rechazar(Pantalla& p, const QString& texto) const {
+        p.Mensaje(texto +
+                      QStringLiteral("\r\n\r\nLa tabla %1 no se modificó.").arg(v.tablaAuxiliar),
+                  Pantalla::Icono::Exclamacion);
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+    }
+    QString NoSePuede(const QString& problema) const {
+        return QStringLiteral("No se puede usar el archivo origen %1: %2.").arg(origen, problema);
+    }
+};
+
 void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QString& SalidaDada) {
     Pantalla& p = m_pantalla;
     m_resumen = Resumen{};
@@ -225,68 +251,73 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         p.CambiarPuntero(Pantalla::Puntero::Normal);
         return;
     }
-    const QString Salida = ClassBase::PonerBarra(SalidaDada);
-    const QDate fechaCorrida = m_reloj();
-    const QString nombre = NombreArchivo(v.prefijo, fechaCorrida);
+    Corrida c{v, Origen, ClassBase::PonerBarra(SalidaDada), m_reloj()};
+    c.nombre = NombreArchivo(v.prefijo, c.fecha);
+    if (!Comprobar(c))
+        return;
+    ClassBase& base = m_global.SesionLocal(p);
+    if (!Llenar(c, base))
+        return;
+    // The sections are read in a transaction of their own, with the indexes
+    // that make each query one pass; it is never confirmed, so they go with it.
+    TransaccionLocal lectura(base);
+    for (const QString& sql : v.ayudas)
+        base.Ejecutar(sql, 1);
+    if (Escribir(c, base))
+        Registrar(c, base);
+}
 
-    p.Mensaje1(v.leyendaOrigen);
-    p.Progreso(v.progresoBase);
-    p.Ceder();
-    // Opening a missing file would create it empty and list every kept record
-    // as deleted; an empty one would do the same: both are refused while the
-    // work table is untouched, and so is a file the loads would refuse.
-    m_archivo.Ubicacion_Archivo(Origen);
-    if (!QFileInfo::exists(Origen)) {
+// Opening a missing file would create it empty and list every kept record as
+// deleted; an empty one would do the same: both are refused while the work
+// table is untouched, and so is a file the loads would refuse.
+bool ArchivoCambios::Comprobar(Corrida& c) {
+    Pantalla& p = m_pantalla;
+    p.Paso(c.v.leyendaOrigen, c.v.progresoBase);
+    m_archivo.Ubicacion_Archivo(c.origen);
+    if (!QFileInfo::exists(c.origen)) {
         p.Mensaje(QStringLiteral("No se encuentra el archivo origen: %1\r\n\r\nLa tabla %2 no se "
                                  "modificó.")
-                      .arg(Origen, v.tablaAuxiliar),
+                      .arg(c.origen, c.v.tablaAuxiliar),
                   Pantalla::Icono::Exclamacion);
         p.CambiarPuntero(Pantalla::Puntero::Normal);
-        return;
+        return false;
     }
-    const ArchivoEntrada::Revision revision = ArchivoEntrada::Revisar(Origen);
-    const auto rechazar = [&](const QString& texto) {
-        p.Mensaje(texto +
-                      QStringLiteral("\r\n\r\nLa tabla %1 no se modificó.").arg(v.tablaAuxiliar),
-                  Pantalla::Icono::Exclamacion);
-        p.CambiarPuntero(Pantalla::Puntero::Normal);
-    };
-    const auto noSePuede = [&](const QString& problema) {
-        return QStringLiteral("No se puede usar el archivo origen %1: %2.").arg(Origen, problema);
-    };
-    if (revision.sinRegistros) {
-        rechazar(QStringLiteral("El archivo origen no tiene registros: %1").arg(Origen));
-        return;
+    c.revision = ArchivoEntrada::Revisar(c.origen);
+    if (c.revision.sinRegistros) {
+        c.Rechazar(p, QStringLiteral("El archivo origen no tiene registros: %1").arg(c.origen));
+        return false;
     }
-    if (!revision.problema.isEmpty()) {
-        rechazar(noSePuede(revision.problema));
-        return;
+    if (!c.revision.problema.isEmpty()) {
+        c.Rechazar(p, c.NoSePuede(c.revision.problema));
+        return false;
     }
-    ArchivoEntrada::Abrir(m_archivo, Origen, revision);
+    ArchivoEntrada::Abrir(m_archivo, c.origen, c.revision);
     if (!m_archivo.Archivo_Estado())
-        return;
+        return false;
     // The change file is written all or nothing, beside the earlier one; a
     // folder that cannot take it is found before the work table is touched.
-    const QString cambios = Salida + nombre;
-    ArchivoSalida salida(cambios);
-    if (!salida.Abrir()) {
+    c.ruta = c.salida + c.nombre;
+    c.cambios = std::make_unique<ArchivoSalida>(c.ruta);
+    if (!c.cambios->Abrir()) {
         m_archivo.Cerrar_Archivo();
-        rechazar(QStringLiteral("No se puede escribir el archivo de cambios %1: %2")
-                     .arg(cambios, salida.Error()));
-        return;
+        c.Rechazar(p, QStringLiteral("No se puede escribir el archivo de cambios %1: %2")
+                          .arg(c.ruta, c.cambios->Error()));
+        return false;
     }
+    return true;
+}
 
-    ClassBase& base = m_global.SesionLocal(p);
+// The work table filled from the file.
+bool ArchivoCambios::Llenar(Corrida& c, ClassBase& base) {
+    Pantalla& p = m_pantalla;
+    const Variante& v = c.v;
     base.PathBaseD(BaseLocal::Ruta(m_global.CarpetaPrograma));
-    p.Mensaje1(QStringLiteral("Abriendo Base de Datos..."));
-    p.Progreso(v.progresoBase + 10);
-    p.Ceder();
+    p.Paso(QStringLiteral("Abriendo Base de Datos..."), v.progresoBase + 10);
     if (!base.AbrirBase(0)) {
         p.Mensaje1(QStringLiteral("Error en abrir base de datos."));
         m_archivo.Cerrar_Archivo();
-        return;
+        return false;
     }
-
     // The emptying, the filling and the new indices are one transaction: an
     // interrupted run leaves the work table as it was, and the rows are not
     // written to the file one by one.
@@ -295,159 +326,154 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         base.Ejecutar(sql, 0);
     p.Progreso(v.progresoBase + 20);
 
-    p.Mensaje1(v.leyendaEstructura);
-    p.Progreso(v.progresoBase + 25);
-    p.Ceder();
     std::unique_ptr<ConjuntoLocal> estructura;
-    base.AbrirRS(estructura, Estructuras::ConsultaRegistro(v.registro), 1, 0);
-    // Without its layout no line can be cut: the run ends here.
-    if (!estructura || !estructura->Abierto() || estructura->Filas() == 0) {
-        if (estructura && estructura->Abierto())
-            p.Mensaje(QStringLiteral("El catálogo no tiene filas del registro %1.").arg(v.registro),
-                      Pantalla::Icono::Critico);
-        m_archivo.Cerrar_Archivo();
-        base.CerrarBase();
-        p.CambiarPuntero(Pantalla::Puntero::Normal);
-        return;
-    }
-    // The work table's emptying goes back with the transaction.
-    const QString largo =
-        ArchivoEntrada::LineaDemasiadoLarga(revision, Estructuras::AnchoTotal(*estructura));
-    if (!largo.isEmpty()) {
-        m_archivo.Cerrar_Archivo();
-        base.CerrarBase();
-        rechazar(noSePuede(largo));
-        return;
-    }
+    if (!Estructura(c, base, estructura))
+        return false;
 
-    p.Mensaje1(v.leyendaAgregando);
-    p.Progreso(v.progresoBase + 30);
-    p.Ceder();
+    p.Paso(v.leyendaAgregando, v.progresoBase + 30);
     p.CambiarPuntero(Pantalla::Puntero::Ocupado);
     p.Ceder();
     Estructuras::CargarArchivo(m_archivo, base, *estructura, v.recorte, v.limiteCampos, v.insert, p,
                                [&p](long lineas) { p.Registros(QString::number(lineas)); });
     estructura->Cerrar();
-    p.Mensaje1(QStringLiteral("Cerrando archivo..."));
-    p.Ceder();
+    p.Paso(QStringLiteral("Cerrando archivo..."));
     m_archivo.Cerrar_Archivo();
     // The rows must be those of the file that was checked.
-    const QString cambio = ArchivoEntrada::Cambiado(Origen, revision);
+    const QString cambio = ArchivoEntrada::Cambiado(c.origen, c.revision);
     if (!cambio.isEmpty()) {
         base.CerrarBase();
-        rechazar(noSePuede(cambio));
-        return;
+        c.Rechazar(p, c.NoSePuede(cambio));
+        return false;
     }
 
-    p.Mensaje1(QStringLiteral("Generando Indices..."));
-    p.Progreso(v.nomenclatura ? 50 : 100);
-    p.Ceder();
+    p.Paso(QStringLiteral("Generando Indices..."), v.nomenclatura ? 50 : 100);
     for (const QString& sql : v.indices)
         base.Ejecutar(sql, 0);
     llenado.Confirmar();
+    return true;
+}
 
-    // The sections are read in a transaction of their own, with the indexes
-    // that make each query one pass; it is never confirmed, so they go with it.
-    TransaccionLocal lectura(base);
-    for (const QString& sql : v.ayudas)
-        base.Ejecutar(sql, 1);
+// The catalogue rows of the record, and the check of the file's lines
+// against their width.
+bool ArchivoCambios::Estructura(Corrida& c, ClassBase& base,
+                                std::unique_ptr<ConjuntoLocal>& estructura) {
+    Pantalla& p = m_pantalla;
+    p.Paso(c.v.leyendaEstructura, c.v.progresoBase + 25);
+    base.AbrirRS(estructura, Estructuras::ConsultaRegistro(c.v.registro), 1, 0);
+    // Without its layout no line can be cut: the run ends here.
+    if (!estructura || !estructura->Abierto() || estructura->Filas() == 0) {
+        if (estructura && estructura->Abierto())
+            p.Mensaje(
+                QStringLiteral("El catálogo no tiene filas del registro %1.").arg(c.v.registro),
+                Pantalla::Icono::Critico);
+        m_archivo.Cerrar_Archivo();
+        base.CerrarBase();
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
+        return false;
+    }
+    // The work table's emptying goes back with the transaction.
+    const QString largo =
+        ArchivoEntrada::LineaDemasiadoLarga(c.revision, Estructuras::AnchoTotal(*estructura));
+    if (!largo.isEmpty()) {
+        m_archivo.Cerrar_Archivo();
+        base.CerrarBase();
+        c.Rechazar(p, c.NoSePuede(largo));
+        return false;
+    }
+    return true;
+}
 
-    // The date of writing, written once for as long as it stays the same.
-    QDate diaEscrito;
-    QString fechaEscrita;
-    const auto fechaDeRegistro = [&]() -> const QString& {
-        const QDate hoy = m_reloj();
-        if (hoy != diaEscrito || fechaEscrita.isEmpty()) {
-            diaEscrito = hoy;
-            fechaEscrita = EnComillas(hoy.toString(QStringLiteral("dd-MM-yyyy")));
-        }
-        return fechaEscrita;
+// The section of one query (see the free Seccion): each key's row as a change
+// record, every column of the row in table order, then the marker and the date
+// of writing.
+QString ArchivoCambios::TextoSeccion(Corrida& c, ClassBase& base, const QString& consulta,
+                                     const QString& marca, bool soloClave, const QString& guardando,
+                                     long& cuenta) {
+    Pantalla& p = m_pantalla;
+    const int columnasClave = c.v.nomenclatura ? 3 : 2;
+    QString texto;
+    bool guardandoMostrado = false;
+    const auto mostrar = [&] {
+        if (guardandoMostrado)
+            return;
+        guardandoMostrado = true;
+        p.Paso(guardando);
     };
-    // The section of one query (see Seccion): each key's row as a change
-    // record, every column of the row in table order, then the marker and the
-    // date of writing.
-    const auto seccion = [&](const QString& consulta, const QString& marca, bool soloClave,
-                             const QString& guardando, long& cuenta) {
-        const int columnasClave = v.nomenclatura ? 3 : 2;
-        QString texto;
-        bool guardandoMostrado = false;
-        const auto mostrar = [&] {
-            if (guardandoMostrado)
-                return;
-            guardandoMostrado = true;
-            p.Mensaje1(guardando);
-            p.Ceder();
-        };
-        QVector<bool> conValor;
-        const QString cierre = EnComillas(marca) + QLatin1Char(',');
-        const bool ok = base.Recorrer(consulta, [&](const ConsultaSqlite& fila) {
-            mostrar();
-            if (fila.Valor(0).toInt() == 0) {
-                QStringList clave;
-                for (int i = 1; i <= columnasClave; ++i)
-                    clave << fila.Valor(i).toString();
-                throw Detenido{QStringLiteral("No se encontró la fila de la clave ") +
-                               clave.join(QStringLiteral(" / ")) +
-                               QStringLiteral(" para el archivo de cambios.")};
-            }
-            const int primera = 1 + columnasClave;
-            if (conValor.isEmpty()) {
-                for (int i = primera; i < fila.Columnas(); ++i)
-                    conValor << (!soloClave || v.esClave(fila.NombreColumna(i)));
-            }
-            for (int i = primera; i < fila.Columnas(); ++i) {
-                texto += QLatin1Char('\'');
-                if (conValor.at(i - primera)) {
-                    const QVariant valor = fila.Valor(i);
-                    if (valor.isValid())
-                        texto += valor.toString();
-                }
-                texto += QStringLiteral("',");
-            }
-            texto += cierre;
-            texto += fechaDeRegistro();
-            texto += kSalto;
-            ++cuenta;
-            p.Ceder();
-        });
-        if (!ok)
-            throw Detenido{};
+    QVector<bool> conValor;
+    const QString cierre = EnComillas(marca) + QLatin1Char(',');
+    const bool ok = base.Recorrer(consulta, [&](const ConsultaSqlite& fila) {
         mostrar();
-        return SinSaltoFinal(texto);
-    };
+        if (fila.Valor(0).toInt() == 0) {
+            QStringList clave;
+            for (int i = 1; i <= columnasClave; ++i)
+                clave << fila.Valor(i).toString();
+            throw Detenido{QStringLiteral("No se encontró la fila de la clave ") +
+                           clave.join(QStringLiteral(" / ")) +
+                           QStringLiteral(" para el archivo de cambios.")};
+        }
+        const int primera = 1 + columnasClave;
+        if (conValor.isEmpty()) {
+            for (int i = primera; i < fila.Columnas(); ++i)
+                conValor << (!soloClave || c.v.esClave(fila.NombreColumna(i)));
+        }
+        for (int i = primera; i < fila.Columnas(); ++i) {
+            texto += QLatin1Char('\'');
+            if (conValor.at(i - primera)) {
+                const QVariant valor = fila.Valor(i);
+                if (valor.isValid())
+                    texto += valor.toString();
+            }
+            texto += QStringLiteral("',");
+        }
+        texto += cierre;
+        const QDate hoy = m_reloj();
+        if (hoy != c.diaEscrito || c.fechaEscrita.isEmpty()) {
+            c.diaEscrito = hoy;
+            c.fechaEscrita = EnComillas(hoy.toString(QStringLiteral("dd-MM-yyyy")));
+        }
+        texto += c.fechaEscrita;
+        texto += kSalto;
+        ++cuenta;
+        p.Ceder();
+    });
+    if (!ok)
+        throw Detenido{};
+    mostrar();
+    return SinSaltoFinal(texto);
+}
+
+// A change file cut short would read as a complete one: the earlier file stays
+// until the three sections are written and on disk.
+bool ArchivoCambios::Escribir(Corrida& c, ClassBase& base) {
+    Pantalla& p = m_pantalla;
+    ArchivoSalida& salida = *c.cambios;
     const auto noEscrito = [&] {
         return Detenido{
-            QStringLiteral("No se pudo escribir el archivo %1: %2").arg(cambios, salida.Error())};
+            QStringLiteral("No se pudo escribir el archivo %1: %2").arg(c.ruta, salida.Error())};
     };
     const auto escribir = [&](const QString& texto) {
         if (!salida.Escribir(Texto::HaciaAnsi(texto)))
             throw noEscrito();
     };
-
-    // A change file cut short would read as a complete one: the earlier file
-    // stays until the three sections are written and on disk.
+    const auto buscar = [&](const QString& leyenda) {
+        p.Mensaje1(leyenda);
+        p.CambiarPuntero(Pantalla::Puntero::Ocupado);
+        p.Ceder();
+    };
     try {
-        p.Mensaje1(v.leyendaNuevos);
-        p.Ceder();
-        const QString nuevos = seccion(v.nuevos, QStringLiteral("1"), false,
-                                       v.leyendaGuardandoNuevos, m_resumen.nuevos);
-        escribir(nuevos + kSalto);
-
-        p.Mensaje1(QStringLiteral("Buscando Registros eliminados..."));
-        p.CambiarPuntero(Pantalla::Puntero::Ocupado);
-        p.Ceder();
-        const QString eliminados = seccion(
-            v.eliminados, QStringLiteral("2"), true,
-            QStringLiteral("Guardando Registros eliminados en archivo..."), m_resumen.eliminados);
-        escribir(eliminados + kSalto);
-
-        p.Mensaje1(QStringLiteral("Buscando Registros Modificados..."));
-        p.CambiarPuntero(Pantalla::Puntero::Ocupado);
-        p.Ceder();
-        const QString modificados = seccion(
-            v.modificados, QStringLiteral("3"), false,
-            QStringLiteral("Guardando Registros Modificados en Archivo..."), m_resumen.modificados);
-        escribir(modificados);
+        p.Paso(c.v.leyendaNuevos);
+        escribir(TextoSeccion(c, base, c.v.nuevos, QStringLiteral("1"), false,
+                              c.v.leyendaGuardandoNuevos, m_resumen.nuevos) +
+                 kSalto);
+        buscar(QStringLiteral("Buscando Registros eliminados..."));
+        escribir(TextoSeccion(c, base, c.v.eliminados, QStringLiteral("2"), true,
+                              QStringLiteral("Guardando Registros eliminados en archivo..."),
+                              m_resumen.eliminados) +
+                 kSalto);
+        buscar(QStringLiteral("Buscando Registros Modificados..."));
+        escribir(TextoSeccion(c, base, c.v.modificados, QStringLiteral("3"), false,
+                              QStringLiteral("Guardando Registros Modificados en Archivo..."),
+                              m_resumen.modificados));
         // Ctrl-C or SIGTERM until here ends the run with the earlier file.
         p.Ceder();
         if (!salida.Confirmar())
@@ -456,25 +482,30 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
         salida.Descartar();
         p.Mensaje((detenido.mensaje.isEmpty() ? QString()
                                               : detenido.mensaje + QStringLiteral("\r\n\r\n")) +
-                      QStringLiteral("No se escribió el archivo de cambios ") + nombre +
+                      QStringLiteral("No se escribió el archivo de cambios ") + c.nombre +
                       QLatin1Char('.'),
                   Pantalla::Icono::Critico);
         base.CerrarBase();
         p.CambiarPuntero(Pantalla::Puntero::Normal);
-        return;
+        return false;
     }
+    return true;
+}
 
-    const QString ini = Salida + QStringLiteral("vorsik_actual.ini");
-    if (v.nomenclatura) {
+// The entry of the change file in vorsik_actual.ini.
+void ArchivoCambios::Registrar(Corrida& c, ClassBase& base) {
+    Pantalla& p = m_pantalla;
+    const QString ini = c.salida + QStringLiteral("vorsik_actual.ini");
+    if (c.v.nomenclatura) {
         p.Mensaje1(QStringLiteral("Fin de Proceso"));
         base.CerrarBase();
-        ArchivosINI::EscribirINI(QStringLiteral("GENERAL"), QStringLiteral("NCM"), nombre, ini);
+        ArchivosINI::EscribirINI(QStringLiteral("GENERAL"), QStringLiteral("NCM"), c.nombre, ini);
         ArchivosINI::EscribirINI(QStringLiteral("INFO"), QStringLiteral("FECHA"),
-                                 fechaCorrida.toString(QStringLiteral("dd-MM-yyyy")), ini);
+                                 c.fecha.toString(QStringLiteral("dd-MM-yyyy")), ini);
         ArchivosINI::EscribirINI(QStringLiteral("INFO"), QStringLiteral("PROCESO"),
                                  QStringLiteral("2"), ini);
     } else {
-        ArchivosINI::EscribirINI(QStringLiteral("GENERAL"), QStringLiteral("SUF"), nombre, ini);
+        ArchivosINI::EscribirINI(QStringLiteral("GENERAL"), QStringLiteral("SUF"), c.nombre, ini);
         p.Mensaje1(QStringLiteral("Fin de Proceso"));
         base.CerrarBase();
     }

@@ -4,8 +4,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class ClassBase;
 class ClassFile;
+class ConjuntoLocal;
 class Pantalla;
 struct Global;
 
@@ -43,7 +46,17 @@ public:
 
 private:
     struct Variante;
+    struct Corrida;
     void Generar(const Variante& v, const QString& Origen, const QString& Salida);
+    // The steps of a run; false when it ended there (its message shown).
+    bool Comprobar(Corrida& c);
+    bool Llenar(Corrida& c, ClassBase& base);
+    bool Estructura(Corrida& c, ClassBase& base, std::unique_ptr<ConjuntoLocal>& estructura);
+    bool Escribir(Corrida& c, ClassBase& base);
+    void Registrar(Corrida& c, ClassBase& base);
+    // The text of one section (see Seccion in the .cpp).
+    QString TextoSeccion(Corrida& c, ClassBase& base, const QString& consulta, const QString& marca,
+                         bool soloClave, const QString& guardando, long& cuenta);
 
     Global& m_global;
     Pantalla& m_pantalla;

@@ -5,19 +5,16 @@
 #include "services/ClassFile.h"
 #include "services/Componentes.h"
 #include "services/ErrorSistema.h"
-#include "services/Global.h"
 #include "services/LecturaAnticipada.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
 #include "services/TransaccionCarga.h"
 #include "structures/Estructuras.h"
+#include "structures/FilasDeArchivo.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QScopeGuard>
-
-#include <functional>
-#include <numeric>
 
 namespace {
 
@@ -52,11 +49,6 @@ QString ScriptBorrarIndices() {
                           "AND s.name = @SchemaName "
                           "AND i.type_desc <> 'HEAP' "
                           "EXEC sp_executesql @sql; ");
-}
-
-QString TextoRechazo(const QString& origen, const QString& problema) {
-    return QStringLiteral("No se puede cargar el archivo de nomenclatura %1: %2.")
-        .arg(origen, problema);
 }
 
 // Field 40 goes to [077]; fields 41 to 77 to [040]..[076].
@@ -121,29 +113,46 @@ void ValoresDeLineaUtf8(QByteArrayView linea, bool utf8, const QVector<int>& anc
         fila.piezas << QByteArrayView(posicion);
 }
 
+CargaCompleta::Descripcion Descripcion() {
+    CargaCompleta::Descripcion d;
+    d.tabla = QStringLiteral("NCM");
+    d.archivo = QStringLiteral("nomenclatura");
+    d.carga = QStringLiteral("de la nomenclatura");
+    d.apertura = QStringLiteral("[NCM] Abriendo Archivo de Origen...");
+    d.registro = 1;
+    d.campos = kCamposNcm;
+    d.insercion = InsertNcm();
+    d.lineasPorLote = kLineasPorLote;
+    d.procedimiento = kProcedimiento;
+    return d;
+}
+
 } // namespace
 
+CargaNomenclatura::CargaNomenclatura(const DependenciasCarga& dependencias)
+    : m_deps(dependencias), m_pantalla(dependencias.pantalla) {}
+
 CargaNomenclatura::CargaNomenclatura(Global& global, Pantalla& pantalla)
-    : m_global(global), m_pantalla(pantalla) {}
+    : CargaNomenclatura(DependenciasCarga::De(global, pantalla)) {}
+
+CargaNomenclatura::~CargaNomenclatura() = default;
 
 IConexion& CargaNomenclatura::Conexion() const {
-    if (m_transaccion)
-        return *m_transaccion;
-    if (!m_global.ConexionNCM)
+    if (m_carga)
+        return m_carga->Conexion();
+    if (!m_deps.conexion)
         throw Errores::SinObjeto();
-    return *m_global.ConexionNCM;
+    return *m_deps.conexion;
 }
 
 IBrokerCore& CargaNomenclatura::Broker() const {
-    if (!m_global.oBroker)
+    if (!m_deps.broker)
         throw Errores::SinObjeto();
-    return *m_global.oBroker;
+    return *m_deps.broker;
 }
 
 void CargaNomenclatura::Enviar(const QString& sql) {
-    IConexion& conexion = Conexion();
-    conexion.setSql(sql);
-    conexion.Ejecutar();
+    CargaCompleta::Enviar(Conexion(), sql);
 }
 
 bool CargaNomenclatura::EnviarIgnorando(const QString& sql) {
@@ -155,13 +164,8 @@ bool CargaNomenclatura::EnviarIgnorando(const QString& sql) {
     }
 }
 
-void CargaNomenclatura::InformarError(const ErrorSistema& error, const QString& procedimiento,
-                                      const QString& agregado) {
-    m_pantalla.Mensaje(QStringLiteral("Error %1 (%2) in procedure %3 of Formulario FrmPrincipal")
-                               .arg(error.Numero())
-                               .arg(error.Descripcion(), procedimiento) +
-                           agregado,
-                       Pantalla::Icono::Ninguno);
+void CargaNomenclatura::InformarError(const ErrorSistema& error, const QString& procedimiento) {
+    CargaCompleta::InformarError(m_pantalla, error, procedimiento);
 }
 
 QString CargaNomenclatura::EnComillas(const QString& valor) {
@@ -180,21 +184,13 @@ void CargaNomenclatura::EnviarInformando(const QString& procedimiento,
     }
 }
 
-bool CargaNomenclatura::Rechazar(const QString& texto, Pantalla::Icono icono) {
-    m_pantalla.Mensaje(texto + QStringLiteral("\r\n\r\n") +
-                           TransaccionCarga::SinCambios(QStringLiteral("NCM")),
-                       icono);
-    m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
-    return false;
-}
-
 void CargaNomenclatura::Leyenda(const QString& texto) {
     m_pantalla.Mensaje2(texto);
     m_pantalla.Ceder();
 }
 
 QString CargaNomenclatura::obtieneFechaNcm() {
-    const QString ruta = Rutas::Unir(m_global.CarpetaPrograma, QStringLiteral("datos/ncm.txt"));
+    const QString ruta = Rutas::Unir(m_deps.carpetaPrograma, QStringLiteral("datos/ncm.txt"));
     const QFileInfo info(ruta);
     if (!info.isFile())
         throw Errores::ArchivoNoEncontrado(QLatin1Char(' ') + ruta);
@@ -203,222 +199,77 @@ QString CargaNomenclatura::obtieneFechaNcm() {
 
 ResultadoCarga CargaNomenclatura::GenerarNCMCompleto(const QString& Origen, const QString& Salida) {
     Q_UNUSED(Salida);
-    ResultadoCarga resultado;
-    resultado.tabla = QStringLiteral("NCM");
-    // Declared first, so it is released last: whatever ends the load before
-    // its commit rolls the transaction back.
-    std::unique_ptr<TransaccionCarga> transaccion;
-    // Both belong to this call and are released however it ends.
-    std::unique_ptr<ClassFile> archivo;
-    std::unique_ptr<ConjuntoLocal> registro;
-    const bool sqlServer = m_global.EsSqlServer();
-    // The number of the statement running, shown when it fails.
-    int linea = 0;
-    const auto soltar = qScopeGuard([this] { m_transaccion = nullptr; });
-
-    // A reported error ends the load: undone first, so no lock is held while
-    // the message waits for the operator.
-    auto informar = [&](const ErrorSistema& e) {
-        if (transaccion) {
-            transaccion->Revertir();
-            resultado.desenlace = transaccion->PorSentencia()
-                                      ? ResultadoCarga::Desenlace::Parcial
-                                      : ResultadoCarga::Desenlace::Revertida;
-        }
-        InformarError(e, kProcedimiento, QStringLiteral(". Linea: %1").arg(linea));
-    };
-    try {
-        try {
-            if (!Preparar(Origen, sqlServer, archivo, registro, linea, transaccion))
-                return resultado;
-        } catch (const ErrorSistema& e) {
-            informar(e);
-            return resultado;
-        }
-
-        // Not caught: an error of the row loop ends the load and goes to the
-        // caller, the transaction undone on the way.
-        qint64 lineas = 0;
-        try {
-            lineas = CargarLineas(*archivo, sqlServer);
-        } catch (const CargaInterrumpida& c) {
-            throw c.Causa();
-        }
-        // Statement by statement, what was sent stays whatever follows.
-        if (transaccion->PorSentencia())
-            resultado.filas = lineas;
-        // The rows must be those of the file that was checked.
-        const QString cambio = ArchivoEntrada::Cambiado(Origen, m_entrada);
-        if (!cambio.isEmpty()) {
-            transaccion->Revertir();
-            resultado.desenlace = transaccion->PorSentencia()
-                                      ? ResultadoCarga::Desenlace::Parcial
-                                      : ResultadoCarga::Desenlace::Revertida;
-            m_pantalla.Mensaje(TextoRechazo(Origen, cambio) + QStringLiteral("\r\n\r\n") +
-                                   transaccion->Desenlace(),
-                               Pantalla::Icono::Exclamacion);
-            m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
-            return resultado;
-        }
-        resultado.sinLeer = m_entrada.sinLeer;
-        // A trailer after a blank line may be intended: the reading stops
-        // there, but not without saying so.
-        if (m_entrada.sinLeer > 0)
-            m_pantalla.Nota(ArchivoEntrada::NotaSinLeer(Origen, m_entrada));
-
-        try {
-            Completar(sqlServer, *archivo, registro.get(), linea);
-        } catch (const ErrorSistema& e) {
-            informar(e);
-            return resultado;
-        }
-        transaccion->Confirmar();
-        resultado.desenlace = ResultadoCarga::Desenlace::Confirmada;
-        resultado.filas = lineas;
-    } catch (const CargaInterrumpida& c) {
-        resultado.desenlace = c.BaseNoDisponible() ? ResultadoCarga::Desenlace::BaseNoDisponible
-                              : transaccion && transaccion->PorSentencia()
-                                  ? ResultadoCarga::Desenlace::Parcial
-                                  : ResultadoCarga::Desenlace::Revertida;
-        m_pantalla.Mensaje(c.Texto(), Pantalla::Icono::Critico);
-    }
-    return resultado;
+    m_registro.reset();
+    CargaCompleta carga(Descripcion(), m_deps, *this);
+    m_carga = &carga;
+    const auto soltar = qScopeGuard([this] { m_carga = nullptr; });
+    return carga.Ejecutar(Origen);
 }
 
-// Steps up to the row loop. False when the load ends quietly (file not opened).
-bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
-                                 std::unique_ptr<ClassFile>& archivo,
-                                 std::unique_ptr<ConjuntoLocal>& registro, int& linea,
-                                 std::unique_ptr<TransaccionCarga>& transaccion) {
-    // Errors reported from here: message with the statement number, the load ends.
-    linea = 40;
-    m_pantalla.Mensaje1(QStringLiteral("[NCM] Abriendo Archivo de Origen..."));
-    m_pantalla.Ceder();
-
-    // Opening would create a missing file empty, and the load would then empty
-    // NCM and insert nothing: refuse it before the main database is touched.
-    if (!QFileInfo::exists(Origen)) {
-        m_pantalla.Mensaje(QStringLiteral("No se encuentra el archivo de nomenclatura: %1\r\n\r\n"
-                                          "La tabla NCM no se modificó.")
-                               .arg(Origen),
-                           Pantalla::Icono::Exclamacion);
-        m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
-        return false;
-    }
-    // Nothing is emptied before the load knows it can fill.
-    m_entrada = ArchivoEntrada::Revisar(Origen, sqlServer);
-    if (!m_entrada.problema.isEmpty())
-        return Rechazar(TextoRechazo(Origen, m_entrada.problema), Pantalla::Icono::Exclamacion);
-    linea = 60;
-    archivo = std::make_unique<ClassFile>(m_pantalla);
-    linea = 70;
-    ArchivoEntrada::Abrir(*archivo, Origen, m_entrada);
-    linea = 80;
-    if (!archivo->Archivo_Estado()) {
-        // ClassFile has shown why.
-        linea = 90;
-        m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
-        return false;
-    }
-
+void CargaNomenclatura::AntesDelCatalogo(CargaCompleta& carga) {
     // The caption names an output file, but this load writes none.
-    linea = 120;
-    m_pantalla.Progreso(10);
-    linea = 130;
-    m_pantalla.Mensaje1(QStringLiteral("[NCM] Creando el Archivo de Salida..."));
-    m_pantalla.Ceder();
-    linea = 170;
-    m_pantalla.Progreso(20);
-    m_pantalla.Ceder();
-
+    carga.Linea(170);
+    m_pantalla.Paso(10, QStringLiteral("[NCM] Creando el Archivo de Salida..."), 20);
     // The shared session is opened on every run and left open.
-    linea = 190;
-    ClassBase& sesion = m_global.SesionLocal(m_pantalla);
-    const QString estructuras = BaseLocal::Ruta(m_global.CarpetaPrograma);
-    sesion.PathBaseD(estructuras);
-    linea = 200;
-    sesion.AbrirBase(0);
+    carga.Linea(190);
+    m_deps.sesion.PathBaseD(BaseLocal::Ruta(m_deps.carpetaPrograma));
+    carga.Linea(200);
+    m_deps.sesion.AbrirBase(0);
+    carga.Linea(220);
+    m_pantalla.Paso(QStringLiteral("[NCM] Leyendo estructura..."), 30);
+}
 
-    linea = 210;
-    m_pantalla.Mensaje1(QStringLiteral("[NCM] Leyendo estructura..."));
-    linea = 220;
-    m_pantalla.Progreso(30);
-    m_pantalla.Ceder();
-    linea = 230;
-    const QString catalogo = QStringLiteral("El catálogo de estructuras %1 no sirve para la carga "
-                                            "de la nomenclatura: ")
-                                 .arg(estructuras);
-    try {
-        Estructuras::leeAnchosNcm(sesion, m_pantalla, m_global.AnchosNcm);
-    } catch (const Estructuras::CatalogoInvalido& e) {
-        return Rechazar(catalogo + e.Descripcion() + QLatin1Char('.'), Pantalla::Icono::Critico);
-    }
-    if (m_global.AnchosNcm.size() - 1 != kCamposNcm)
-        return Rechazar(catalogo + QStringLiteral("el registro 1 tiene %1 campos y la carga "
-                                                  "necesita exactamente %2.")
-                                       .arg(m_global.AnchosNcm.size() - 1)
-                                       .arg(kCamposNcm),
-                        Pantalla::Icono::Critico);
-    // Only now is the width of a record known.
-    const QString largo = ArchivoEntrada::LineaDemasiadoLarga(
-        m_entrada, std::accumulate(m_global.AnchosNcm.cbegin(), m_global.AnchosNcm.cend(), 0LL));
-    if (!largo.isEmpty())
-        return Rechazar(TextoRechazo(Origen, largo), Pantalla::Icono::Exclamacion);
+QVector<int> CargaNomenclatura::Anchos(CargaCompleta& carga) {
+    carga.Linea(230);
+    Estructuras::leeAnchosNcm(m_deps.sesion, m_pantalla, m_deps.anchosNcm);
+    return m_deps.anchosNcm;
+}
+
+void CargaNomenclatura::AntesDeCambiar(CargaCompleta& carga) {
     // The rows of record 1 of the catalogue the mode names are opened and kept
     // to the end, never read: the widths are always those of files.
-    linea = 240;
-    sesion.AbrirRS(registro,
-                   m_global.NcmMode == 1
-                       ? QStringLiteral("select * from filesP where id = 1 order by orden")
-                       : Estructuras::ConsultaRegistro(1),
-                   1, 0);
+    carga.Linea(240);
+    m_deps.sesion.AbrirRS(m_registro,
+                          m_deps.ajustes.NcmMode == 1
+                              ? QStringLiteral("select * from filesP where id = 1 order by orden")
+                              : Estructuras::ConsultaRegistro(1),
+                          1, 0);
+    carga.Linea(290);
+    m_pantalla.Paso(QStringLiteral("[NCM] Borrando Indices y registros..."));
+}
 
-    linea = 290;
-    m_pantalla.Mensaje1(QStringLiteral("[NCM] Borrando Indices y registros..."));
-    m_pantalla.Ceder();
-
-    // From the first change on, every statement goes through the load's
-    // transaction (statement by statement with --por-sentencia).
-    transaccion = std::make_unique<TransaccionCarga>(Conexion(),
-                                                     m_global.PorSentencia
-                                                         ? TransaccionCarga::Modo::PorSentencia
-                                                         : TransaccionCarga::Modo::Transaccion,
-                                                     QStringLiteral("NCM"));
-    m_transaccion = transaccion.get();
-    transaccion->Iniciar();
-
+// From the first change to the rows.
+void CargaNomenclatura::Preparar(CargaCompleta& carga) {
+    TransaccionCarga& transaccion = carga.Transaccion();
     // Errors ignored from here: an index or a table state that is not there.
     for (const char* sql : kBorrarIndices)
         EnviarIgnorando(QString::fromLatin1(sql));
-    if (sqlServer) {
+    if (m_deps.sqlServer) {
         EnviarIgnorando(ScriptBorrarIndices());
         // Truncation may be refused; the delete then empties the table.
         EnviarIgnorando(QStringLiteral("TRUNCATE TABLE NCM"));
         // The rows must be gone before new ones arrive: a failure ends the load.
-        transaccion->Vaciar(QStringLiteral("DELETE FROM NCM"));
+        transaccion.Vaciar(QStringLiteral("DELETE FROM NCM"));
         EnviarIgnorando(QStringLiteral("CREATE UNIQUE CLUSTERED INDEX CLUSTERED001002003 ON ncm "
                                        "([001] asc, [002] asc , [003] asc)"));
         // Errors reported again from here.
     } else {
-        transaccion->Vaciar(QStringLiteral("delete from ncm"));
+        transaccion.Vaciar(QStringLiteral("delete from ncm"));
         // Errors stay ignored on Access.
     }
 
-    linea = 570;
-    m_pantalla.Mensaje1(QStringLiteral("[NCM] Actualizando en Base de datos..."));
-    linea = 580;
-    m_pantalla.Progreso(40);
-    m_pantalla.Ceder();
-    linea = 600;
+    carga.Linea(580);
+    m_pantalla.Paso(QStringLiteral("[NCM] Actualizando en Base de datos..."), 40);
+    carga.Linea(600);
     m_pantalla.CambiarPuntero(Pantalla::Puntero::Ocupado);
 
     const QString cambio068 = QStringLiteral("alter table ncm alter column [068] varchar(1)");
-    if (sqlServer) {
+    if (m_deps.sqlServer) {
         // Reported: the load ends here, after NCM has been emptied.
-        linea = 630;
-        Conexion().setSql(cambio068);
-        linea = 640;
-        Conexion().Ejecutar();
+        carga.Linea(630);
+        transaccion.setSql(cambio068);
+        carga.Linea(640);
+        transaccion.Ejecutar();
     } else {
         EnviarIgnorando(cambio068);
     }
@@ -428,117 +279,97 @@ bool CargaNomenclatura::Preparar(const QString& Origen, bool sqlServer,
         EnviarIgnorando(QStringLiteral("alter table ncm add [%1] varchar(1)")
                             .arg(columna, 3, 10, QLatin1Char('0')));
     EnviarIgnorando(QStringLiteral("Alter table NCM Add POSICION_ARANCELARIA VARCHAR(15)"));
-    return true;
 }
 
-// The row loop. Errors passed on to the caller, on both kinds: the rows sent
-// before stay, nothing after runs.
-qint64 CargaNomenclatura::CargarLineas(ClassFile& archivo, bool sqlServer) {
-    const QString insert = InsertNcm();
-    const QVector<int> anchos = m_global.AnchosNcm;
-    const bool conFecha = kCampoFecha <= anchos.size() - 1;
-    bool fechaMostrada = false;
-    int contador = 1;
-    QString lote;
-    // The lines are read and cut ahead, while the rows before them are sent;
-    // into UTF-8 for an engine that takes it, never through UTF-16.
-    const bool enUtf8 = !sqlServer && Conexion().FilasEnUtf8();
-    const bool utf8 = archivo.LeeUtf8();
-    std::unique_ptr<LecturaAnticipada> lectura =
-        enUtf8 ? std::make_unique<LecturaAnticipada>(
-                     archivo,
-                     [&anchos, utf8](QByteArrayView linea, LecturaAnticipada::Fila& fila) {
-                         ValoresDeLineaUtf8(linea, utf8, anchos, fila);
-                     })
-               : std::make_unique<LecturaAnticipada>(
-                     archivo, [&anchos](const QString& linea, LecturaAnticipada::Fila& fila) {
-                         ValoresDeLinea(linea, anchos, fila);
-                     });
-    while (const LecturaAnticipada::Fila* fila = lectura->Siguiente()) {
-        m_pantalla.Avance(contador, fila->bytesLeidos, archivo.Tamano());
-        if (conFecha && !fechaMostrada) {
-            fechaMostrada = true;
-            m_pantalla.FechaNcm(enUtf8 ? QString::fromUtf8(fila->piezas.at(kCampoFecha - 1))
-                                       : fila->valores.at(kCampoFecha - 1).toString());
-            m_pantalla.Ceder();
-        }
-        m_pantalla.CederVarias(int(anchos.size()) - 1);
-        if (sqlServer) {
-            lote += IConexion::TextoDeFila(insert, fila->valores);
-            if (contador % kLineasPorLote == 0) {
-                Enviar(lote);
-                lote.clear();
-                m_pantalla.Mensaje2(QString::number(contador));
-            }
-            ++contador;
-        } else {
-            // The statement of its text, its values handed over without it.
-            if (enUtf8)
-                Conexion().InsertarFilaUtf8(insert, fila->piezas);
-            else
-                Conexion().InsertarFila(insert, fila->valores);
-            m_pantalla.Mensaje2(QString::number(contador));
-            ++contador;
-            m_pantalla.Ceder();
-        }
+FilasDeArchivo::Corte CargaNomenclatura::Corte(const QVector<int>& anchos) {
+    FilasDeArchivo::Corte corte;
+    corte.texto = [anchos](const QString& linea, LecturaAnticipada::Fila& fila) {
+        ValoresDeLinea(linea, anchos, fila);
+    };
+    corte.bytes = [anchos](QByteArrayView linea, bool utf8, LecturaAnticipada::Fila& fila) {
+        ValoresDeLineaUtf8(linea, utf8, anchos, fila);
+    };
+    return corte;
+}
+
+// The nomenclature date is field 64 of the first line.
+void CargaNomenclatura::PrimeraFila(const FilasDeArchivo::Fila& fila, bool enUtf8) {
+    if (kCampoFecha > m_deps.anchosNcm.size() - 1)
+        return;
+    m_pantalla.FechaNcm(enUtf8 ? QString::fromUtf8(fila.piezas.at(kCampoFecha - 1))
+                               : fila.valores.at(kCampoFecha - 1).toString());
+    m_pantalla.Ceder();
+}
+
+void CargaNomenclatura::TrasFilas(CargaCompleta& carga, qint64 lineas) {
+    // Statement by statement, what was sent stays whatever follows.
+    if (carga.Transaccion().PorSentencia())
+        carga.Resultado().filas = lineas;
+}
+
+void CargaNomenclatura::PasoFinal(CargaCompleta& carga, int numero,
+                                  const std::function<void()>& accion) {
+    carga.Linea(numero);
+    if (m_deps.sqlServer) {
+        accion();
+        return;
     }
-    if (sqlServer && !lote.isEmpty()) {
-        Enviar(lote);
-        m_pantalla.Mensaje2(QStringLiteral("Agregando %1 registros...").arg(contador - 1));
-        m_pantalla.Ceder();
+    try {
+        accion();
+    } catch (const ErrorSistema&) {
     }
-    return contador - 1;
 }
 
 // From the index PA to the end.
-void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLocal* registro,
-                                  int& linea) {
+void CargaNomenclatura::Completar(CargaCompleta& carga, qint64 lineas) {
+    carga.AvisarSinLeer();
+    RegistrarFecha(carga);
+    Corregir(carga);
+    PasoFinal(carga, 2110, [&] {
+        if (m_registro)
+            m_registro->Cerrar();
+    });
+    PasoFinal(carga, 2120, [&] { carga.Archivo().Cerrar_Archivo(); });
+    PasoFinal(carga, 2130, [&] { m_pantalla.Mensaje1(QStringLiteral("[NCM] FIN DE PROCESO")); });
+    PasoFinal(carga, 2140, [&] { m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal); });
+    carga.Confirmar(lineas);
+}
+
+void CargaNomenclatura::RegistrarFecha(CargaCompleta& carga) {
     m_pantalla.Mensaje2(QStringLiteral("Actualizando INDICES..."));
     // Errors ignored: duplicate positions (possible on Access) leave NCM without PA.
     EnviarIgnorando(QStringLiteral("CREATE UNIQUE INDEX [PA] ON ncm ([POSICION_ARANCELARIA] asc)"));
-    if (sqlServer) {
+    if (m_deps.sqlServer) {
         EnviarIgnorando(QStringLiteral("TRUNCATE TABLE CONTROL_FECHA"));
         EnviarIgnorando(QStringLiteral("DELETE FROM CONTROL_FECHA"));
     } else {
         EnviarIgnorando(QStringLiteral("delete from CONTROL_FECHA"));
     }
-
-    // From here to the end: SQL Server reports an error with the number of its
-    // statement and ends the load; Access ignores it and goes on with the next
-    // statement (an operation without handling of its own skips its rest).
-    auto paso = [&](int numero, const std::function<void()>& accion) {
-        linea = numero;
-        if (sqlServer) {
-            accion();
-            return;
-        }
-        try {
-            accion();
-        } catch (const ErrorSistema&) {
-        }
-    };
-
+    // From here to the end each statement is a PasoFinal.
     QString fecha;
     QString fechaProc;
     QString fechaCol;
-    paso(1960, [&] { fecha = obtieneFechaNcm(); });
-    paso(1980, [&] { fechaProc = Broker().getDateFormatbyEntity(QStringLiteral("NCM"), fecha); });
-    paso(1990, [&] { fechaCol = Broker().getDateFormatbyEntity(QStringLiteral("NCM"), fecha); });
-    paso(2000, [&] {
+    PasoFinal(carga, 1960, [&] { fecha = obtieneFechaNcm(); });
+    PasoFinal(carga, 1980,
+              [&] { fechaProc = Broker().getDateFormatbyEntity(QStringLiteral("NCM"), fecha); });
+    PasoFinal(carga, 1990,
+              [&] { fechaCol = Broker().getDateFormatbyEntity(QStringLiteral("NCM"), fecha); });
+    PasoFinal(carga, 2000, [&] {
         Conexion().setSql(QStringLiteral("insert into CONTROL_FECHA (FECHAPROC,FECHA) values (") +
                           fechaProc + QLatin1Char(',') + fechaCol + QLatin1Char(')'));
     });
-    paso(2010, [&] { Conexion().Ejecutar(); });
+    PasoFinal(carga, 2010, [&] { Conexion().Ejecutar(); });
+}
 
+void CargaNomenclatura::Corregir(CargaCompleta& carga) {
     // The corrections pick their rows by [001] and [002]. SQL Server has its
     // clustered index on them; elsewhere an index of the same columns serves
     // them and goes away after the last one, so NCM keeps only PA. Its name is
     // one the load drops first thing, should a run end before it is dropped.
     const QString indiceCorrecciones = QStringLiteral("[001002]");
-    if (!sqlServer)
+    if (!m_deps.sqlServer)
         EnviarIgnorando(
             QStringLiteral("CREATE INDEX %1 ON ncm ([001], [002])").arg(indiceCorrecciones));
-
     cambiaIvaAlNcm();
     cambiaUnidadEstadisticaAlNcm();
     cambiaUnidadDelDerechoEspecífico();
@@ -548,16 +379,8 @@ void CargaNomenclatura::Completar(bool sqlServer, ClassFile& archivo, ConjuntoLo
     agregaPosicionesCHAS_CAPE();
     agregaPosicionesBK();
     // These pass their errors on to the load.
-    paso(2090, [&] { agregaPosicionesImpuestosInternos(); });
-    paso(2100, [&] { anulaTasasAlNcm(); });
-    if (!sqlServer)
+    PasoFinal(carga, 2090, [&] { agregaPosicionesImpuestosInternos(); });
+    PasoFinal(carga, 2100, [&] { anulaTasasAlNcm(); });
+    if (!m_deps.sqlServer)
         EnviarIgnorando(QStringLiteral("DROP INDEX %1 ON ncm").arg(indiceCorrecciones));
-
-    paso(2110, [&] {
-        if (registro)
-            registro->Cerrar();
-    });
-    paso(2120, [&] { archivo.Cerrar_Archivo(); });
-    paso(2130, [&] { m_pantalla.Mensaje1(QStringLiteral("[NCM] FIN DE PROCESO")); });
-    paso(2140, [&] { m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal); });
 }

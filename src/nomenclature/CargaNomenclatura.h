@@ -1,28 +1,29 @@
 #pragma once
 
-#include "services/ArchivoEntrada.h"
+#include "loads/CargaCompleta.h"
 #include "services/ResultadoCarga.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "services/Pantalla.h"
 
 struct Global;
-class ClassFile;
 class ConjuntoLocal;
 class ErrorSistema;
 class IBrokerCore;
 class IConexion;
-class TransaccionCarga;
 
 // The full nomenclature load with its corrections and special positions:
 // operations of the main window that are logic, run on any screen.
-class CargaNomenclatura {
+class CargaNomenclatura : private CargaCompleta::Pasos {
 public:
+    explicit CargaNomenclatura(const DependenciasCarga& dependencias);
     CargaNomenclatura(Global& global, Pantalla& pantalla);
+    ~CargaNomenclatura() override;
 
     // Replaces the content of NCM with the records of the file Origen. Errors of
     // the row loop pass on to the caller as ErrorSistema; the others are
@@ -62,13 +63,23 @@ public:
     void escribirLinea(const QString& texto);
 
 private:
-    // Steps of the load, one per error regime (see the .cpp).
-    bool Preparar(const QString& Origen, bool sqlServer, std::unique_ptr<ClassFile>& archivo,
-                  std::unique_ptr<ConjuntoLocal>& registro, int& linea,
-                  std::unique_ptr<TransaccionCarga>& transaccion);
-    // The number of lines sent.
-    qint64 CargarLineas(ClassFile& archivo, bool sqlServer);
-    void Completar(bool sqlServer, ClassFile& archivo, ConjuntoLocal* registro, int& linea);
+    // The steps of the load (see CargaCompleta).
+    void AntesDelCatalogo(CargaCompleta& carga) override;
+    QVector<int> Anchos(CargaCompleta& carga) override;
+    void AntesDeCambiar(CargaCompleta& carga) override;
+    void Preparar(CargaCompleta& carga) override;
+    FilasDeArchivo::Corte Corte(const QVector<int>& anchos) override;
+    void PrimeraFila(const FilasDeArchivo::Fila& fila, bool enUtf8) override;
+    void TrasFilas(CargaCompleta& carga, qint64 lineas) override;
+    void Completar(CargaCompleta& carga, qint64 lineas) override;
+    // From the index PA to the nomenclature date.
+    void RegistrarFecha(CargaCompleta& carga);
+    // The corrections and special positions in their order.
+    void Corregir(CargaCompleta& carga);
+    // A statement of the end of the load: SQL Server reports its error with
+    // the statement's number and ends the load; Access ignores it and goes on
+    // (an operation without handling of its own skips its rest).
+    void PasoFinal(CargaCompleta& carga, int numero, const std::function<void()>& accion);
     // Drops, recreates (SQL Server forms, else the plain ones) and empties a
     // code table keyed by its column NCM; errors ignored.
     void RehacerTabla(const QString& tabla, const QString& columnas, const QString& indice,
@@ -82,22 +93,20 @@ private:
     void Enviar(const QString& sql);
     // Errors ignored: true when the statement ran.
     bool EnviarIgnorando(const QString& sql);
-    // The message of an operation that catches its own errors; the load adds
-    // the number of its failing statement.
-    void InformarError(const ErrorSistema& error, const QString& procedimiento,
-                       const QString& agregado = QString());
+    // The message of an operation that catches its own errors.
+    void InformarError(const ErrorSistema& error, const QString& procedimiento);
     void Leyenda(const QString& texto);
-    // A refusal before any change: the message, the arrow, and the load ends.
-    bool Rechazar(const QString& texto, Pantalla::Icono icono);
     // A text literal: the value in apostrophes, every apostrophe in it doubled.
     static QString EnComillas(const QString& valor);
     // Sends the statements in order; the first that fails ends the operation
     // with its message.
     void EnviarInformando(const QString& procedimiento, const QStringList& sentencias);
 
-    Global& m_global;
+    DependenciasCarga m_deps;
     Pantalla& m_pantalla;
-    TransaccionCarga* m_transaccion = nullptr;
-    // The input file as the load found it before reading it.
-    ArchivoEntrada::Revision m_entrada;
+    // The load that runs, while it runs.
+    CargaCompleta* m_carga = nullptr;
+    // The rows of record 1 of the catalogue the mode names, kept open to the
+    // end of the load and never read.
+    std::unique_ptr<ConjuntoLocal> m_registro;
 };

@@ -2,7 +2,6 @@
 
 #include "services/Componentes.h"
 #include "services/ErrorSistema.h"
-#include "services/Global.h"
 #include "services/Pantalla.h"
 
 #include <QLocale>
@@ -155,10 +154,10 @@ void CargaNomenclatura::agregaPosicionesImpuestoPais() {
 }
 
 void CargaNomenclatura::escribirLinea(const QString& texto) {
-    if (!m_global.oManejo)
+    if (!m_deps.manejo)
         throw Errores::SinObjeto();
-    m_global.oManejo->Escribir(texto);
-    m_global.oManejo->Escribir(QStringLiteral("\r\n"));
+    m_deps.manejo->Escribir(texto);
+    m_deps.manejo->Escribir(QStringLiteral("\r\n"));
 }
 
 // Errors ignored: afterwards the table is to exist, new and empty, on whatever

@@ -22,6 +22,22 @@ public:
     // Lets the screen handle pending events; throws FinPrograma when the
     // operator asked to end (Escape, Ctrl-C).
     virtual void Ceder() = 0;
+    // One step of a long work: its caption, its progress (none below 0), then
+    // a yield, so the step shows before its work.
+    void Paso(const QString& leyenda, int progreso = -1) {
+        Mensaje1(leyenda);
+        if (progreso >= 0)
+            Progreso(progreso);
+        Ceder();
+    }
+    // A step between two progress values: the first, the step, the second,
+    // and a yield.
+    void Paso(int antes, const QString& leyenda, int despues) {
+        Progreso(antes);
+        Paso(leyenda);
+        Progreso(despues);
+        Ceder();
+    }
     // As many yields as told, one after another (after each field of a line):
     // a screen that yields by time looks at it once.
     virtual void CederVarias(int veces) {

@@ -3,9 +3,9 @@
 #include "services/ClassBase.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
-#include "services/LecturaAnticipada.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
+#include "structures/FilasDeArchivo.h"
 
 #include <QStringDecoder>
 
@@ -222,21 +222,12 @@ long CargarArchivo(ClassFile& archivo, ClassBase& sesion, ConjuntoLocal& filas, 
     if (archivo.FindeArchivo())
         return 0;
     const QVector<int> anchos = AnchosDeFilas(filas, limite);
-    LecturaAnticipada lectura(archivo,
-                              [&anchos, recorte](const QString& linea, LecturaAnticipada::Fila& f) {
-                                  CortarLinea(linea, anchos, recorte, f.texto, f.valores);
-                              });
-    long lineas = 0;
-    while (const LecturaAnticipada::Fila* fila = lectura.Siguiente()) {
-        ++lineas;
-        pantalla.Avance(lineas, fila->bytesLeidos, archivo.Tamano());
-        for (int k = 1; k < anchos.size(); ++k)
-            pantalla.Ceder();
-        sesion.InsertarFila(insercion, fila->valores);
+    FilasDeArchivo::EnSesion destino(sesion, insercion, [&trasLinea](qint64 linea) {
         if (trasLinea)
-            trasLinea(lineas);
-    }
-    return lineas;
+            trasLinea(long(linea));
+    });
+    return long(FilasDeArchivo::Alimentar(archivo, FilasDeArchivo::PorAnchos(anchos, recorte),
+                                          destino, pantalla, int(anchos.size()) - 1));
 }
 
 QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pantalla) {

@@ -1,22 +1,23 @@
 #pragma once
 
-#include "services/ArchivoEntrada.h"
+#include "loads/CargaCompleta.h"
 #include "services/ResultadoCarga.h"
 
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 struct Global;
-class ClassBase;
-class ClassFile;
 class ConjuntoLocal;
 class Pantalla;
-class TransaccionCarga;
 
 // The full suffix load: an operation of the main window that is logic.
-class CargaSufijos {
+class CargaSufijos : private CargaCompleta::Pasos {
 public:
+    explicit CargaSufijos(const DependenciasCarga& dependencias);
     CargaSufijos(Global& global, Pantalla& pantalla);
+    ~CargaSufijos() override;
 
     // Replaces the content of SUFIDOS with the records of the file Origen. On
     // SQL Server an insert batch that fails passes on as ErrorSistema. A file
@@ -28,22 +29,19 @@ public:
     ResultadoCarga GenerarSUFCompleto(const QString& Origen, const QString& Salida);
 
 private:
-    // From the first change to the commit, inside the load's transaction.
-    // False when the file changed while it was read: rolled back and said.
-    bool Reemplazar(ClassFile& archivo, const QVector<int>& anchos, ClassBase& sesion,
-                    const QString& Origen, const ArchivoEntrada::Revision& entrada,
-                    ResultadoCarga& resultado);
+    void AntesDelCatalogo(CargaCompleta& carga) override;
+    QVector<int> Anchos(CargaCompleta& carga) override;
+    void AntesDeCambiar(CargaCompleta& carga) override;
+    void Preparar(CargaCompleta& carga) override;
+    FilasDeArchivo::Corte Corte(const QVector<int>& anchos) override;
+    void Completar(CargaCompleta& carga, qint64 lineas) override;
+    // Too many lines refused, or all of them: everything undone and said.
+    void Cancelar(CargaCompleta& carga, qint64 lineas);
     // After the rows: the refused lines into their file (or an earlier file
     // removed); the sentence the message adds about it.
-    QString GuardarRechazos(bool utf8, ResultadoCarga& resultado);
-    void Enviar(const QString& sentencia);
-    // False when the statement failed (its error ignored).
-    bool EnviarIgnorandoError(const QString& sentencia);
-    // db/estruc_files.mdb below the program folder.
-    QString RutaEstructuras() const;
+    QString GuardarRechazos(CargaCompleta& carga);
+    void CerrarSesion();
 
-    Global& m_global;
-    Pantalla& m_pantalla;
-    TransaccionCarga* m_transaccion = nullptr;
-    QString m_origen;
+    DependenciasCarga m_deps;
+    std::unique_ptr<ConjuntoLocal> m_filas; // the catalogue rows of record 2
 };

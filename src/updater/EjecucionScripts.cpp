@@ -54,13 +54,13 @@ int EjecucionScripts::Iniciar() {
     }
 }
 
-int EjecucionScripts::Ejecutar(const QStringList& nombres) {
+int EjecucionScripts::Ejecutar(const QStringList& nombres, const QStringList& noScripts) {
     QElapsedTimer reloj;
     reloj.start();
     m_vista.DesactivarBoton();
     const QVector<Script> scripts = RevisionScripts::Leer(m_carpeta, nombres);
-    const QString rechazo =
-        RevisionScripts::Rechazo(scripts, m_dialecto, RevisionScripts::Alcance::Ejecucion);
+    const QString rechazo = RevisionScripts::Rechazo(
+        scripts, m_dialecto, RevisionScripts::Alcance::Ejecucion, noScripts);
     if (!rechazo.isEmpty()) {
         m_pantalla.Mensaje(rechazo, Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
         return EstadoSalida::NoControlado;

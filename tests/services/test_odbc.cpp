@@ -563,6 +563,89 @@ TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
     }
 }
 
+// The rows of a driver that takes one statement at a time go to their
+// insertion prepared once behind a WITH clause nothing uses, which some drivers
+// keep compiled where they compile an INSERT at every execution. A driver that
+// refuses to prepare that form gets the insertion as written; one that cannot
+// run it (it fails a row that runs as written) gets it as written from then on,
+// for every insertion. A row refused behind the prefix goes again as written,
+// whose error is the row's. SQL Server, and a driver that does not say whether
+// it takes batches, get the rows' texts.
+TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
+    QString falta;
+    ASSERT_TRUE(EntornoOdbc::Preparar(&falta)) << falta.toStdString();
+    const QString f = QStringLiteral("insert into F (A,B) values (?,?)");
+    const QString g = QStringLiteral("insert into G (A) values (?)");
+    const auto conPrefijo = [](const QString& forma) {
+        return QStringLiteral("PREPARAR WITH sin_uso AS (SELECT 1) ") + forma;
+    };
+    const auto preparar = [](const QString& forma) { return QStringLiteral("PREPARAR ") + forma; };
+    const QString a = QStringLiteral("EJECUTAR a|b"), zz = QStringLiteral("EJECUTAR zz|c"),
+                  d = QStringLiteral("EJECUTAR d|e"), e = QStringLiteral("EJECUTAR f");
+    const struct {
+        const char* caso;
+        const char* ajustes; // of the fake driver
+        QStringList esperado;
+        QString rechazo; // the error of the row zz|c, empty when it was stored
+    } casos[] = {
+        {"ejecuta la forma", "INFO=no", {conPrefijo(f), a, zz, d, conPrefijo(g), e}, {}},
+        {"rechaza una fila",
+         "INFO=no;FALLA=zz",
+         {conPrefijo(f), a, zz, preparar(f), zz, d, conPrefijo(g), e},
+         QStringLiteral("falla pedida: zz")},
+        {"no ejecuta la forma",
+         "INFO=no;FALLA=WITH",
+         {conPrefijo(f), a, preparar(f), a, zz, d, preparar(g), e},
+         {}},
+        {"no prepara la forma",
+         "INFO=no;RECHAZA=WITH",
+         {conPrefijo(f), preparar(f), a, zz, d, conPrefijo(g), preparar(g), e},
+         {}},
+        {"SQL Server",
+         "INFO=no;DBMS=Microsoft SQL Server",
+         {QStringLiteral("DIRECTO insert into F (A,B) values ('a','b')"),
+          QStringLiteral("DIRECTO insert into F (A,B) values ('zz','c')"),
+          QStringLiteral("DIRECTO insert into F (A,B) values ('d','e')"),
+          QStringLiteral("DIRECTO insert into G (A) values ('f')")},
+         {}},
+        {"no dice si admite lotes",
+         "INFO=nada",
+         {QStringLiteral("DIRECTO insert into F (A,B) values ('a','b')"),
+          QStringLiteral("DIRECTO insert into F (A,B) values ('zz','c')"),
+          QStringLiteral("DIRECTO insert into F (A,B) values ('d','e')"),
+          QStringLiteral("DIRECTO insert into G (A) values ('f')")},
+         {}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        CarpetaPrueba carpeta;
+        const QString registro = carpeta.Ruta(QStringLiteral("registro.txt"));
+        EscribirBrokerOdbc(
+            carpeta, QStringLiteral("SQL"),
+            QStringLiteral("Driver=%1;REGISTRO=%2;%3")
+                .arg(QLatin1String(EntornoOdbc::kFalso), registro, QLatin1String(caso.ajustes)));
+        auto broker = BrokerCargado(carpeta);
+        auto conexion = broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+        const QString insercion = QStringLiteral("insert into F (A,B) values (");
+        QString rechazo;
+        for (const QVector<QStringView>& fila :
+             {QVector<QStringView>{u"a", u"b"}, {u"zz", u"c"}, {u"d", u"e"}}) {
+            try {
+                conexion->InsertarFila(insercion, fila);
+            } catch (const ErrorSistema& error) {
+                rechazo = error.Descripcion();
+            }
+        }
+        conexion->InsertarFila(QStringLiteral("insert into G (A) values ("), {u"f"});
+        EXPECT_TRUE(caso.rechazo.isEmpty() ? rechazo.isEmpty() : rechazo.contains(caso.rechazo))
+            << rechazo.toStdString();
+        QFile r(registro);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(r.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                  caso.esperado);
+    }
+}
+
 TEST(TransaccionOdbc, LaCuentaDelServidorDecideSiLaCargaSigueTrasUnFallo) {
     // SQL Server may roll a transaction back by itself while the driver still
     // says autocommit off; only its @@TRANCOUNT tells. The fake driver answers

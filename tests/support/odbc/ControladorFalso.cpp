@@ -6,8 +6,10 @@
 // - with REGISTRO=file: it connects and writes to that file, one line each,
 //   what it is asked to run (PREPARAR text, EJECUTAR, DIRECTO text). INFO=si|no
 //   is what it answers about batches (any other value: nothing), PREPARA=no
-//   makes it refuse to prepare a text with a semicolon, DBMS= names its database.
-//   FALLA=text makes it refuse every statement that contains text. With
+//   makes it refuse to prepare a text with a semicolon, RECHAZA=text to prepare
+//   a text that contains text, DBMS= names its database. FALLA=text makes it
+//   refuse to run every statement that contains text, in its own text or in a
+//   value bound to it; EJECUTAR is followed by the bound values, between |. With
 //   TRANCOUNT=file it answers SELECT @@TRANCOUNT with the number that file
 //   holds when asked (a missing or empty file: an error), so a test can play a
 //   server that rolled its transaction back by itself. It keeps the autocommit
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,8 +37,16 @@ struct Manejador {
     // The SQLSTATE of a refused connection (ESTADO= of its string).
     std::string estado = "28000";
     SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
-    // A statement's prepared text, and the row of @@TRANCOUNT not yet fetched.
+    std::string rechaza;
+    // A statement's prepared text and its bound values, and the row of
+    // @@TRANCOUNT not yet fetched.
     std::string preparado;
+    struct Ligado {
+        SQLSMALLINT tipo;
+        const void* valor;
+        SQLLEN* largo;
+    };
+    std::vector<Ligado> ligados;
     bool conFila = false, filaPendiente = false;
     SQLINTEGER cuenta = 0;
 };
@@ -78,6 +89,37 @@ void Anotar(const Manejador* sentencia, const std::string& linea) {
         std::fprintf(f, "%s\n", linea.c_str());
         std::fclose(f);
     }
+}
+
+// A bound value as UTF-8 (UTF-16 values by their code units, enough for the
+// tests' texts).
+std::string TextoLigado(const Manejador::Ligado& l) {
+    if (l.largo && *l.largo == SQL_NULL_DATA)
+        return "NULL";
+    std::string r;
+    if (l.tipo == SQL_C_WCHAR) {
+        const auto* p = static_cast<const SQLWCHAR*>(l.valor);
+        const size_t n =
+            l.largo && *l.largo != SQL_NTS
+                ? size_t(*l.largo) / sizeof(SQLWCHAR)
+                : std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(p));
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned c = p[i];
+            if (c < 0x80) {
+                r += char(c);
+            } else if (c < 0x800) {
+                r += char(0xC0 | (c >> 6));
+                r += char(0x80 | (c & 0x3F));
+            } else {
+                r += char(0xE0 | (c >> 12));
+                r += char(0x80 | ((c >> 6) & 0x3F));
+                r += char(0x80 | (c & 0x3F));
+            }
+        }
+        return r;
+    }
+    const auto* p = static_cast<const char*>(l.valor);
+    return l.largo && *l.largo != SQL_NTS ? std::string(p, size_t(*l.largo)) : std::string(p);
 }
 
 SQLRETURN Error(Manejador* m, const std::string& texto) {
@@ -141,6 +183,7 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC conexion, SQLHWND, SQLCHAR* entrada,
         if (!Valor(cadena, "DBMS").empty())
             m->dbms = Valor(cadena, "DBMS");
         m->falla = Valor(cadena, "FALLA");
+        m->rechaza = Valor(cadena, "RECHAZA");
         m->trancount = Valor(cadena, "TRANCOUNT");
         return SQL_SUCCESS;
     }
@@ -196,11 +239,34 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT sentencia, SQLCHAR* texto, SQLINTEGER larg
     Anotar(m, "PREPARAR " + m->preparado);
     if (m->padre->prepara == "no" && m->preparado.find(';') != std::string::npos)
         return Error(m, "una sola sentencia por texto");
+    if (!m->padre->rechaza.empty() && m->preparado.find(m->padre->rechaza) != std::string::npos)
+        return Error(m, "no se prepara: " + m->padre->rechaza);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT sentencia, SQLUSMALLINT numero, SQLSMALLINT,
+                                   SQLSMALLINT tipo, SQLSMALLINT, SQLULEN, SQLSMALLINT,
+                                   SQLPOINTER valor, SQLLEN, SQLLEN* largo) {
+    auto* m = static_cast<Manejador*>(sentencia);
+    if (numero < 1)
+        return Error(m, "parámetro 0");
+    if (m->ligados.size() < numero)
+        m->ligados.resize(numero);
+    m->ligados[numero - 1] = {tipo, valor, largo};
     return SQL_SUCCESS;
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT sentencia) {
-    Anotar(static_cast<Manejador*>(sentencia), "EJECUTAR");
+    auto* m = static_cast<Manejador*>(sentencia);
+    std::string linea = "EJECUTAR", valores = m->preparado;
+    for (size_t i = 0; i < m->ligados.size(); ++i) {
+        const std::string v = TextoLigado(m->ligados[i]);
+        linea += (i ? "|" : " ") + v;
+        valores += "\n" + v;
+    }
+    Anotar(m, linea);
+    if (!m->padre->falla.empty() && valores.find(m->padre->falla) != std::string::npos)
+        return Error(m, "falla pedida: " + m->padre->falla);
     return SQL_SUCCESS;
 }
 
