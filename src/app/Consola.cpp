@@ -53,11 +53,11 @@ QString DetalleInterrupcion(const QStringList& confirmadas, bool alFinal, bool p
 } // namespace
 
 bool Arrancar(PantallaConsola& pantalla, FabricaObjetos& fabrica, Global& global,
-              const QString& lineaComandos, const QString& carpetaPrograma,
+              const AjustesCarga& ajustes, const QString& carpetaPrograma,
               Arranque::Campos& campos) {
     PantallaConsola::InstalarInterrupcion();
     if (!Eventos::Proteger(pantalla, [&] {
-            campos = Arranque::Iniciar(fabrica, global, lineaComandos, carpetaPrograma);
+            campos = Arranque::Iniciar(fabrica, global, ajustes, carpetaPrograma);
         }))
         return false;
     // What the window would show, for the log of the run.
@@ -66,13 +66,12 @@ bool Arrancar(PantallaConsola& pantalla, FabricaObjetos& fabrica, Global& global
     return true;
 }
 
-int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos,
-             const QString& carpetaPrograma) {
+int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString& carpetaPrograma) {
     PantallaConsola pantalla(Version::NombrePrograma());
     Global global;
     Arranque::Campos campos;
     const QString salida = QStringLiteral("C:\\"); // LbExAct as the window holds it
-    if (!Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
+    if (!Arrancar(pantalla, fabrica, global, ajustes, carpetaPrograma, campos))
         return Eventos::EstadoTerminado();
     pantalla.Informar(QStringLiteral("NCM: ") + campos.TxtNCM);
     pantalla.Informar(QStringLiteral("Sufijos: ") + campos.TxtSuf);

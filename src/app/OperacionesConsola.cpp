@@ -72,12 +72,12 @@ QString Pedida(const Opciones::Lectura& lectura, QString& error) {
     return pedidas.first();
 }
 
-int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QString& carpetaPrograma,
+int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString& carpetaPrograma,
              const QString& operacion, const QStringList& valores) {
     PantallaConsola pantalla(Version::NombrePrograma());
     Global global;
     Arranque::Campos campos;
-    if (!Consola::Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
+    if (!Consola::Arrancar(pantalla, fabrica, global, ajustes, carpetaPrograma, campos))
         return Eventos::EstadoTerminado();
 
     const QString entrada = valores.value(0);
