@@ -62,6 +62,10 @@ QString TransaccionCarga::Bloqueada() {
     return QStringLiteral("La base de datos principal está bloqueada por otro proceso");
 }
 
+QString TransaccionCarga::Causa(const ErrorSistema& error) {
+    return CausaDelMotor(error);
+}
+
 QString TransaccionCarga::Detalle(const ErrorSistema& error) {
     return QStringLiteral("(Error %1: %2)").arg(error.Numero()).arg(error.Descripcion());
 }

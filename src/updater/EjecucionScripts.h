@@ -55,6 +55,8 @@ private:
     int Iniciar();
     // Returns the batches it ran.
     int EjecutarScript(const Script& script);
+    // The description of a commit that failed.
+    static QString NoConfirmada(const ErrorSistema& error);
     // The exit status of the failure.
     int Fallar(const QString& descripcion, bool bloqueo = false);
     void TransaccionCerrada(const QVector<Script>& scripts, int posicion);

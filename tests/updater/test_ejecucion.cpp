@@ -591,6 +591,26 @@ TEST(EjecucionSqlServer, UnFalloRevierteAntesDelMensaje) {
     EXPECT_EQ(s.conexion.Registro(), s.registroAlMostrar);
 }
 
+// A refused commit (a full log) after every batch ran: the message says that
+// the commit failed and nothing stayed, not that its last batch did.
+TEST(EjecucionSqlServer, UnaConfirmacionRehusadaLoDiceYRevierte) {
+    EnSqlServer s({QStringLiteral("a.sql")});
+    s.Escribir(QStringLiteral("a.sql"),
+               "INSERT INTO T VALUES (1)\r\nGO\r\nINSERT INTO T VALUES (2)\r\nGO\r\n");
+    s.conexion.FallarAlConfirmar();
+    EXPECT_EQ(s.Ejecutar(), EstadoSalida::NoControlado);
+    EXPECT_EQ(s.registroAlMostrar,
+              (QStringList{"BEGIN", "INSERT INTO T VALUES (1)\r\n",
+                           "\r\nINSERT INTO T VALUES (2)\r\n", "COMMIT (falla)", "ROLLBACK"}));
+    EXPECT_EQ(s.pantalla.Mensajes(),
+              QStringList{QStringLiteral(
+                  "No se pudo confirmar la actualización: el disco o la base de datos están llenos "
+                  "(The transaction log for database 'tarifas' is full): todos sus lotes se "
+                  "ejecutaron, pero se revirtieron y ningún script quedó aplicado. Actualización "
+                  "Cancelada. Script: a.sql - Linea: 0\r\nINSERT INTO T VALUES (2)\r\n")})
+        << s.pantalla.Mensajes().join(QLatin1Char('|')).toStdString();
+}
+
 TEST(EjecucionSqlServer, UnaTransaccionTerminadaDentroDeUnLoteDetieneLaEjecucion) {
     EnSqlServer s({QStringLiteral("a.sql"), QStringLiteral("b.sql"), QStringLiteral("c.sql")});
     s.Escribir(QStringLiteral("a.sql"), "INSERT INTO T VALUES (1)\r\nGO\r\n");
