@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -553,7 +555,11 @@ TEST_F(MotorSqlite, InsertarFilaDaLoMismoQueElTextoDeLaFila) {
                 conexion->InsertarFila(ins, vistas);
             } else if (como == Como::FilaUtf8) {
                 EXPECT_TRUE(conexion->FilasEnUtf8());
-                conexion->InsertarFilaUtf8(ins, piezas);
+                // Told where it holds no NUL, as a load tells it.
+                conexion->InsertarFilaUtf8(
+                    ins, piezas,
+                    std::none_of(valores.cbegin(), valores.cend(),
+                                 [](const QString& v) { return v.contains(QChar(0)); }));
             } else {
                 conexion->setSql(IConexion::TextoDeFila(ins, vistas));
                 conexion->Ejecutar();
