@@ -45,6 +45,24 @@ void EscribirBrokerOdbc(const CarpetaPrueba& carpeta, const QString& tipo, const
                 .toUtf8());
 }
 
+// The broker of a folder whose NCM goes to the fake driver, with the driver's
+// settings, writing what it is asked to the folder's registro.txt.
+std::shared_ptr<IBrokerCore> BrokerFalso(CarpetaPrueba& carpeta, const QString& ajustes) {
+    EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"),
+                       QStringLiteral("Driver=%1;REGISTRO=%2;%3")
+                           .arg(QLatin1String(EntornoOdbc::kFalso),
+                                carpeta.Ruta(QStringLiteral("registro.txt")), ajustes));
+    return BrokerCargado(carpeta);
+}
+
+// What the fake driver of BrokerFalso was asked, one line each.
+QStringList Registro(const CarpetaPrueba& carpeta) {
+    QFile f(carpeta.Ruta(QStringLiteral("registro.txt")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(sin registro)")};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 class MotorOdbc : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -546,20 +564,12 @@ TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
         CarpetaPrueba carpeta;
-        const QString registro = carpeta.Ruta(QStringLiteral("registro.txt"));
-        EscribirBrokerOdbc(
-            carpeta, QStringLiteral("SQL"),
-            QStringLiteral("Driver=%1;REGISTRO=%2;%3")
-                .arg(QLatin1String(EntornoOdbc::kFalso), registro, QLatin1String(caso.ajustes)));
-        auto broker = BrokerCargado(carpeta);
+        auto broker = BrokerFalso(carpeta, QLatin1String(caso.ajustes));
         IConexionAbierta& abierta =
             broker->getDataConnectionByEntity(QStringLiteral("NCM"))->GetAssemblyConnection();
         abierta.EjecutarTexto(lote);
         abierta.EjecutarTexto(lote);
-        QFile f(registro);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                  caso.esperado);
+        EXPECT_EQ(Registro(carpeta), caso.esperado);
     }
 }
 
@@ -619,12 +629,7 @@ TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
         CarpetaPrueba carpeta;
-        const QString registro = carpeta.Ruta(QStringLiteral("registro.txt"));
-        EscribirBrokerOdbc(
-            carpeta, QStringLiteral("SQL"),
-            QStringLiteral("Driver=%1;REGISTRO=%2;%3")
-                .arg(QLatin1String(EntornoOdbc::kFalso), registro, QLatin1String(caso.ajustes)));
-        auto broker = BrokerCargado(carpeta);
+        auto broker = BrokerFalso(carpeta, QLatin1String(caso.ajustes));
         auto conexion = broker->getDataConnectionByEntity(QStringLiteral("NCM"));
         const QString insercion = QStringLiteral("insert into F (A,B) values (");
         QString rechazo;
@@ -639,10 +644,7 @@ TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
         conexion->InsertarFila(QStringLiteral("insert into G (A) values ("), {u"f"});
         EXPECT_TRUE(caso.rechazo.isEmpty() ? rechazo.isEmpty() : rechazo.contains(caso.rechazo))
             << rechazo.toStdString();
-        QFile r(registro);
-        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(r.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                  caso.esperado);
+        EXPECT_EQ(Registro(carpeta), caso.esperado);
     }
 }
 
