@@ -590,6 +590,8 @@ TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
         return QStringLiteral("PREPARAR WITH sin_uso AS (SELECT 1) ") + forma;
     };
     const auto preparar = [](const QString& forma) { return QStringLiteral("PREPARAR ") + forma; };
+    // Asked once whether it takes UTF-8 values: this one cannot answer.
+    const QString sondeo = QStringLiteral("DIRECTO SELECT ?");
     const QString a = QStringLiteral("EJECUTAR a|b"), zz = QStringLiteral("EJECUTAR zz|c"),
                   d = QStringLiteral("EJECUTAR d|e"), e = QStringLiteral("EJECUTAR f");
     const struct {
@@ -598,18 +600,18 @@ TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
         QStringList esperado;
         QString rechazo; // the error of the row zz|c, empty when it was stored
     } casos[] = {
-        {"ejecuta la forma", "INFO=no", {conPrefijo(f), a, zz, d, conPrefijo(g), e}, {}},
+        {"ejecuta la forma", "INFO=no", {sondeo, conPrefijo(f), a, zz, d, conPrefijo(g), e}, {}},
         {"rechaza una fila",
          "INFO=no;FALLA=zz",
-         {conPrefijo(f), a, zz, preparar(f), zz, d, conPrefijo(g), e},
+         {sondeo, conPrefijo(f), a, zz, preparar(f), zz, d, conPrefijo(g), e},
          QStringLiteral("falla pedida: zz")},
         {"no ejecuta la forma",
          "INFO=no;FALLA=WITH",
-         {conPrefijo(f), a, preparar(f), a, zz, d, preparar(g), e},
+         {sondeo, conPrefijo(f), a, preparar(f), a, zz, d, preparar(g), e},
          {}},
         {"no prepara la forma",
          "INFO=no;RECHAZA=WITH",
-         {conPrefijo(f), preparar(f), a, zz, d, conPrefijo(g), preparar(g), e},
+         {sondeo, conPrefijo(f), preparar(f), a, zz, d, conPrefijo(g), preparar(g), e},
          {}},
         {"SQL Server",
          "INFO=no;DBMS=Microsoft SQL Server",
