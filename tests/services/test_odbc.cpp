@@ -4,6 +4,7 @@
 // tests' own that echoes the connection string in its messages.
 #include "support/CarpetaPrueba.h"
 #include "support/EntornoOdbc.h"
+#include "support/FilaPrueba.h"
 
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
@@ -247,6 +248,15 @@ TEST_F(MotorOdbc, LasFilasVanComoValoresLigadosConLasFilasYLosFallosDeSuTexto) {
     conexion->InsertarFila(QStringLiteral("insert into F (B) values ("), {u"queda"});
     EXPECT_EQ(carpeta.Consultar(QStringLiteral("select B from F order by rowid")),
               (QStringList{"Señal ñandú ´", "x; y", "queda"}));
+}
+
+// The same table of rows as on the embedded engine, over the SQLite driver,
+// which takes UTF-8 values.
+TEST_F(MotorOdbc, CadaFilaDaLoMismoQueSuTexto) {
+    auto broker = Broker(Cadena());
+    auto conexion = broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+    EXPECT_TRUE(conexion->FilasEnUtf8());
+    CompararFilasConSusTextos(*conexion, carpeta);
 }
 
 namespace {
