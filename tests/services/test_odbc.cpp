@@ -339,6 +339,50 @@ TEST_F(MismaCorrida, LaCargaCompletaDejaLasMismasFilasQueElMotorEmbebido) {
     Comparar();
 }
 
+// Lines a trigger refuses (one early, one in the middle, the last) are the
+// same over the driver as on the embedded engine: each alone, with its own
+// number and the engine's text, the other lines stored; with --max-rechazos 1
+// the load ends at the same line, SUFIDOS as it was.
+TEST_F(MismaCorrida, LasLineasRechazadasSonLasDelMotorEmbebido) {
+    Generador::OpcionesNcm ncm;
+    ncm.lineas = 5;
+    Escribir(QStringLiteral("datos/ncm.txt"), Generador::Archivo(Generador::LineasNcm(ncm)));
+    // The suffixes of lines 7, 501 and 1000 of these.
+    Escribir(QStringLiteral("datos/sufijos.txt"),
+             Generador::Archivo(Generador::LineasSufijos(1000, 1)));
+    for (CarpetaPrueba* c : {&embebida, &odbc})
+        c->EjecutarEnBase(QStringLiteral(
+            "CREATE TRIGGER rechaza BEFORE INSERT ON SUFIDOS WHEN NEW.SUFIJO IN "
+            "('G06','G00','L99') BEGIN SELECT RAISE(ABORT, 'sufijo rechazado'); END;"));
+    const QString rechazos = QStringLiteral("datos/sufijos.txt.rechazos.txt");
+    // The rejects file with each line's text as the embedded engine words it.
+    const auto leer = [&](CarpetaPrueba& c) {
+        QFile f(c.Ruta(rechazos));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString(QStringLiteral("(no existe)"));
+        return QString::fromLatin1(f.readAll())
+            .replace(QStringLiteral("[HY000] [SQLite]sufijo rechazado (19)"),
+                     QStringLiteral("sufijo rechazado"));
+    };
+    for (const QStringList& opciones :
+         {QStringList{}, QStringList{QStringLiteral("--max-rechazos"), QStringLiteral("1")}}) {
+        SCOPED_TRACE(opciones.join(' ').toStdString());
+        CarpetaPrueba::Resultado r[2];
+        CarpetaPrueba* carpetas[] = {&embebida, &odbc};
+        for (int i = 0; i < 2; ++i)
+            r[i] = carpetas[i]->Ejecutar(QStringLiteral("tariffload"),
+                                         QStringList{QStringLiteral("--consola")} + opciones);
+        EXPECT_EQ(r[1].estado, r[0].estado) << r[1].errores.toStdString();
+        EXPECT_EQ(r[1].estado, 2);
+        EXPECT_TRUE(r[1].errores.contains(
+            QStringLiteral("La primera es la línea 7: [HY000] [SQLite]sufijo rechazado (19)")))
+            << r[1].errores.toStdString();
+        EXPECT_EQ(leer(odbc), leer(embebida));
+        EXPECT_EQ(leer(odbc).count(QStringLiteral("Línea ")), opciones.isEmpty() ? 3 : 2);
+        Comparar();
+    }
+}
+
 TEST_F(MismaCorrida, LosLotesDeVariasSentenciasDejanLoMismoQueElMotorEmbebido) {
     Escribir(
         QStringLiteral("01_tablas.sql"),
