@@ -1,5 +1,6 @@
 #include "Arranque.h"
 
+#include "OpcionesTariffload.h"
 #include "Version.h"
 
 #include "services/ArchivoBroker.h"
@@ -17,27 +18,6 @@ QString LineaComandos(const QStringList& argumentos) {
     return argumentos.mid(1).join(QLatin1Char(' '));
 }
 
-int NcmModeDe(const QString& lineaComandos) {
-    if (Texto::Recortar(lineaComandos).isEmpty())
-        return 0;
-    return lineaComandos.contains(QLatin1String("-NcmMode=1"), Qt::CaseSensitive) ? 1 : 0;
-}
-
-bool PorSentenciaDe(const QString& lineaComandos) {
-    return lineaComandos.split(QLatin1Char(' '), Qt::SkipEmptyParts)
-        .contains(QLatin1String("--por-sentencia"));
-}
-
-int MaxRechazosDe(const QString& lineaComandos) {
-    const QStringList palabras = lineaComandos.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const qsizetype i = palabras.lastIndexOf(QLatin1String("--max-rechazos"));
-    if (i < 0 || i + 1 >= palabras.size())
-        return -1;
-    bool numero = false;
-    const int n = palabras.at(i + 1).toInt(&numero);
-    return numero && n >= 0 ? n : -1;
-}
-
 QString CarpetaEjecutable() {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
@@ -53,9 +33,14 @@ QString Titulo() {
 
 Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComandos,
                const QString& carpetaPrograma) {
-    global.NcmMode = NcmModeDe(lineaComandos);
-    global.PorSentencia = PorSentenciaDe(lineaComandos);
-    global.MaxRechazos = MaxRechazosDe(lineaComandos);
+    return Iniciar(fabrica, global, OpcionesTariffload::Ajustes(lineaComandos), carpetaPrograma);
+}
+
+Campos Iniciar(FabricaObjetos& fabrica, Global& global, const AjustesCarga& ajustes,
+               const QString& carpetaPrograma) {
+    global.NcmMode = ajustes.NcmMode;
+    global.PorSentencia = ajustes.modo == TransaccionCarga::Modo::PorSentencia;
+    global.MaxRechazos = ajustes.maxRechazos;
 
     global.oSistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
     global.oManejo = fabrica.Crear<IManejo>(QStringLiteral("Arcaz.clManejo"));

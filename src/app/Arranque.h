@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/AjustesCarga.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,21 +26,18 @@ struct Campos {
 // The whole command line: the arguments after the program's name joined by
 // single spaces.
 QString LineaComandos(const QStringList& argumentos);
-// 1 when the command line holds "-NcmMode=1" anywhere (exact letter case).
-int NcmModeDe(const QString& lineaComandos);
-// True when the command line holds the word "--por-sentencia".
-bool PorSentenciaDe(const QString& lineaComandos);
-// The N of "--max-rechazos N" (a whole number from 0); -1 when the command line
-// does not hold it, or holds no such number after it.
-int MaxRechazosDe(const QString& lineaComandos);
 // The folder of the running executable, native separators.
 QString CarpetaEjecutable();
 // "TARIFFLOAD v.1.3.58 - " and the build note.
 QString Titulo();
 
-// Runs the whole sequence in its order and fills the program-wide state.
-// Nothing is guarded: any failure passes on to the caller, which reports it as
-// unhandled and ends the program.
+// Runs the whole sequence in its order and fills the program-wide state with
+// what the command line set (read once, by the option parser). Nothing is
+// guarded: any failure passes on to the caller, which reports it as unhandled
+// and ends the program.
+Campos Iniciar(FabricaObjetos& fabrica, Global& global, const AjustesCarga& ajustes,
+               const QString& carpetaPrograma);
+// The same with the command line given as one text (OpcionesTariffload::Ajustes).
 Campos Iniciar(FabricaObjetos& fabrica, Global& global, const QString& lineaComandos,
                const QString& carpetaPrograma);
 

@@ -1,6 +1,7 @@
 #include "FrmPrincipal.h"
 
 #include "Arranque.h"
+#include "OpcionesTariffload.h"
 #include "PantallaVentana.h"
 #include "Proceso.h"
 
@@ -237,9 +238,14 @@ FrmPrincipal::~FrmPrincipal() {
 
 bool FrmPrincipal::Form_Load(FabricaObjetos& fabrica, const QString& lineaComandos,
                              const QString& carpetaPrograma) {
+    return Form_Load(fabrica, OpcionesTariffload::Ajustes(lineaComandos), carpetaPrograma);
+}
+
+bool FrmPrincipal::Form_Load(FabricaObjetos& fabrica, const AjustesCarga& ajustes,
+                             const QString& carpetaPrograma) {
     return Eventos::Proteger(*m_pantalla, [&] {
         const Arranque::Campos campos =
-            Arranque::Iniciar(fabrica, m_global, lineaComandos, carpetaPrograma);
+            Arranque::Iniciar(fabrica, m_global, ajustes, carpetaPrograma);
         Arranque::EsperarConPantalla(m_global, *m_pantalla);
         setWindowTitle(campos.Titulo);
         Lbl_DbType->setText(campos.DbType);
@@ -352,11 +358,11 @@ bool FrmPrincipal::VerificarVersion() {
 }
 
 void FrmPrincipal::agrega076DjcpPosteriormente() {
-    CargaNomenclatura(m_global, *m_pantalla).agrega076DjcpPosteriormente();
+    CargaNomenclatura(DependenciasCarga::De(m_global, *m_pantalla)).agrega076DjcpPosteriormente();
 }
 
 void FrmPrincipal::agregaPosicionesImpuestoPais() {
-    CargaNomenclatura(m_global, *m_pantalla).agregaPosicionesImpuestoPais();
+    CargaNomenclatura(DependenciasCarga::De(m_global, *m_pantalla)).agregaPosicionesImpuestoPais();
 }
 
 QString FrmPrincipal::ASCIIaANSI(const QString& tx0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/AjustesCarga.h"
+
 #include <QDialog>
 #include <QPixmap>
 #include <QVariant>
@@ -38,6 +40,10 @@ public:
 
     // Start-up, run while the window loads and before it is shown. False when it
     // failed: the unhandled-error report was shown and status 1 recorded.
+    // ajustes: what the command line set.
+    bool Form_Load(FabricaObjetos& fabrica, const AjustesCarga& ajustes,
+                   const QString& carpetaPrograma);
+    // The same with the command line given as one text.
     bool Form_Load(FabricaObjetos& fabrica, const QString& lineaComandos,
                    const QString& carpetaPrograma);
     // Shows the window centred on its screen, lets Timer1 (counting since the

@@ -46,6 +46,22 @@ QString Revisar(const Opciones::Lectura& lectura) {
     return QStringLiteral("%1 necesita un número entero desde 0, no «%2»").arg(nombre, valor);
 }
 
+AjustesCarga Ajustes(const Opciones::Lectura& lectura) {
+    AjustesCarga ajustes;
+    ajustes.NcmMode = lectura.Texto().contains(QLatin1String("-NcmMode=1"), Qt::CaseSensitive);
+    if (lectura.Tiene(QStringLiteral("--por-sentencia")))
+        ajustes.modo = TransaccionCarga::Modo::PorSentencia;
+    bool numero = false;
+    const int n = lectura.Valores(QStringLiteral("--max-rechazos")).value(0).toInt(&numero);
+    ajustes.maxRechazos = numero && n >= 0 ? n : -1;
+    return ajustes;
+}
+
+AjustesCarga Ajustes(const QString& lineaComandos) {
+    return Ajustes(
+        Opciones::Leer(Tabla(), lineaComandos.split(QLatin1Char(' '), Qt::SkipEmptyParts)));
+}
+
 QString Uso() {
     return Opciones::Uso(
         Version::NombrePrograma(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/AjustesCarga.h"
 #include "services/Opciones.h"
 
 // What tariffload's command line may hold, and its usage text. A new option is
@@ -10,5 +11,12 @@ QVector<Opciones::Opcion> Tabla();
 QString Uso();
 // Why the values of the options cannot be used (empty when they can).
 QString Revisar(const Opciones::Lectura& lectura);
+// What the reading sets for the loads: -NcmMode=1 anywhere in the command line
+// text (exact letter case), --por-sentencia, --max-rechazos N (a whole number
+// from 0; -1 without it).
+AjustesCarga Ajustes(const Opciones::Lectura& lectura);
+// The same from a command line given as one text, its words read as the
+// program reads its arguments.
+AjustesCarga Ajustes(const QString& lineaComandos);
 
 } // namespace OpcionesTariffload

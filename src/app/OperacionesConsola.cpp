@@ -5,7 +5,9 @@
 #include "Version.h"
 
 #include "changes/ArchivoCambios.h"
+#include "services/BaseLocal.h"
 #include "services/ClassFile.h"
+#include "services/Estado.h"
 #include "services/Global.h"
 #include "services/PantallaConsola.h"
 #include "services/Texto.h"
@@ -70,12 +72,12 @@ QString Pedida(const Opciones::Lectura& lectura, QString& error) {
     return pedidas.first();
 }
 
-int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QString& carpetaPrograma,
+int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString& carpetaPrograma,
              const QString& operacion, const QStringList& valores) {
     PantallaConsola pantalla(Version::NombrePrograma());
     Global global;
     Arranque::Campos campos;
-    if (!Consola::Arrancar(pantalla, fabrica, global, lineaComandos, carpetaPrograma, campos))
+    if (!Consola::Arrancar(pantalla, fabrica, global, ajustes, carpetaPrograma, campos))
         return Eventos::EstadoTerminado();
 
     const QString entrada = valores.value(0);
@@ -86,6 +88,28 @@ int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QStrin
     if (operacion != kCargarNcmLocal && (salida.isEmpty() || !QFileInfo(carpetaSalida).isDir())) {
         pantalla.Mensaje(QStringLiteral("No existe la carpeta de salida: %1").arg(salida),
                          Pantalla::Icono::Exclamacion, QString());
+        return pantalla.EstadoSalida();
+    }
+
+    // Each operation writes the local database, and one that cannot would go
+    // on to report every row it failed to write and to write its output from
+    // what the tables held before: refuse it first.
+    const QString local = BaseLocal::Ruta(global.CarpetaPrograma);
+    const QString problema = BaseLocal::NoSePuedeEscribir(local);
+    if (!problema.isEmpty()) {
+        const bool instalada =
+            !Estado::Carpeta().isEmpty() && local == BaseLocal::Instalada(global.CarpetaPrograma);
+        pantalla.Mensaje(
+            QStringLiteral("No se puede escribir la base local de estructuras %1: %2.")
+                    .arg(local, problema) +
+                (instalada ? QStringLiteral(" Es la copia instalada: la de la carpeta de estado %1 "
+                                            "no existe y no se pudo crear (hace falta poder "
+                                            "escribir allí, como el grupo tariffload, y espacio).")
+                                 .arg(Estado::Carpeta())
+                           : QString()) +
+                QStringLiteral("\r\n\r\nNo se modificó ninguna tabla local ni se escribió "
+                               "ningún archivo."),
+            Pantalla::Icono::Exclamacion, QString());
         return pantalla.EstadoSalida();
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/AjustesCarga.h"
 #include "services/Opciones.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ QString Pedida(const Opciones::Lectura& lectura, QString& error);
 // screen. The input file and the output folder are checked before any table is
 // touched. Exit status as the console's: 0 clean, 2 an error message was
 // shown, 1 an unhandled error, 130 interrupted, 143 ended by SIGTERM.
-int Ejecutar(FabricaObjetos& fabrica, const QString& lineaComandos, const QString& carpeta,
+int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString& carpeta,
              const QString& operacion, const QStringList& valores);
 
 } // namespace OperacionesConsola

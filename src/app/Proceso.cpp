@@ -33,19 +33,26 @@ void Inicio::Listo() {
 
 ResultadoProceso CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas) {
     ResultadoProceso resultado;
+    CmdProcNCM(global, pantalla, entradas, resultado);
+    return resultado;
+}
+
+void CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas,
+                ResultadoProceso& resultado) {
+    resultado = ResultadoProceso();
+    const DependenciasCarga dependencias = DependenciasCarga::De(global, pantalla);
     QElapsedTimer reloj;
     reloj.start();
-    resultado.cargas << CargaNomenclatura(global, pantalla)
+    resultado.cargas << CargaNomenclatura(dependencias)
                             .GenerarNCMCompleto(entradas.TxtNCM(), entradas.LbExAct());
     resultado.cargas.last().segundos = double(reloj.restart()) / 1000.0;
     // An end asked for while the first load was ending (a wait it gave up)
     // stops here, before the second shows its first step.
     pantalla.Ceder();
     resultado.cargas
-        << CargaSufijos(global, pantalla).GenerarSUFCompleto(entradas.TxtSuf(), entradas.LbExAct());
+        << CargaSufijos(dependencias).GenerarSUFCompleto(entradas.TxtSuf(), entradas.LbExAct());
     resultado.cargas.last().segundos = double(reloj.elapsed()) / 1000.0;
     pantalla.Fin(resultado);
-    return resultado;
 }
 
 } // namespace Proceso

@@ -49,5 +49,9 @@ private:
 // proceso" with what the loads did, which it returns. Errors a load passes on
 // go to the caller.
 ResultadoProceso CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas);
+// The same, into resultado as each load returns: a run ended in the middle
+// (FinPrograma) leaves there the loads that had ended before.
+void CmdProcNCM(Global& global, Pantalla& pantalla, const Entradas& entradas,
+                ResultadoProceso& resultado);
 
 } // namespace Proceso

@@ -18,32 +18,32 @@
 
 namespace {
 
-int EjecutarVentana(int argc, char** argv) {
+int EjecutarVentana(int argc, char** argv, const AjustesCarga& ajustes) {
     QApplication app(argc, argv);
     const QString carpeta = Arranque::CarpetaEjecutable();
     FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta));
     Global global;
     FrmPrincipal ventana(global);
-    if (!ventana.Form_Load(fabrica, Arranque::LineaComandos(app.arguments()), carpeta))
+    if (!ventana.Form_Load(fabrica, ajustes, carpeta))
         return Eventos::EstadoTerminado();
     ventana.Mostrar();
     const int estado = app.exec();
     return Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
 }
 
-int EjecutarConsola(int argc, char** argv) {
+int EjecutarConsola(int argc, char** argv, const AjustesCarga& ajustes) {
     QCoreApplication app(argc, argv);
     const QString carpeta = Arranque::CarpetaEjecutable();
     FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta));
-    return Consola::Ejecutar(fabrica, Arranque::LineaComandos(app.arguments()), carpeta);
+    return Consola::Ejecutar(fabrica, ajustes, carpeta);
 }
 
-int EjecutarOperacion(int argc, char** argv, const QString& operacion, const QStringList& valores) {
+int EjecutarOperacion(int argc, char** argv, const AjustesCarga& ajustes, const QString& operacion,
+                      const QStringList& valores) {
     QCoreApplication app(argc, argv);
     const QString carpeta = Arranque::CarpetaEjecutable();
     FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta));
-    return OperacionesConsola::Ejecutar(fabrica, Arranque::LineaComandos(app.arguments()), carpeta,
-                                        operacion, valores);
+    return OperacionesConsola::Ejecutar(fabrica, ajustes, carpeta, operacion, valores);
 }
 
 } // namespace
@@ -69,12 +69,14 @@ int main(int argc, char** argv) {
         std::fwrite(texto.constData(), 1, size_t(texto.size()), stderr);
         return 2;
     }
+    // The command line is read once: what it sets goes down from here.
+    const AjustesCarga ajustes = OpcionesTariffload::Ajustes(lectura);
     if (!operacion.isEmpty())
-        return EjecutarOperacion(argc, argv, operacion, lectura.Valores(operacion));
+        return EjecutarOperacion(argc, argv, ajustes, operacion, lectura.Valores(operacion));
     if (lectura.Tiene(QStringLiteral("--consola")))
-        return EjecutarConsola(argc, argv);
+        return EjecutarConsola(argc, argv, ajustes);
     const int sinPantalla = Opciones::AtenderSinPantalla(Version::NombrePrograma());
     if (sinPantalla >= 0)
         return sinPantalla;
-    return EjecutarVentana(argc, argv);
+    return EjecutarVentana(argc, argv, ajustes);
 }

@@ -39,13 +39,13 @@ QByteArrayView SinFinDeLinea(QByteArrayView linea) {
     return linea;
 }
 
-// What is at the path when it is not a regular file; empty otherwise (also
-// when nothing is there: opening it says why).
-QString NoEsArchivo(const QString& ruta) {
+} // namespace
+
+QString NoEsArchivo(const QByteArray& ruta) {
 #ifdef Q_OS_UNIX
     // Looked at before opening: opening a FIFO would wait for a writer.
     struct stat st {};
-    if (::stat(QFile::encodeName(ruta).constData(), &st) != 0 || S_ISREG(st.st_mode))
+    if (::stat(ruta.constData(), &st) != 0 || S_ISREG(st.st_mode))
         return QString();
     if (S_ISDIR(st.st_mode))
         return QStringLiteral("es una carpeta, no un archivo");
@@ -57,13 +57,19 @@ QString NoEsArchivo(const QString& ruta) {
         return QStringLiteral("es un socket, no un archivo");
     return QStringLiteral("no es un archivo común");
 #else
-    const QFileInfo info(ruta);
+    const QFileInfo info(QFile::decodeName(ruta));
     if (info.isDir())
         return QStringLiteral("es una carpeta, no un archivo");
     if (info.exists() && !info.isFile())
         return QStringLiteral("no es un archivo común");
     return QString();
 #endif
+}
+
+namespace {
+
+QString NoEsArchivo(const QString& ruta) {
+    return ArchivoEntrada::NoEsArchivo(QFile::encodeName(ruta));
 }
 
 // Text files hold no control characters but tab: C0 and DEL. A table, so the

@@ -53,6 +53,11 @@ struct Revision {
     Huella huella;
 };
 
+// What is at the path (in the file system's bytes) when it is not a regular
+// file: a folder, a FIFO, a device or a socket, each called what it is; empty
+// for a regular file, and when nothing is there (opening it says why).
+QString NoEsArchivo(const QByteArray& ruta);
+
 // Reads the file once, up to the empty line that ends the reading (and past it
 // only to count the lines left). A file that cannot be read is a problem too.
 // soloWindows1252: the text goes where only Windows-1252 characters are kept

@@ -1,6 +1,8 @@
 #include "services/BaseLocal.h"
 
 #include "services/ArchivoSalida.h"
+#include "services/BaseSqlite.h"
+#include "services/ErrorSistema.h"
 #include "services/Estado.h"
 #include "services/Texto.h"
 
@@ -32,6 +34,23 @@ QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado) {
                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                       QFileDevice::ReadOther);
     return propia;
+}
+
+QString NoSePuedeEscribir(const QString& ruta) {
+    try {
+        BaseSqlite::Opciones opciones;
+        opciones.crear = false;
+        opciones.diarioWal = false; // as the local session opens it
+        const auto base = BaseSqlite::Abrir(ruta, opciones);
+        const auto version = base->Consultar(QStringLiteral("PRAGMA user_version"));
+        const qint64 valor = version->Paso() ? version->Valor(0).toLongLong() : 0;
+        // Its first page written back with the value it holds, through the
+        // journal: what the operation's first change needs, and nothing changes.
+        base->EjecutarTexto(QStringLiteral("PRAGMA user_version = %1").arg(valor));
+    } catch (const ErrorSistema& e) {
+        return e.Descripcion();
+    }
+    return QString();
 }
 
 QString TextoAyuda() {

@@ -24,6 +24,12 @@ QString Instalada(const QString& carpetaPrograma);
 // user), the installed one, which still reads.
 QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado = Estado::Carpeta());
 
+// Why the file at ruta cannot take the changes of an operation that writes
+// it: the file or its folder (where its journal goes) read-only, no room for a
+// page, another process holding it, no such file; empty when it can. The
+// check leaves the file's content as it was.
+QString NoSePuedeEscribir(const QString& ruta);
+
 // Where it is, as the usage text says it.
 QString TextoAyuda();
 

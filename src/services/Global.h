@@ -10,7 +10,10 @@
 class ClassBase;
 class Pantalla;
 
-// Program-wide state of tariffload, set once by start-up and read by the loads.
+// Program-wide state of tariffload, set once by start-up: the outside
+// components, the entity's connection and tag, the program's folder, what the
+// command line set, the width list and the one local session. The loads do
+// not read it: whoever runs them hands each what it uses (DependenciasCarga).
 struct Global {
     int NcmMode = 0;
     // --por-sentencia: the full loads send their statements one by one, each

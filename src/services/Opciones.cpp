@@ -47,6 +47,7 @@ QVector<Opcion> Comunes() {
 
 Lectura Leer(const QVector<Opcion>& tabla, const QStringList& argumentos) {
     Lectura lectura;
+    lectura.m_texto = argumentos.join(QLatin1Char(' '));
     for (qsizetype i = 0; i < argumentos.size(); ++i) {
         const QString& palabra = argumentos.at(i);
         if (!palabra.startsWith(QLatin1String("--")))

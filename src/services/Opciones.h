@@ -8,7 +8,7 @@
 // The command line of both programs. Each program lists the options it knows in
 // a table; a word that begins with "--" and is not in it is refused before
 // anything starts. Other words are left alone: tariffload looks for
-// "-NcmMode=1" in the whole command line text itself.
+// "-NcmMode=1" in the whole command line text (Texto).
 namespace Opciones {
 
 struct Opcion {
@@ -29,10 +29,13 @@ public:
     bool Tiene(const QString& nombre) const { return m_elegidas.contains(nombre); }
     // The values given to an option (the last time it appears).
     QStringList Valores(const QString& nombre) const { return m_elegidas.value(nombre); }
+    // The whole command line: the arguments joined by single spaces.
+    const QString& Texto() const { return m_texto; }
 
 private:
     friend Lectura Leer(const QVector<Opcion>&, const QStringList&);
     QString m_error;
+    QString m_texto;
     QHash<QString, QStringList> m_elegidas;
 };
 

@@ -8,8 +8,9 @@ QString CausaDelMotor(const ErrorSistema& error) {
     if (error.Origen() == QLatin1String("SQLite")) {
         switch (error.Numero()) {
         case 5: // SQLITE_BUSY
-        case 6: // SQLITE_LOCKED
             return QStringLiteral("la base de datos está bloqueada por otro proceso");
+        case 6: // SQLITE_LOCKED: within this very connection
+            return QStringLiteral("una tabla está en uso por otra sentencia de la misma conexión");
         case 7: // SQLITE_NOMEM
             return QStringLiteral("memoria agotada");
         case 8: // SQLITE_READONLY
@@ -49,13 +50,20 @@ QString CausaDelMotor(const ErrorSistema& error) {
 } // namespace
 
 bool TransaccionCarga::EsBloqueo(const ErrorSistema& error) {
+    // Only SQLITE_BUSY is another connection: SQLITE_LOCKED comes from the
+    // connection's own statements (there is no shared cache), and a later run
+    // would meet it again.
     if (error.Origen() == QLatin1String("SQLite"))
-        return error.Numero() == 5 || error.Numero() == 6;
+        return error.Numero() == 5;
     return error.Numero() == 1222;
 }
 
 QString TransaccionCarga::Bloqueada() {
     return QStringLiteral("La base de datos principal está bloqueada por otro proceso");
+}
+
+QString TransaccionCarga::Causa(const ErrorSistema& error) {
+    return CausaDelMotor(error);
 }
 
 QString TransaccionCarga::Detalle(const ErrorSistema& error) {

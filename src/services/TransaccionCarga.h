@@ -78,6 +78,10 @@ public:
     static QString Bloqueada();
     // "(Error N: the engine's text)".
     static QString Detalle(const ErrorSistema& error);
+    // What a failure of the database itself says of it, in Spanish ("el disco
+    // o la base de datos están llenos"); empty for a failure of the statement
+    // (a constraint, a missing object, a syntax error).
+    static QString Causa(const ErrorSistema& error);
 
     // What the last sentence of a message says became of the table.
     QString Desenlace() const;

@@ -54,7 +54,7 @@ bool Actualizacion::Arrancar(const QString& lineaComandos, Modo modo) {
 }
 
 void Actualizacion::Listar(const QString& lineaComandos) {
-    m_pendientes = ListarScriptsPendientes(m_carpeta);
+    m_pendientes = ListarScriptsPendientes(m_carpeta, &m_noScripts);
     for (const QString& nombre : qAsConst(m_pendientes))
         m_vista.AgregarScript(NombreVisible(nombre));
     m_vista.MostrarLineaDeComandos(lineaComandos);
@@ -62,8 +62,8 @@ void Actualizacion::Listar(const QString& lineaComandos) {
 
 int Actualizacion::Comprobar() {
     const QVector<RevisionScripts::Leido> scripts = RevisionScripts::Leer(m_carpeta, m_pendientes);
-    const QString rechazo =
-        RevisionScripts::Rechazo(scripts, m_dialecto, RevisionScripts::Alcance::Comprobacion);
+    const QString rechazo = RevisionScripts::Rechazo(
+        scripts, m_dialecto, RevisionScripts::Alcance::Comprobacion, m_noScripts);
     if (!rechazo.isEmpty()) {
         m_vista.MostrarComprobacion(RevisionScripts::Listado(scripts), rechazo, false);
         return EstadoSalida::NoControlado;
@@ -90,7 +90,7 @@ int Actualizacion::Ejecutar() {
     // repaints, Ctrl-C gives the wait up); the hook goes with the run.
     const auto espera = qScopeGuard([this] { m_conexionNCM->AlEsperarBloqueo({}); });
     m_conexionNCM->AlEsperarBloqueo([this] { return m_pantalla.SeguirEsperando(); });
-    return m_ejecucion->Ejecutar(m_pendientes);
+    return m_ejecucion->Ejecutar(m_pendientes, m_noScripts);
 }
 
 QString Actualizacion::TextoLote() const {

@@ -59,5 +59,7 @@ private:
     // The tag's kind of database, as the loads read it: SQL is SQL Server.
     EjecucionScripts::Dialecto m_dialecto = EjecucionScripts::Dialecto::Sqlite;
     QStringList m_pendientes;
+    // Entries named *.sql that are no script: they refuse the run.
+    QStringList m_noScripts;
     std::unique_ptr<EjecucionScripts> m_ejecucion;
 };

@@ -54,13 +54,13 @@ int EjecucionScripts::Iniciar() {
     }
 }
 
-int EjecucionScripts::Ejecutar(const QStringList& nombres) {
+int EjecucionScripts::Ejecutar(const QStringList& nombres, const QStringList& noScripts) {
     QElapsedTimer reloj;
     reloj.start();
     m_vista.DesactivarBoton();
     const QVector<Script> scripts = RevisionScripts::Leer(m_carpeta, nombres);
-    const QString rechazo =
-        RevisionScripts::Rechazo(scripts, m_dialecto, RevisionScripts::Alcance::Ejecucion);
+    const QString rechazo = RevisionScripts::Rechazo(
+        scripts, m_dialecto, RevisionScripts::Alcance::Ejecucion, noScripts);
     if (!rechazo.isEmpty()) {
         m_pantalla.Mensaje(rechazo, Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
         return EstadoSalida::NoControlado;
@@ -79,7 +79,15 @@ int EjecucionScripts::Ejecutar(const QStringList& nombres) {
             m_vista.ScriptEnCurso(posicion, m_nombreScript);
             lotes += EjecutarScript(script);
         }
-        m_conexion.ConfirmarTransaccion();
+        try {
+            m_conexion.ConfirmarTransaccion();
+        } catch (const ErrorSistema& e) {
+            // Every batch ran: what failed is the commit, not the batch the
+            // message goes on to name.
+            if (!TransaccionCarga::EsBloqueo(e))
+                return Fallar(NoConfirmada(e));
+            throw;
+        }
         m_vista.Confirmado(int(cuantos), lotes, reloj.elapsed());
         return EstadoSalida::Terminado;
     } catch (const FinPrograma&) {
@@ -114,6 +122,13 @@ int EjecucionScripts::EjecutarScript(const Script& script) {
     }
     m_indiceLote = 0;
     return int(script.cortado.lotes.size());
+}
+
+QString EjecucionScripts::NoConfirmada(const ErrorSistema& error) {
+    const QString causa = TransaccionCarga::Causa(error);
+    return QStringLiteral("No se pudo confirmar la actualización%1 (%2): todos sus lotes se "
+                          "ejecutaron, pero se revirtieron y ningún script quedó aplicado.")
+        .arg(causa.isEmpty() ? QString() : QStringLiteral(": ") + causa, error.Descripcion());
 }
 
 int EjecucionScripts::Fallar(const QString& descripcion, bool bloqueo) {

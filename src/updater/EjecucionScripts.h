@@ -35,7 +35,9 @@ public:
     // BaseNoDisponible when another process held the database. Other errors
     // before the transaction has begun, and errors of the failure path itself,
     // pass on to the caller; so does FinPrograma, after the rollback.
-    int Ejecutar(const QStringList& scripts);
+    // noScripts: the entries named *.sql that are no script, which refuse the
+    // run (ListarScriptsPendientes).
+    int Ejecutar(const QStringList& scripts, const QStringList& noScripts = {});
 
     // The batch last prepared: the failed one after a failure (empty when none
     // was prepared yet).
@@ -53,6 +55,8 @@ private:
     int Iniciar();
     // Returns the batches it ran.
     int EjecutarScript(const Script& script);
+    // The description of a commit that failed.
+    static QString NoConfirmada(const ErrorSistema& error);
     // The exit status of the failure.
     int Fallar(const QString& descripcion, bool bloqueo = false);
     void TransaccionCerrada(const QVector<Script>& scripts, int posicion);

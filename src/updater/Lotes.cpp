@@ -3,6 +3,11 @@
 #include "services/Texto.h"
 #include "services/TextoSql.h"
 
+#include <QStringDecoder>
+
+#include <tuple>
+#include <utility>
+
 namespace {
 const QString kFinDeLinea = QStringLiteral("\r\n");
 const QString kSeparador = QStringLiteral("\r\nGO");
@@ -71,6 +76,43 @@ qsizetype PrimeroNoValido(QStringView texto) {
         }
     }
     return 0;
+}
+
+// The first line of the bytes that is UTF-8 with non-ASCII text and the first
+// that is not UTF-8, when the bytes hold both; {0, 0} otherwise. Lines end at
+// CR or LF, as the script's lines do.
+std::pair<int, int> LineasMezcladas(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+        bytes.startsWith("\xFE\xFF") || Texto::EsAscii(bytes))
+        return {0, 0};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString todo = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return {0, 0};
+    int lineaUtf8 = 0;
+    int lineaNoUtf8 = 0;
+    int numero = 1;
+    qsizetype inicio = 0;
+    const qsizetype largo = bytes.size();
+    for (qsizetype i = 0; i <= largo && (lineaUtf8 == 0 || lineaNoUtf8 == 0); ++i) {
+        if (i < largo && bytes.at(i) != '\r' && bytes.at(i) != '\n')
+            continue;
+        const QByteArrayView linea = QByteArrayView(bytes).sliced(inicio, i - inicio);
+        if (!Texto::EsAscii(linea)) {
+            QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString texto = decodificador.decode(linea);
+            int& primera = decodificador.hasError() ? lineaNoUtf8 : lineaUtf8;
+            if (primera == 0)
+                primera = numero;
+        }
+        if (i + 1 < largo && bytes.at(i) == '\r' && bytes.at(i + 1) == '\n')
+            ++i;
+        inicio = i + 1;
+        ++numero;
+    }
+    if (lineaUtf8 == 0 || lineaNoUtf8 == 0)
+        return {0, 0};
+    return {lineaUtf8, lineaNoUtf8};
 }
 
 } // namespace
@@ -157,6 +199,7 @@ Script CortarScript(const QByteArray& bytes) {
     const QString texto = ConFinesDeLinea(Texto::DesdeArchivo(bytes, &noDecodificable));
     if (noDecodificable)
         script.lineaNoDecodificable = LineaDe(texto, PrimeroNoValido(texto));
+    std::tie(script.lineaUtf8, script.lineaNoUtf8) = LineasMezcladas(bytes);
     const QString normalizado = NormalizarSeparadores(texto);
     script.lotes = Piezas(normalizado);
     if (!script.lotes.isEmpty()) {

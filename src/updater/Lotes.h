@@ -42,6 +42,12 @@ struct Script {
     // The first line (from 1) holding text that is not valid in the encoding
     // its byte-order mark names; 0 when all of it is.
     int lineaNoDecodificable = 0;
+    // Without a byte-order mark, a text that is not UTF-8 throughout is read
+    // as Windows-1252: when some of its lines are UTF-8 with non-ASCII text,
+    // these would go in garbled (é as Ã©). The first such line and the first
+    // line that is not UTF-8 (from 1); 0 when the text is of one encoding.
+    int lineaUtf8 = 0;
+    int lineaNoUtf8 = 0;
 };
 Script CortarScript(const QByteArray& bytes);
 

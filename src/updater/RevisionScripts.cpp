@@ -85,12 +85,23 @@ QVector<Leido> Leer(const QString& carpeta, const QStringList& nombres) {
 }
 
 QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto dialecto,
-                Alcance alcance) {
+                Alcance alcance, const QStringList& noScripts) {
     const bool comprobacion = alcance == Alcance::Comprobacion;
+    Clase otros{QStringLiteral("estos nombres terminan en .sql pero no son archivos que se puedan "
+                               "leer: lo que se quiso aplicar con ellos no se ejecutaría. "
+                               "Renómbrelos o quítelos de la carpeta."),
+                QStringLiteral("nombres")};
+    for (const QString& linea : noScripts)
+        otros.Agregar(linea);
     Clase noDecodificables{QStringLiteral("estos scripts tienen texto que no es válido en la "
                                           "codificación que indica su marca de orden de bytes "
                                           "(UTF-8 o UTF-16)."),
                            QStringLiteral("scripts")};
+    Clase mezclados{QStringLiteral("estos scripts mezclan codificaciones: una línea es texto UTF-8 "
+                                   "con caracteres no ASCII y otra no es UTF-8 válido. Leídos "
+                                   "como Windows-1252, sus textos UTF-8 se guardarían alterados "
+                                   "(é como Ã©); guárdelos enteros en una sola codificación."),
+                    QStringLiteral("scripts")};
     Clase ilegibles{QStringLiteral("estos scripts no se pueden leer."), QStringLiteral("scripts")};
     Clase sinEjecutar{QStringLiteral("falta una línea GO después de la última sentencia: lo que "
                                      "sigue a la última línea GO de un script, o un script sin "
@@ -117,6 +128,10 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
             noDecodificables.Agregar(
                 QStringLiteral("Script: %1 - Línea: %2")
                     .arg(nombre, QString::number(cortado.lineaNoDecodificable)));
+        if (cortado.lineaUtf8 > 0)
+            mezclados.Agregar(QStringLiteral("Script: %1 - Línea UTF-8: %2 - Línea no UTF-8: %3")
+                                  .arg(nombre, QString::number(cortado.lineaUtf8),
+                                       QString::number(cortado.lineaNoUtf8)));
         if (cortado.lineaSinEjecutar > 0)
             sinEjecutar.Agregar(QStringLiteral("Script: %1 - Línea: %2 - %3")
                                     .arg(nombre, QString::number(cortado.lineaSinEjecutar),
@@ -135,8 +150,8 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
                                     .arg(nombre, QString::number(cortado.lotes.size())));
     }
     QString texto;
-    for (const Clase* clase :
-         {&noDecodificables, &ilegibles, &sinEjecutar, &transacciones, &desbordados}) {
+    for (const Clase* clase : {&otros, &noDecodificables, &mezclados, &ilegibles, &sinEjecutar,
+                               &transacciones, &desbordados}) {
         if (clase->cuantos == 0)
             continue;
         if (texto.isEmpty()) {

@@ -38,9 +38,10 @@ enum class Alcance {
 
 // The refusal message, or empty text when nothing in the scope stands in the
 // way. Each kind of refusal names its scripts (the first 20, then how many
-// more).
+// more). noScripts: the entries named *.sql that are no script
+// (ListarScriptsPendientes), which refuse the run in both scopes.
 QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto dialecto,
-                Alcance alcance);
+                Alcance alcance, const QStringList& noScripts = {});
 
 // Each script with its number of batches and the first line of each batch.
 QString Listado(const QVector<Leido>& scripts);

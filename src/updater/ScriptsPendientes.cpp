@@ -1,5 +1,6 @@
 #include "ScriptsPendientes.h"
 
+#include "services/ArchivoEntrada.h"
 #include "services/ErrorSistema.h"
 #include "services/Estado.h"
 #include "services/Texto.h"
@@ -7,9 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
+#include <QVector>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -63,13 +70,68 @@ QByteArray Bytes(const QString& nombre) {
     return r + QFile::encodeName(pendiente);
 }
 
-// What QDir::Files without System and Hidden keeps: no FIFOs, sockets or
-// devices, no dot files; symbolic links count for what they point at.
-bool EsScript(const QByteArray& carpeta, const char* nombre) {
-    if (nombre[0] == '.')
-        return false;
+bool EsSql(const QString& nombre) {
+    return nombre.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive);
+}
+
+// What a visible entry named *.sql is when it is no script: empty when it is
+// a regular file (a symbolic link counts for what it points at), else what it
+// is, as a refusal names it. A folder is no file at all, and nobody takes it
+// for a script: nullopt, it is left out without a word.
+std::optional<QString> QueEs(const QByteArray& ruta) {
     struct stat datos {};
-    return ::stat((carpeta + '/' + nombre).constData(), &datos) == 0 && S_ISREG(datos.st_mode);
+    if (::stat(ruta.constData(), &datos) == 0) {
+        if (S_ISDIR(datos.st_mode))
+            return std::nullopt;
+        return S_ISREG(datos.st_mode) ? QString() : ArchivoEntrada::NoEsArchivo(ruta);
+    }
+    const int causa = errno;
+    if (::lstat(ruta.constData(), &datos) == 0 && S_ISLNK(datos.st_mode))
+        switch (causa) {
+        case ELOOP:
+            return QStringLiteral("es un enlace simbólico en bucle");
+        case ENOENT:
+            return QStringLiteral("es un enlace simbólico roto: lo que nombra no existe");
+        default:
+            return QStringLiteral("es un enlace simbólico a algo que no se puede leer (%1)")
+                .arg(QString::fromLocal8Bit(std::strerror(causa)));
+        }
+    return QString::fromLocal8Bit(std::strerror(causa));
+}
+
+// Every visible entry of the folder whose name ends with ".sql" in any letter
+// case, with what QueEs says of it. Read directly: QDir leaves out, without a
+// word, the names it cannot decode.
+QVector<std::pair<QString, QString>> EntradasSql(const QString& carpeta) {
+    const QFileInfo info(carpeta);
+    if (!info.isDir() || !info.isReadable()) {
+        const QString ruta = QDir::toNativeSeparators(carpeta);
+        throw Errores::RutaNoEncontrada(QStringLiteral(": ") + ruta);
+    }
+    const QByteArray ruta = QFile::encodeName(carpeta);
+    DIR* dir = ::opendir(ruta.constData());
+    if (!dir)
+        throw Errores::RutaNoEncontrada(QStringLiteral(": ") + QDir::toNativeSeparators(carpeta));
+    QVector<std::pair<QString, QString>> entradas;
+    while (const dirent* entrada = ::readdir(dir)) {
+        // Hidden, as QDir::Files without Hidden leaves them out.
+        if (entrada->d_name[0] == '.')
+            continue;
+        const QString nombre = Nombre(QByteArray(entrada->d_name));
+        if (!EsSql(nombre))
+            continue;
+        if (const auto noEs = QueEs(ruta + '/' + entrada->d_name))
+            entradas.push_back({nombre, *noEs});
+    }
+    ::closedir(dir);
+    return entradas;
+}
+
+void Ordenar(QStringList& nombres) {
+    std::sort(nombres.begin(), nombres.end(), [](const QString& a, const QString& b) {
+        const int sinCaso = a.compare(b, Qt::CaseInsensitive);
+        return sinCaso != 0 ? sinCaso < 0 : a.compare(b, Qt::CaseSensitive) < 0;
+    });
 }
 
 QString Hex(int byte) {
@@ -79,30 +141,25 @@ QString Hex(int byte) {
 
 } // namespace
 
-QStringList ListarScriptsPendientes(const QString& carpeta) {
-    const QFileInfo info(carpeta);
-    if (!info.isDir() || !info.isReadable()) {
-        const QString ruta = QDir::toNativeSeparators(carpeta);
-        throw Errores::RutaNoEncontrada(QStringLiteral(": ") + ruta);
-    }
-    // Read directly: QDir leaves out, without a word, the names it cannot decode.
-    const QByteArray ruta = QFile::encodeName(carpeta);
-    DIR* dir = ::opendir(ruta.constData());
-    if (!dir)
-        throw Errores::RutaNoEncontrada(QStringLiteral(": ") + QDir::toNativeSeparators(carpeta));
+QStringList ListarScriptsPendientes(const QString& carpeta, QStringList* noScripts) {
     QStringList scripts;
-    while (const dirent* entrada = ::readdir(dir)) {
-        if (!EsScript(ruta, entrada->d_name))
-            continue;
-        const QString nombre = Nombre(QByteArray(entrada->d_name));
-        if (nombre.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive))
+    QStringList otros;
+    QHash<QString, QString> queEs;
+    for (const auto& [nombre, noEs] : EntradasSql(carpeta)) {
+        if (noEs.isEmpty()) {
             scripts << nombre;
+            continue;
+        }
+        otros << nombre;
+        queEs.insert(nombre, noEs);
     }
-    ::closedir(dir);
-    std::sort(scripts.begin(), scripts.end(), [](const QString& a, const QString& b) {
-        const int sinCaso = a.compare(b, Qt::CaseInsensitive);
-        return sinCaso != 0 ? sinCaso < 0 : a.compare(b, Qt::CaseSensitive) < 0;
-    });
+    Ordenar(scripts);
+    if (noScripts) {
+        Ordenar(otros);
+        noScripts->clear();
+        for (const QString& nombre : qAsConst(otros))
+            *noScripts << NombreVisible(nombre) + QStringLiteral(": ") + queEs.value(nombre);
+    }
     return scripts;
 }
 

@@ -14,7 +14,13 @@
 // each byte that cannot be decoded is kept as the lone surrogate U+DC00 + byte,
 // so the name still leads back to its file (RutaDeScript) and shows as \xNN
 // (NombreVisible).
-QStringList ListarScriptsPendientes(const QString& carpeta);
+//
+// noScripts, when given, receives the visible entries named *.sql that are no
+// regular file nor a folder (a FIFO, a device, a symbolic link that leads
+// nowhere or in a loop), in the same order, each as "name: what it is". They are not
+// pending scripts, and the run refuses to start while they are there: it could
+// not do what they stand for.
+QStringList ListarScriptsPendientes(const QString& carpeta, QStringList* noScripts = nullptr);
 
 // The folder the scripts are taken from: the program's; with the package, the
 // scripts/ of its folder of state (the program folder is the package's, not

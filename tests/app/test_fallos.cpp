@@ -272,6 +272,54 @@ TEST_F(Fallos, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
     }
 }
 
+// A signal after the nomenclature load has committed: the suffix load does not
+// run (or is undone) and the notice says which table had already changed, for
+// Ctrl-C too, which is silent only while nothing has.
+TEST_F(Fallos, UnaSenalTrasUnaCargaConfirmadaNombraLaTablaQueCambio) {
+    lineas = 2000;
+    const Estado b = CargarCompleto(kB);
+    const Estado a = CargarCompleto(kA);
+    const struct {
+        int senal;
+        int estado;
+        const char* aviso;
+    } casos[] = {
+        {SIGTERM, 143,
+         "[tariffload] Terminado por SIGTERM: la carga en curso se revirtió; antes se había "
+         "confirmado la tabla NCM.\n"},
+        {SIGINT, 130,
+         "[tariffload] Interrumpido (Ctrl-C): la carga en curso se revirtió; antes se había "
+         "confirmado la tabla NCM.\n"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.senal);
+        EscribirNcm(kA);
+        EscribirSufijos(kA);
+        ASSERT_EQ(Correr().estado, 0);
+        EscribirNcm(kB);
+        EscribirSufijos(kB);
+        QProcess p;
+        p.setProcessEnvironment(carpeta.Entorno());
+        p.setWorkingDirectory(carpeta.Programa());
+        p.start(carpeta.Ruta(QStringLiteral("tariffload")), {QStringLiteral("--consola")});
+        // Its last step: no yield is left before its commit.
+        QByteArray salida;
+        while (!salida.contains("[NCM] FIN DE PROCESO") && p.waitForReadyRead(20000))
+            salida += p.readAllStandardOutput();
+        ASSERT_TRUE(salida.contains("[NCM] FIN DE PROCESO")) << salida.toStdString();
+        ASSERT_EQ(::kill(pid_t(p.processId()), caso.senal), 0);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString errores = QString::fromUtf8(p.readAllStandardError());
+
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), caso.estado) << errores.toStdString();
+        EXPECT_TRUE(errores.endsWith(QString::fromUtf8(caso.aviso))) << errores.toStdString();
+        EXPECT_EQ(Tabla(QStringLiteral("NCM")), b.ncm);
+        EXPECT_EQ(Fecha(), b.fecha);
+        EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
+    }
+}
+
 // A damaged page of NCM: the emptying fails, the load ends with its message,
 // and no page of NCM is written; the suffix load still runs.
 TEST_F(Fallos, UnaPaginaDanadaDeNcmNoSeToca) {

@@ -135,3 +135,46 @@ TEST(UsoTariffload, NombraLasOpcionesLosEstadosYElArchivoDelBroker) {
           "/etc/tariffload/LinkBrokerSetup.ini", "Base local de estructuras: db/estruc_files.mdb"})
         EXPECT_TRUE(uso.contains(QString::fromUtf8(parte))) << parte;
 }
+
+// What the command line sets for the loads, read once from the arguments as
+// the program gets them.
+TEST(AjustesTariffload, LaLineaDeComandosLeidaUnaVez) {
+    using Modo = TransaccionCarga::Modo;
+    const struct {
+        QStringList argumentos;
+        int ncmMode;
+        Modo modo;
+        int maxRechazos;
+    } casos[] = {
+        {{}, 0, Modo::Transaccion, -1},
+        {{QStringLiteral("--consola"), QStringLiteral("-NcmMode=1")}, 1, Modo::Transaccion, -1},
+        // Anywhere in the text, exact letter case.
+        {{QStringLiteral("/x-NcmMode=10")}, 1, Modo::Transaccion, -1},
+        {{QStringLiteral("-ncmmode=1")}, 0, Modo::Transaccion, -1},
+        {{QStringLiteral("-NcmMode="), QStringLiteral("1")}, 0, Modo::Transaccion, -1},
+        {{QStringLiteral("--consola"), QStringLiteral("--por-sentencia")},
+         0,
+         Modo::PorSentencia,
+         -1},
+        {{QStringLiteral("--max-rechazos"), QStringLiteral("0")}, 0, Modo::Transaccion, 0},
+        // The last one given counts.
+        {{QStringLiteral("--max-rechazos"), QStringLiteral("7"), QStringLiteral("--por-sentencia"),
+          QStringLiteral("--max-rechazos"), QStringLiteral("12")},
+         0,
+         Modo::PorSentencia,
+         12},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.argumentos.join(QLatin1Char(' ')).toStdString());
+        const Opciones::Lectura lectura =
+            Opciones::Leer(OpcionesTariffload::Tabla(), caso.argumentos);
+        ASSERT_TRUE(lectura.Valida()) << lectura.Error().toStdString();
+        for (const AjustesCarga& a :
+             {OpcionesTariffload::Ajustes(lectura),
+              OpcionesTariffload::Ajustes(caso.argumentos.join(QLatin1Char(' ')))}) {
+            EXPECT_EQ(a.NcmMode, caso.ncmMode);
+            EXPECT_EQ(a.modo, caso.modo);
+            EXPECT_EQ(a.maxRechazos, caso.maxRechazos);
+        }
+    }
+}

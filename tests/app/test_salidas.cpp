@@ -317,6 +317,35 @@ TEST_P(Salidas, UnDiscoLlenoOUnaCarpetaDeSoloLecturaNoTocanNadaAnterior) {
     }
 }
 
+// The local database on a read-only mount (as the installed copy is for a
+// user outside the package's group): the tool is refused before it starts,
+// with one message, instead of reporting every row it failed to write and
+// then writing its output from what the tables held before.
+TEST_P(Salidas, UnaBaseLocalQueNoSePuedeEscribirSeRehusaAntesDeEmpezar) {
+    Preparar(300);
+    MontajeTmpfs tmpfs(carpeta.Ruta(QStringLiteral("db")), baseA.size() / 1024 + 64);
+    if (!tmpfs.Montado())
+        GTEST_SKIP() << "hace falta montar un tmpfs (root con permiso de montar)";
+    Escribir(Estructura(), baseA);
+    ASSERT_TRUE(tmpfs.SoloLectura());
+    const auto r = Correr(entradaB, carpeta_);
+    EXPECT_EQ(r.estado, 2) << r.errores.toStdString();
+    // One message, whatever the engine says of the mount.
+    EXPECT_TRUE(r.errores.startsWith(
+        QStringLiteral("[tariffload] No se puede escribir la base local de estructuras %1: ")
+            .arg(Estructura())))
+        << r.errores.toStdString();
+    EXPECT_TRUE(r.errores.endsWith(
+        QStringLiteral(".\n\nNo se modificó ninguna tabla local ni se escribió ningún archivo.\n")))
+        << r.errores.toStdString();
+    EXPECT_EQ(r.errores.count(QStringLiteral("[tariffload]")), 1) << r.errores.toStdString();
+    EXPECT_FALSE(r.salida.contains(QStringLiteral("Archivo"))) << r.salida.toStdString();
+    EXPECT_EQ(Leer(SalidaEn(carpeta_)), antes.salida);
+    EXPECT_EQ(Leer(IniEn(carpeta_)), antes.ini);
+    EXPECT_EQ(Leer(Estructura()), baseA);
+    EXPECT_EQ(Ajenos(carpeta_), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Herramientas, Salidas,
     testing::Values(CasoHerramienta{"Ordenar", Herramienta::Ordenar},

@@ -13,6 +13,7 @@
 #include "support/ImpresionQt.h"
 #include "support/PantallaGrabadora.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -361,6 +364,76 @@ TEST(Actualizacion, LoQueNoSeEjecutariaRehusaLaEjecucion) {
     EXPECT_TRUE(u.Filas().isEmpty());
 }
 
+// Names that stand for scripts the run could not apply, and a script whose
+// UTF-8 lines would go in garbled, refuse the run and the dry run alike: a
+// run that confirmed the rest would look like it had applied them.
+TEST(Actualizacion, LoQueNoEsUnScriptOMezclaCodificacionesRehusaLaEjecucion) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+    u.carpeta.EscribirArchivo(QStringLiteral("m.sql"),
+                              "INSERT INTO T VALUES ('caf\xC3\xA9', 1);\r\n"
+                              "GO\r\n"
+                              "INSERT INTO T VALUES ('ni\xF1o', 2);\r\n"
+                              "GO\r\n");
+    const QDir dir(u.carpeta.Programa());
+    ASSERT_EQ(
+        mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("tuberia.sql"))).constData(), 0600),
+        0);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("no-existe.sql")),
+                            dir.filePath(QStringLiteral("roto.sql"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("bucle.sql")),
+                            dir.filePath(QStringLiteral("bucle.sql"))));
+    // Hidden names and folders stay out of it, as they stay out of the list.
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("no-existe.sql")),
+                            dir.filePath(QStringLiteral(".oculto.sql"))));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("carpeta.sql")));
+    const QString motivos =
+        QStringLiteral("estos nombres terminan en .sql pero no son archivos que se puedan leer: "
+                       "lo que se quiso aplicar con ellos no se ejecutaría. Renómbrelos o "
+                       "quítelos de la carpeta. No se ejecutó ningún script; la base de datos no "
+                       "se modificó.\n"
+                       "bucle.sql: es un enlace simbólico en bucle\n"
+                       "roto.sql: es un enlace simbólico roto: lo que nombra no existe\n"
+                       "tuberia.sql: es una tubería con nombre (FIFO), no un archivo\n"
+                       "Estos scripts mezclan codificaciones: una línea es texto UTF-8 con "
+                       "caracteres no ASCII y otra no es UTF-8 válido. Leídos como Windows-1252, "
+                       "sus textos UTF-8 se guardarían alterados (é como Ã©); guárdelos enteros "
+                       "en una sola codificación.\n"
+                       "Script: m.sql - Línea UTF-8: 1 - Línea no UTF-8: 3");
+    ASSERT_TRUE(u.Arrancar());
+    EXPECT_EQ(u.vista.Registro().filter(QStringLiteral("lista:")),
+              (QStringList{"lista:a.sql", "lista:m.sql"}));
+    u.vista.Limpiar();
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
+    EXPECT_EQ(u.pantalla.Mensajes(),
+              QStringList(QStringLiteral("Actualización rehusada: ") + motivos));
+    EXPECT_EQ(u.vista.Registro(), QStringList{"boton inactivo"});
+    EXPECT_TRUE(u.Filas().isEmpty());
+
+    Updater c;
+    c.carpeta.EscribirArchivo(QStringLiteral("m.sql"), "SELECT 'caf\xC3\xA9';\r\nGO\r\n"
+                                                       "SELECT 'ni\xF1o';\r\nGO\r\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/no-existe/a.sql"),
+                            QDir(c.carpeta.Programa()).filePath(QStringLiteral("roto.sql"))));
+    ASSERT_TRUE(
+        c.actualizacion.Arrancar(QStringLiteral("--comprobar"), Actualizacion::Modo::Comprobar));
+    c.vista.Limpiar();
+    EXPECT_EQ(c.actualizacion.Comprobar(), EstadoSalida::NoControlado);
+    ASSERT_EQ(c.vista.Registro().size(), 1);
+    EXPECT_TRUE(c.vista.Registro().front().endsWith(
+        QStringLiteral("|La actualización no se aplicaría: estos nombres terminan en .sql pero no "
+                       "son archivos que se puedan leer: lo que se quiso aplicar con ellos no se "
+                       "ejecutaría. Renómbrelos o quítelos de la carpeta. No se ejecutó ningún "
+                       "script; la base de datos no se modificó.\n"
+                       "roto.sql: es un enlace simbólico roto: lo que nombra no existe\n"
+                       "Estos scripts mezclan codificaciones: una línea es texto UTF-8 con "
+                       "caracteres no ASCII y otra no es UTF-8 válido. Leídos como Windows-1252, "
+                       "sus textos UTF-8 se guardarían alterados (é como Ã©); guárdelos enteros "
+                       "en una sola codificación.\n"
+                       "Script: m.sql - Línea UTF-8: 1 - Línea no UTF-8: 3")))
+        << c.vista.Registro().front().toStdString();
+}
+
 // The dry run: every refusal of the run, and what would make it fail on its
 // way, with the listing; nothing sent to the database.
 TEST(Actualizacion, LaComprobacionNombraTodoLoQueLaDetendria) {
@@ -418,6 +491,24 @@ TEST(Actualizacion, LaComprobacionNombraTodoLoQueLaDetendria) {
     EXPECT_TRUE(u.Filas().isEmpty());
     // No connection was taken: the run cannot start from here.
     EXPECT_THROW(u.actualizacion.Ejecutar(), ErrorSistema);
+}
+
+// A table locked by the run's own connection (SQLITE_LOCKED: a checkpoint asked
+// for inside the transaction) is a fault of the script, not another process
+// holding the database: retrying later would meet it again.
+TEST(Actualizacion, UnBloqueoDeLaPropiaConexionNoEsOtroProceso) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("a.sql"),
+                              Insertar(QStringLiteral("a"), 1) +
+                                  "PRAGMA wal_checkpoint(TRUNCATE);\r\nGO\r\n");
+    ASSERT_TRUE(u.Arrancar());
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
+    EXPECT_EQ(u.pantalla.Mensajes(),
+              QStringList{QStringLiteral("database table is locked Actualización Cancelada. "
+                                         "Script: a.sql - Linea: 1\r\nPRAGMA "
+                                         "wal_checkpoint(TRUNCATE);\r\n")})
+        << u.pantalla.Mensajes().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(u.Filas().isEmpty());
 }
 
 TEST(Actualizacion, UnBloqueoMasAllaDeLaEsperaTerminaConEstado3) {
@@ -498,6 +589,26 @@ TEST(EjecucionSqlServer, UnFalloRevierteAntesDelMensaje) {
     EXPECT_EQ(s.registroAlMostrar, (QStringList{"BEGIN", "INSERT INTO T VALUES (1)\r\n",
                                                 "\r\nINSERT INTO X VALUES (2)\r\n", "ROLLBACK"}));
     EXPECT_EQ(s.conexion.Registro(), s.registroAlMostrar);
+}
+
+// A refused commit (a full log) after every batch ran: the message says that
+// the commit failed and nothing stayed, not that its last batch did.
+TEST(EjecucionSqlServer, UnaConfirmacionRehusadaLoDiceYRevierte) {
+    EnSqlServer s({QStringLiteral("a.sql")});
+    s.Escribir(QStringLiteral("a.sql"),
+               "INSERT INTO T VALUES (1)\r\nGO\r\nINSERT INTO T VALUES (2)\r\nGO\r\n");
+    s.conexion.FallarAlConfirmar();
+    EXPECT_EQ(s.Ejecutar(), EstadoSalida::NoControlado);
+    EXPECT_EQ(s.registroAlMostrar,
+              (QStringList{"BEGIN", "INSERT INTO T VALUES (1)\r\n",
+                           "\r\nINSERT INTO T VALUES (2)\r\n", "COMMIT (falla)", "ROLLBACK"}));
+    EXPECT_EQ(s.pantalla.Mensajes(),
+              QStringList{QStringLiteral(
+                  "No se pudo confirmar la actualización: el disco o la base de datos están llenos "
+                  "(The transaction log for database 'tarifas' is full): todos sus lotes se "
+                  "ejecutaron, pero se revirtieron y ningún script quedó aplicado. Actualización "
+                  "Cancelada. Script: a.sql - Linea: 0\r\nINSERT INTO T VALUES (2)\r\n")})
+        << s.pantalla.Mensajes().join(QLatin1Char('|')).toStdString();
 }
 
 TEST(EjecucionSqlServer, UnaTransaccionTerminadaDentroDeUnLoteDetieneLaEjecucion) {

@@ -145,3 +145,32 @@ TEST(Lotes, TextoQueNoSePuedeDecodificar) {
     for (const auto& caso : casos)
         EXPECT_EQ(Lotes::CortarScript(caso.bytes).lineaNoDecodificable, caso.linea) << caso.caso;
 }
+
+// Without a mark, a script that is not UTF-8 throughout is read as Windows-1252:
+// UTF-8 lines beside lines that are not UTF-8 would go in garbled. One line
+// holding both, with every other line ASCII, is Windows-1252 text as well.
+TEST(Lotes, CodificacionesMezcladas) {
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+        int lineaUtf8; // 0: of one encoding
+        int lineaNoUtf8;
+    } casos[] = {
+        {"UTF-8 y luego Windows-1252", "SELECT 'caf\xC3\xA9';\r\nGO\r\nSELECT 'ni\xF1o';\r\nGO\r\n",
+         1, 3},
+        {"Windows-1252 y luego UTF-8, con LF", "SELECT 'ni\xF1o';\nGO\nSELECT 'caf\xC3\xA9';\nGO\n",
+         3, 1},
+        {"líneas terminadas en CR", "SELECT 1;\rSELECT '\xC3\xB1';\rSELECT '\xF1';\rGO\r", 2, 3},
+        {"todo UTF-8", "SELECT 'caf\xC3\xA9';\r\nGO\r\nSELECT '\xC3\xB1';\r\nGO\r\n", 0, 0},
+        {"todo Windows-1252", "SELECT 'caf\xE9';\r\nGO\r\nSELECT '\xF1';\r\nGO\r\n", 0, 0},
+        {"una línea con las dos", "SELECT 'caf\xC3\xA9 \xE9';\r\nGO\r\nSELECT 1;\r\nGO\r\n", 0, 0},
+        {"ASCII", "SELECT 1;\r\nGO\r\n", 0, 0},
+        // With a mark the encoding is the mark's: a bad byte is undecodable.
+        {"marca UTF-8", "\xEF\xBB\xBFSELECT '\xC3\xA9';\r\nSELECT '\xE9';\r\nGO\r\n", 0, 0},
+    };
+    for (const auto& caso : casos) {
+        const Lotes::Script script = Lotes::CortarScript(caso.bytes);
+        EXPECT_EQ(script.lineaUtf8, caso.lineaUtf8) << caso.caso;
+        EXPECT_EQ(script.lineaNoUtf8, caso.lineaNoUtf8) << caso.caso;
+    }
+}
