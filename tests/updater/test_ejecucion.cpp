@@ -440,6 +440,35 @@ TEST(Actualizacion, LoQueNoEsUnScriptOMezclaCodificacionesRehusaLaEjecucion) {
         << c.vista.Registro().front().toStdString();
 }
 
+// A script that begins with a line GO: the dry run says its batch 0 would be
+// refused, and the run does fail there.
+TEST(Actualizacion, LaComprobacionVeUnaPrimeraLineaGo) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("g.sql"), "GO\r\n" + Insertar(QStringLiteral("g"), 1));
+    ASSERT_TRUE(
+        u.actualizacion.Arrancar(QStringLiteral("--comprobar"), Actualizacion::Modo::Comprobar));
+    u.vista.Limpiar();
+    EXPECT_EQ(u.actualizacion.Comprobar(), EstadoSalida::NoControlado);
+    ASSERT_EQ(u.vista.Registro().size(), 1);
+    EXPECT_TRUE(u.vista.Registro().front().endsWith(QStringLiteral(
+        "|La actualización no se aplicaría: estos scripts empiezan con una línea GO: en la "
+        "primera línea GO no separa (no tiene un fin de línea antes), así que su lote 0 "
+        "empezaría con GO, que no es una sentencia, y la base de datos lo rechazaría. Quite esa "
+        "línea. No se ejecutó ningún script; la base de datos no se modificó.\n"
+        "Script: g.sql")))
+        << u.vista.Registro().front().toStdString();
+
+    Updater r;
+    r.carpeta.EscribirArchivo(QStringLiteral("g.sql"), "GO\r\n" + Insertar(QStringLiteral("g"), 1));
+    ASSERT_TRUE(r.Arrancar());
+    EXPECT_EQ(r.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
+    ASSERT_EQ(r.pantalla.Mensajes().size(), 1);
+    EXPECT_TRUE(r.pantalla.Mensajes().front().contains(
+        QStringLiteral("Actualización Cancelada. Script: g.sql - Linea: 0")))
+        << r.pantalla.Mensajes().front().toStdString();
+    EXPECT_TRUE(r.Filas().isEmpty());
+}
+
 // The dry run: every refusal of the run, and what would make it fail on its
 // way, with the listing; nothing sent to the database.
 TEST(Actualizacion, LaComprobacionNombraTodoLoQueLaDetendria) {
