@@ -12,7 +12,11 @@
  * The same work as the two loads with the tag SQLITE: the widths of records 1
  * and 2 from the catalogue, each file mapped and cut by them up to its end or
  * its first empty line, every field trimmed (the first suffix field kept),
- * Windows-1252 or UTF-8 to UTF-8 with every apostrophe as the acute accent,
+ * every line checked as the program checks its input (no control character
+ * but tab, one encoding for the whole file, no line longer than ten records;
+ * a file that fails is refused and its load undone, where the program refuses
+ * it before it starts), Windows-1252 or UTF-8 to UTF-8 with every apostrophe as
+ * the acute accent,
  * the tariff position built from the first three fields; one prepared insert
  * per table with its values bound where they lie; each load one transaction
  * with the same delete, the index PA, CONTROL_FECHA, the corrections, the
@@ -21,6 +25,7 @@
 
 #include <fcntl.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -78,23 +83,32 @@ static int anchos_de(const char* catalogo, int registro, int* anchos, int maximo
     return n;
 }
 
-/* A mapped input file. */
+/* A mapped input file; utf8 is -1 until a line tells (a BOM, or the first
+ * line that is not ASCII: the lines before it read alike both ways). */
 typedef struct {
     const unsigned char* datos;
     size_t largo;
     int utf8;
+    int marca;
+    long ancho; /* of a record, in characters */
 } Archivo;
 
 /* UTF-8 that is well formed (no overlong form, no surrogate, nothing above
- * U+10FFFF). */
-static int es_utf8(const unsigned char* p, const unsigned char* fin, int* no_ascii) {
+ * U+10FFFF); *caracteres its UTF-16 units. */
+static int es_utf8(const unsigned char* p, const unsigned char* fin, long* caracteres) {
+    long unidades = 0;
     while (p < fin) {
+        uint64_t ocho;
+        while (fin - p >= 8 && (memcpy(&ocho, p, 8), (ocho & 0x8080808080808080ULL) == 0))
+            p += 8, unidades += 8;
+        if (p == fin)
+            break;
         const unsigned char c = *p;
+        ++unidades;
         if (c < 0x80) {
             ++p;
             continue;
         }
-        *no_ascii = 1;
         int n;
         unsigned minimo;
         unsigned cp;
@@ -117,34 +131,87 @@ static int es_utf8(const unsigned char* p, const unsigned char* fin, int* no_asc
         if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return 0;
         p += n + 1;
+        if (cp > 0xFFFF)
+            ++unidades;
     }
+    *caracteres = unidades;
     return 1;
 }
 
-static Archivo mapear(const char* ruta) {
-    Archivo a = {NULL, 0, 0};
+static long suma(const int* anchos, int n) {
+    long total = 0;
+    for (int k = 0; k < n; ++k)
+        total += anchos[k];
+    return total;
+}
+
+static Archivo mapear(const char* ruta, long ancho) {
+    Archivo a = {NULL, 0, -1, 0, ancho};
     const int fd = open(ruta, O_RDONLY);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0)
         fallar("no se puede abrir", ruta);
     a.largo = (size_t)st.st_size;
-    if (a.largo > 0) {
-        void* m = mmap(NULL, a.largo, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (m == MAP_FAILED)
-            fallar("no se puede mapear", ruta);
-        madvise(m, a.largo, MADV_SEQUENTIAL);
-        a.datos = m;
-    }
+    if (a.largo == 0)
+        fallar("está vacío", ruta);
+    void* m = mmap(NULL, a.largo, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (m == MAP_FAILED)
+        fallar("no se puede mapear", ruta);
+    madvise(m, a.largo, MADV_SEQUENTIAL);
+    a.datos = m;
     close(fd);
-    int no_ascii = 0;
+    if (a.largo >= 2 &&
+        (memcmp(a.datos, "\xFF\xFE", 2) == 0 || memcmp(a.datos, "\xFE\xFF", 2) == 0))
+        fallar("está codificado en UTF-16 o UTF-32", ruta);
     if (a.largo >= 3 && memcmp(a.datos, "\xEF\xBB\xBF", 3) == 0) {
         a.utf8 = 1;
+        a.marca = 1;
         a.datos += 3;
         a.largo -= 3;
-    } else {
-        a.utf8 = es_utf8(a.datos, a.datos + a.largo, &no_ascii) && no_ascii;
     }
     return a;
+}
+
+/* The check of one line as the program makes it: no control character but
+ * tab (eight bytes at a time: a word of printable ASCII costs a few
+ * operations), the encoding of the first line that is not ASCII kept by every
+ * later one, and no line longer than ten records (its line ends were not
+ * recognised). */
+static int es_control[256];
+
+static void revisar(Archivo* a, const unsigned char* linea, size_t largo) {
+    const uint64_t unos = 0x0101010101010101ULL, altos = 0x8080808080808080ULL;
+    uint64_t todos = 0;
+    size_t i = 0;
+    for (; i + 8 <= largo; i += 8) {
+        uint64_t w;
+        memcpy(&w, linea + i, 8);
+        todos |= w;
+        const uint64_t del = w ^ 0x7F7F7F7F7F7F7F7FULL;
+        if ((((w - 0x20 * unos) & ~w) | ((del - unos) & ~del)) & altos)
+            for (size_t j = i; j < i + 8; ++j)
+                if (es_control[linea[j]])
+                    fallar("una línea contiene un carácter de control", NULL);
+    }
+    for (; i < largo; ++i) {
+        todos |= linea[i];
+        if (es_control[linea[i]])
+            fallar("una línea contiene un carácter de control", NULL);
+    }
+    long caracteres = (long)largo;
+    if (todos & altos) {
+        const int utf8 = es_utf8(linea, linea + largo, &caracteres);
+        if (a->utf8 < 0)
+            a->utf8 = utf8;
+        else if (a->utf8 != utf8)
+            fallar(a->marca ? "empieza con la marca de UTF-8, pero una línea no es UTF-8"
+                            : "mezcla codificaciones",
+                   NULL);
+        if (!utf8)
+            caracteres = (long)largo;
+    }
+    if (caracteres > 10 * a->ancho)
+        fallar("una línea tiene más de diez veces el ancho de su registro", NULL);
 }
 
 /* Windows-1252 to UTF-8, the apostrophe as the acute accent; the five bytes
@@ -201,7 +268,7 @@ static void cortar(const Archivo* a, const unsigned char* linea, size_t largo, c
     for (int k = 0; k < n; ++k) {
         const unsigned char* inicio = p;
         int unidades = 0;
-        if (!a->utf8) {
+        if (a->utf8 != 1) {
             p = (size_t)(fin - p) > (size_t)anchos[k] ? p + anchos[k] : fin;
         } else {
             while (p < fin && unidades < anchos[k]) {
@@ -219,7 +286,7 @@ static void cortar(const Archivo* a, const unsigned char* linea, size_t largo, c
                 --final;
         }
         campos[k].texto = escrito;
-        if (!a->utf8) {
+        if (a->utf8 != 1) {
             campos[k].caracteres = (int)(final - inicio);
             for (const unsigned char* q = inicio; q < final; ++q) {
                 const unsigned char* u = ansi[*q];
@@ -251,7 +318,7 @@ static void cortar(const Archivo* a, const unsigned char* linea, size_t largo, c
 /* Walks the lines up to the end or the first empty line. */
 typedef void (*PorLinea)(const Archivo* a, const unsigned char* linea, size_t largo);
 
-static void recorrer(const Archivo* a, PorLinea por_linea) {
+static void recorrer(Archivo* a, PorLinea por_linea) {
     const unsigned char* p = a->datos;
     const unsigned char* const fin = a->datos + a->largo;
     while (p < fin) {
@@ -260,8 +327,12 @@ static void recorrer(const Archivo* a, PorLinea por_linea) {
         const unsigned char* final = nl ? nl : fin;
         if (final > p && final[-1] == '\r')
             --final;
-        if (final == p)
+        if (final == p) {
+            if (p == a->datos)
+                fallar("no tiene registros: la primera línea está vacía", NULL);
             break;
+        }
+        revisar(a, p, (size_t)(final - p));
         por_linea(a, p, (size_t)(final - p));
         p = siguiente;
     }
@@ -402,7 +473,7 @@ static void por_codigo(const char* consulta, const char* antes, const char* cada
 static void cargar_ncm(const char* catalogo, const char* ruta) {
     if (anchos_de(catalogo, 1, anchos_ncm, CAMPOS_NCM + 1) != CAMPOS_NCM)
         fallar("el registro 1 no tiene 83 campos", catalogo);
-    const Archivo a = mapear(ruta);
+    Archivo a = mapear(ruta, suma(anchos_ncm, CAMPOS_NCM));
     ejecutar("BEGIN IMMEDIATE");
     ignorar("DROP INDEX IF EXISTS [001]; DROP INDEX IF EXISTS [001002]; "
             "DROP INDEX IF EXISTS [002]; DROP INDEX IF EXISTS [003]; "
@@ -458,7 +529,7 @@ static void cargar_ncm(const char* catalogo, const char* ruta) {
 static void cargar_sufijos(const char* catalogo, const char* ruta) {
     if (anchos_de(catalogo, 2, anchos_suf, 8) != 4)
         fallar("el registro 2 no tiene 4 campos", catalogo);
-    const Archivo a = mapear(ruta);
+    Archivo a = mapear(ruta, suma(anchos_suf, 4));
     ejecutar("BEGIN IMMEDIATE");
     ignorar("DROP INDEX IF EXISTS SIM; DROP INDEX IF EXISTS ix_sufidos_sim");
     ejecutar("delete from SUFIDOS");
@@ -476,6 +547,9 @@ int main(int argc, char** argv) {
     }
     const int techo = strcmp(argv[1], "techo") == 0;
     preparar_ansi();
+    for (int c = 0; c < 0x20; ++c)
+        es_control[c] = c != '\t';
+    es_control[0x7F] = 1;
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     if (sqlite3_open_v2(argv[2], &base, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, NULL) !=
         SQLITE_OK)

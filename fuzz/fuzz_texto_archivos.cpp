@@ -13,6 +13,7 @@
 #include "support/PantallaGrabadora.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace {
@@ -116,6 +117,18 @@ void ElegirCodificacion(const QByteArray& bytes) {
     COMPROBAR(texto == (utf8Valido ? QString::fromUtf8(bytes) : Texto::DesdeAnsi(bytes)));
 }
 
+// The check's reading of UTF-8 gives Qt's decoder's verdict, and the same
+// length of text.
+void Utf8ComoQt(const QByteArray& bytes) {
+    QStringDecoder qt(QStringDecoder::Utf8,
+                      QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString texto = qt.decode(bytes);
+    qsizetype unidades = -1;
+    const bool valido = Texto::EsUtf8(bytes, &unidades);
+    COMPROBAR(valido == !qt.hasError());
+    COMPROBAR(!valido || unidades == texto.size());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
@@ -130,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
     COMPROBAR(Texto::HaciaOem(oem) == bytes);
 
     ElegirCodificacion(bytes);
+    Utf8ComoQt(bytes);
     LeerPorLineas(bytes);
     RevisarYLeer(bytes);
     return 0;

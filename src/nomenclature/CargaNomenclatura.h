@@ -22,6 +22,7 @@ class IConexion;
 class CargaNomenclatura : private CargaCompleta::Pasos {
 public:
     explicit CargaNomenclatura(const DependenciasCarga& dependencias);
+    // The same from the program's state (DependenciasCarga::De).
     CargaNomenclatura(Global& global, Pantalla& pantalla);
     ~CargaNomenclatura() override;
 

@@ -14,6 +14,11 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ArchivoEntrada {
 
@@ -83,16 +88,61 @@ struct TablaControl {
     }
 };
 
-qsizetype PrimerControl(QByteArrayView linea) {
+// The first control character of a line, -1 when it has none; then noAscii
+// tells whether a byte is 0x80 or above. One pass, eight bytes at a time. A
+// word of printable ASCII costs a few operations; only a word that may hold a
+// control character (a byte below 0x20, or DEL) is looked at byte by byte,
+// since tab is text.
+qsizetype PrimerControl(QByteArrayView linea, bool& noAscii) {
     static const TablaControl tabla;
-    bool alguno = false;
-    for (const char c : linea)
-        alguno |= tabla.es[static_cast<unsigned char>(c)];
-    if (!alguno)
-        return -1;
-    for (qsizetype i = 0; i < linea.size(); ++i)
-        if (tabla.es[static_cast<unsigned char>(linea.at(i))])
+    constexpr quint64 kUnos = 0x0101010101010101ULL;
+    constexpr quint64 kAltos = 0x8080808080808080ULL;
+    constexpr quint64 kDel = 0x7F7F7F7F7F7F7F7FULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(linea.data());
+    const qsizetype n = linea.size();
+    quint64 todos = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the processor has the instructions.
+    const __m128i espacio = _mm_set1_epi8(0x20);
+    const __m128i borrar = _mm_set1_epi8(0x7F);
+    int altos = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // A signed comparison: the bytes from 0x80 up count as below 0x20 too,
+        // and their own mask takes them out again.
+        const int alto = _mm_movemask_epi8(b);
+        const int sospechosos =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(b, espacio), _mm_cmpeq_epi8(b, borrar))) &
+            ~alto;
+        altos |= alto;
+        if (sospechosos) {
+            for (qsizetype j = i; j < i + 16; ++j)
+                if (tabla.es[p[j]])
+                    return j;
+        }
+    }
+    if (altos)
+        todos = kAltos;
+#endif
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        todos |= w;
+        // Nonzero when a byte is below 0x20, or is DEL (zero once XORed).
+        const quint64 del = w ^ kDel;
+        if ((((w - 0x20 * kUnos) & ~w) | ((del - kUnos) & ~del)) & kAltos) {
+            for (qsizetype j = i; j < i + 8; ++j)
+                if (tabla.es[p[j]])
+                    return j;
+        }
+    }
+    for (; i < n; ++i) {
+        todos |= p[i];
+        if (tabla.es[p[i]])
             return i;
+    }
+    noAscii = (todos & kAltos) != 0;
     return -1;
 }
 
@@ -155,6 +205,81 @@ qint64 LeerLinea(QFileDevice& archivo, QByteArray& buffer) {
     }
 }
 
+namespace {
+// A block holds some hundreds of lines; a longer line grows it.
+constexpr qsizetype kBloque = 256 * 1024;
+} // namespace
+
+LectorLineas::LectorLineas(QFileDevice& archivo) : m_archivo(archivo) {}
+
+bool LectorLineas::Llenar(qsizetype n) {
+    while (m_fin - m_inicio < n && !m_agotado) {
+        // What was not handed over moves to the start; the block grows only
+        // for a line longer than itself.
+        if (m_inicio > 0) {
+            std::memmove(m_bloque.data(), m_bloque.constData() + m_inicio, m_fin - m_inicio);
+            m_fin -= m_inicio;
+            m_inicio = 0;
+        }
+        if (m_bloque.size() - m_fin < kBloque / 2)
+            m_bloque.resize(std::max(kBloque, 2 * m_bloque.size()));
+        const qint64 leidos = m_archivo.read(m_bloque.data() + m_fin, m_bloque.size() - m_fin);
+        if (leidos < 0)
+            return false;
+        if (leidos == 0)
+            m_agotado = true;
+        m_fin += leidos;
+    }
+    return true;
+}
+
+bool LectorLineas::Siguiente(QByteArrayView& linea) {
+    qsizetype buscado = m_inicio; // the bytes before it hold no LF
+    for (;;) {
+        const char* datos = m_bloque.constData();
+        if (const void* lf = std::memchr(datos + buscado, '\n', size_t(m_fin - buscado))) {
+            const qsizetype fin = static_cast<const char*>(lf) - datos + 1;
+            linea = QByteArrayView(datos + m_inicio, fin - m_inicio);
+            m_leidos += linea.size();
+            m_inicio = fin;
+            return true;
+        }
+        if (m_agotado) {
+            // The last line, without a line end (empty at the end of the file).
+            linea = QByteArrayView(datos + m_inicio, m_fin - m_inicio);
+            m_leidos += linea.size();
+            m_inicio = m_fin;
+            return true;
+        }
+        const qsizetype tenidos = m_fin - m_inicio;
+        if (!Llenar(tenidos + 1))
+            return false;
+        buscado = m_inicio + tenidos;
+    }
+}
+
+bool LectorLineas::Asomar(qsizetype n, QByteArrayView& inicio) {
+    if (!Llenar(n))
+        return false;
+    inicio = QByteArrayView(m_bloque.constData() + m_inicio, std::min(n, m_fin - m_inicio));
+    return true;
+}
+
+bool LectorLineas::Resto(QByteArray& resto) {
+    resto = QByteArray(m_bloque.constData() + m_inicio, m_fin - m_inicio);
+    m_leidos += m_fin - m_inicio;
+    m_inicio = m_fin;
+    if (m_agotado)
+        return true;
+    const QByteArray despues = m_archivo.readAll();
+    if (m_archivo.error() != QFileDevice::NoError)
+        return false;
+    resto += despues;
+    m_leidos += despues.size();
+    m_agotado = true;
+    return true;
+}
+
 Huella HuellaDe(const QString& ruta) {
     const QFileInfo info(ruta);
     if (!info.exists())
@@ -168,7 +293,7 @@ Revision Revisar(const QString& ruta, bool soloWindows1252) {
     if (!r.problema.isEmpty())
         return r;
     QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) {
+    if (!archivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         r.problema = QStringLiteral("no se puede leer (%1)").arg(archivo.errorString());
         return r;
     }
@@ -179,16 +304,21 @@ Revision Revisar(const QString& ruta, bool soloWindows1252) {
         r.sinRegistros = true;
         return r;
     }
-    r.problema = ProblemaDeMarca(archivo.peek(4));
+    const auto ilegible = [&archivo] {
+        return QStringLiteral("no se puede leer (%1)").arg(archivo.errorString());
+    };
+    LectorLineas lector(archivo);
+    QByteArrayView inicio;
+    if (!lector.Asomar(4, inicio)) {
+        r.problema = ilegible();
+        return r;
+    }
+    r.problema = ProblemaDeMarca(inicio);
     if (!r.problema.isEmpty())
         return r;
 
-    // Stateless: a sequence cut short by the end of its line is an error. A
-    // mark after the first line is a character, as the reading takes it.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QByteArray buffer;
-    QString decodificada; // room for the UTF-8 check of a line, kept
+    // No sequence continues past a line end: one cut short by it is an error.
+    // A mark after the first line is a character, as the reading takes it.
     bool marca = false;
     bool noAscii = false;
     int lineaNoUtf8 = 0; // the first line that is not UTF-8
@@ -200,15 +330,14 @@ Revision Revisar(const QString& ruta, bool soloWindows1252) {
     int numero = 0;
     int vacia = 0;
     int sinLeer = 0;
-    while (!archivo.atEnd()) {
-        const qint64 largo = LeerLinea(archivo, buffer);
-        if (largo < 0 || (largo == 0 && archivo.error() != QFileDevice::NoError)) {
-            r.problema = QStringLiteral("no se puede leer (%1)").arg(archivo.errorString());
+    for (;;) {
+        QByteArrayView linea;
+        if (!lector.Siguiente(linea)) {
+            r.problema = ilegible();
             return r;
         }
-        if (largo == 0)
+        if (linea.isEmpty())
             break;
-        const QByteArrayView linea(buffer.constData(), largo);
         ++numero;
         // Past the end of the reading only the lines left unread count.
         if (vacia > 0) {
@@ -225,34 +354,35 @@ Revision Revisar(const QString& ruta, bool soloWindows1252) {
             marca = true;
             texto = texto.sliced(kMarcaUtf8.size());
         }
-        const qsizetype control = PrimerControl(texto);
+        bool lineaNoAscii = false;
+        const qsizetype control = PrimerControl(texto, lineaNoAscii);
         if (control >= 0) {
             r.problema = ProblemaDeControl(numero, static_cast<unsigned char>(texto.at(control)));
             return r;
         }
         // An ASCII line is UTF-8 and Windows-1252 alike: only the others are
-        // decoded. No sequence continues past a line end.
-        qint64 caracteresUtf8 = texto.size();
-        if (!Texto::EsAscii(texto)) {
+        // looked at as UTF-8.
+        qsizetype caracteresUtf8 = texto.size();
+        if (lineaNoAscii) {
             noAscii = true;
-            utf8.resetState(); // clears the error of the line before
-            if (decodificada.size() < utf8.requiredSpace(texto.size()))
-                decodificada.resize(utf8.requiredSpace(texto.size()));
-            const QChar* fin = utf8.appendToBuffer(decodificada.data(), texto);
-            caracteresUtf8 = fin - decodificada.constData();
-            if (utf8.hasError()) {
+            if (!Texto::EsUtf8(texto, &caracteresUtf8)) {
                 if (lineaNoUtf8 == 0)
                     lineaNoUtf8 = numero;
             } else {
                 if (lineaUtf8 == 0)
                     lineaUtf8 = numero;
                 if (soloWindows1252 && lineaNoAnsi == 0) {
-                    const QStringView vista(decodificada.constData(), caracteresUtf8);
-                    const qsizetype i = Texto::PrimerNoAnsi(vista);
+                    // A mark that starts a later line is a character here too.
+                    QStringDecoder utf8(QStringDecoder::Utf8,
+                                        QStringDecoder::Flag::Stateless |
+                                            QStringDecoder::Flag::ConvertInitialBom);
+                    const QString decodificada = utf8.decode(texto);
+                    const qsizetype i = Texto::PrimerNoAnsi(decodificada);
                     if (i >= 0) {
                         lineaNoAnsi = numero;
-                        const bool par = vista.at(i).isHighSurrogate() && i + 1 < vista.size();
-                        caracterNoAnsi = vista.mid(i, par ? 2 : 1).toString();
+                        const bool par =
+                            decodificada.at(i).isHighSurrogate() && i + 1 < decodificada.size();
+                        caracterNoAnsi = decodificada.mid(i, par ? 2 : 1);
                     }
                 }
             }

@@ -85,6 +85,34 @@ QString NotaSinLeer(const QString& ruta, const Revision& revision);
 // empty, starts with its line end, or holds only a UTF-8 byte-order mark.
 bool EsLineaVacia(QByteArrayView linea);
 
+// Reads a file's lines by large blocks (the file opened unbuffered serves best):
+// each line a view of the block, valid until the next call, so a line costs
+// neither a call into the file nor a copy of its own.
+class LectorLineas {
+public:
+    explicit LectorLineas(QFileDevice& archivo);
+    // The next line, its line end (LF) included; empty at the end of the file.
+    // False when the file cannot be read (its errorString says why).
+    bool Siguiente(QByteArrayView& linea);
+    // Up to n bytes that follow, without taking them: fewer only at the end.
+    bool Asomar(qsizetype n, QByteArrayView& inicio);
+    // Everything that is left.
+    bool Resto(QByteArray& resto);
+    // The bytes handed over so far: the position of the reading.
+    qint64 Leidos() const { return m_leidos; }
+
+private:
+    // At least n bytes in the block past its start, or all that is left.
+    bool Llenar(qsizetype n);
+
+    QFileDevice& m_archivo;
+    QByteArray m_bloque;
+    qsizetype m_inicio = 0; // the first byte not handed over
+    qsizetype m_fin = 0;    // the end of what was read
+    qint64 m_leidos = 0;
+    bool m_agotado = false; // the file gave its last byte
+};
+
 // Reads one line, its line end included, into buffer (grown as needed, kept
 // by the caller for the next line, so a line costs no allocation): its length
 // in bytes, 0 at the end of the file, -1 when the file cannot be read.

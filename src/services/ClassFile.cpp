@@ -91,6 +91,7 @@ ClassFile::ClassFile(Pantalla& pantalla) : m_pantalla(pantalla) {}
 ClassFile::~ClassFile() = default;
 
 void ClassFile::Abrir_Archivo(int Modo) {
+    m_lector.reset();
     m_archivo.reset();
     m_salida.reset();
     m_tamano = 0;
@@ -108,10 +109,12 @@ void ClassFile::Abrir_Archivo(int Modo) {
         // A missing file is created empty and then read.
         if (!QFileInfo::exists(m_ubicacion) && archivo->open(QIODevice::WriteOnly))
             archivo->close();
-        if (!archivo->open(QIODevice::ReadOnly))
+        // Read by large blocks of its own: no buffer of the file's besides.
+        if (!archivo->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw ErrorDeApertura(m_ubicacion, *archivo);
         m_tamano = archivo->size();
         m_archivo = std::move(archivo);
+        m_lector = std::make_unique<ArchivoEntrada::LectorLineas>(*m_archivo);
         m_estado = true;
         m_decodificador.reset();
         if (Modo == 1 && m_utf8)
@@ -145,6 +148,7 @@ std::unique_ptr<ArchivoSalida> ClassFile::NuevaSalida(bool conLoAnterior) const 
 }
 
 void ClassFile::Crear_Archivo() {
+    m_lector.reset();
     m_archivo.reset();
     m_salida.reset();
     try {
@@ -169,6 +173,7 @@ void ClassFile::Cerrar_Archivo() {
             FallarES(m_ubicacion, salida->Error());
         return;
     }
+    m_lector.reset();
     if (m_archivo && m_archivo->isOpen())
         m_archivo->close();
 }
@@ -178,11 +183,10 @@ bool ClassFile::FindeArchivo() {
     if (!archivo)
         return false;
     // Enough for a line that holds only a UTF-8 byte-order mark: it is empty.
-    char inicio[4];
-    const qint64 n = archivo->peek(inicio, sizeof inicio);
-    if (n < 0)
+    QByteArrayView inicio;
+    if (!m_lector->Asomar(4, inicio))
         FallarES(*archivo);
-    return ArchivoEntrada::EsLineaVacia(QByteArrayView(inicio, n));
+    return ArchivoEntrada::EsLineaVacia(inicio);
 }
 
 QString ClassFile::LeerLinea() {
@@ -194,7 +198,7 @@ QString ClassFile::LeerLinea() {
 QByteArrayView ClassFile::LeerLineaCruda() {
     if (!Flujo(m_estado, m_archivo, m_salida))
         return QByteArrayView();
-    const bool primera = m_archivo->pos() == 0;
+    const bool primera = m_lector->Leidos() == 0;
     QByteArrayView linea = Leida();
     // The decoder of a UTF-8 file drops the mark; so does this.
     if (primera && m_decodificador && linea.startsWith("\xEF\xBB\xBF"))
@@ -203,19 +207,17 @@ QByteArrayView ClassFile::LeerLineaCruda() {
 }
 
 QByteArrayView ClassFile::Leida() {
-    QFile* archivo = m_archivo.get();
-    if (archivo->atEnd())
+    QByteArrayView linea;
+    if (!m_lector->Siguiente(linea))
+        FallarES(*m_archivo);
+    if (linea.isEmpty())
         throw Errores::FinDeArchivo({}, kOrigen);
-    // Into the buffer kept for the file: a line allocates only its text.
-    qint64 largo = ArchivoEntrada::LeerLinea(*archivo, m_linea);
-    if (largo < 0 || (largo == 0 && archivo->error() != QFileDevice::NoError))
-        FallarES(*archivo);
     // The line end is CR LF, or LF alone.
-    if (largo > 0 && m_linea.at(largo - 1) == '\n')
-        --largo;
-    if (largo > 0 && m_linea.at(largo - 1) == '\r')
-        --largo;
-    return QByteArrayView(m_linea.constData(), largo);
+    if (linea.endsWith('\n'))
+        linea.chop(1);
+    if (linea.endsWith('\r'))
+        linea.chop(1);
+    return linea;
 }
 
 QString ClassFile::Decodificar(QByteArrayView bytes) {
@@ -225,15 +227,15 @@ QString ClassFile::Decodificar(QByteArrayView bytes) {
 }
 
 qint64 ClassFile::BytesLeidos() const {
-    return m_archivo && m_archivo->isOpen() ? m_archivo->pos() : 0;
+    return m_lector ? m_lector->Leidos() : 0;
 }
 
 QString ClassFile::LeerTodo() {
     QFile* archivo = Flujo(m_estado, m_archivo, m_salida);
     if (!archivo)
         return QString();
-    const QByteArray resto = archivo->readAll();
-    if (archivo->error() != QFileDevice::NoError)
+    QByteArray resto;
+    if (!m_lector->Resto(resto))
         FallarES(*archivo);
     return Decodificar(resto);
 }

@@ -10,6 +10,9 @@
 
 class ArchivoSalida;
 class QFile;
+namespace ArchivoEntrada {
+class LectorLineas;
+}
 class QStringDecoder;
 
 // One Windows-1252 text file at a time. Open and create failures are shown
@@ -62,8 +65,8 @@ private:
     std::unique_ptr<QFile> m_archivo;
     std::unique_ptr<ArchivoSalida> m_salida; // the file being written
     bool m_utf8 = false;
-    std::unique_ptr<QStringDecoder> m_decodificador; // UTF-8 files only
-    QByteArray m_linea; // the bytes of the line being read, kept for the next
+    std::unique_ptr<QStringDecoder> m_decodificador;        // UTF-8 files only
+    std::unique_ptr<ArchivoEntrada::LectorLineas> m_lector; // of a file open for reading
     qint64 m_tamano = 0;
 };
 

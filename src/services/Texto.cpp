@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <bitset>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -113,6 +114,50 @@ qsizetype PrimerNoAnsi(QStringView texto) {
     }
     return -1;
 }
+bool EsUtf8(QByteArrayView bytes, qsizetype* unidades) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const fin = p + bytes.size();
+    const auto continua = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    qsizetype n = 0;
+    while (p < fin) {
+        // Runs of ASCII eight bytes at a time.
+        quint64 ocho;
+        while (fin - p >= 8 && (std::memcpy(&ocho, p, 8), (ocho & 0x8080808080808080ULL) == 0)) {
+            p += 8;
+            n += 8;
+        }
+        if (p == fin)
+            break;
+        const unsigned char c = *p;
+        ++n;
+        if (c < 0x80) {
+            ++p;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (fin - p < 2 || !continua(p[1]))
+                return false;
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            // E0 followed by less than A0 is overlong; ED by more than 9F a surrogate.
+            if (fin - p < 3 || !continua(p[1]) || !continua(p[2]) || (c == 0xE0 && p[1] < 0xA0) ||
+                (c == 0xED && p[1] > 0x9F))
+                return false;
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            // F0 followed by less than 90 is overlong; F4 by more than 8F past U+10FFFF.
+            if (fin - p < 4 || !continua(p[1]) || !continua(p[2]) || !continua(p[3]) ||
+                (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
+                return false;
+            p += 4;
+            ++n; // a surrogate pair
+        } else {
+            return false;
+        }
+    }
+    if (unidades)
+        *unidades = n;
+    return true;
+}
+
 QString DesdeOem(const QByteArray& bytes) {
     return Decodificar("IBM850", bytes);
 }

@@ -43,6 +43,11 @@ inline bool EsAscii(QByteArrayView bytes) {
         todos |= static_cast<unsigned char>(c);
     return todos < 0x80;
 }
+// True when the bytes are well-formed UTF-8 (no overlong form, no surrogate,
+// nothing above U+10FFFF, no sequence cut short), as Qt's decoder reads them
+// without error; unidades, when given, is then set to the length of their text
+// in UTF-16 units.
+bool EsUtf8(QByteArrayView bytes, qsizetype* unidades = nullptr);
 // Removes the spaces (only spaces) at both ends, as the system's Trim does.
 QString Recortar(const QString& texto);
 // The same on a view, without a copy.

@@ -88,27 +88,9 @@ namespace {
 // True when the bytes are UTF-8 of characters of one UTF-16 unit each (none
 // above U+FFFF): such a line is cut by characters on its bytes.
 bool Utf8DeUnidades(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const fin = p + bytes.size();
-    const auto continua = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    while (p < fin) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            if (fin - p < 2 || !continua(p[1]))
-                return false;
-            p += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            if (fin - p < 3 || !continua(p[1]) || !continua(p[2]) || (c == 0xE0 && p[1] < 0xA0) ||
-                (c == 0xED && p[1] > 0x9F))
-                return false;
-            p += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return Texto::EsUtf8(bytes) && std::none_of(bytes.begin(), bytes.end(), [](char c) {
+               return static_cast<unsigned char>(c) >= 0xF0;
+           });
 }
 
 // The general road: the line decoded, cut as UTF-16, written as UTF-8. A mark

@@ -39,7 +39,7 @@ qint64 Alimentar(ClassFile& archivo, const Corte& corte, Destino& destino, Panta
             primera(*fila, enUtf8);
         pantalla.CederVarias(cesiones);
         if (!destino.Entregar(*fila, lineas))
-            return lineas;
+            break;
     }
     destino.Terminar(lineas);
     return lineas;

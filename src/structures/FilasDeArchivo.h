@@ -36,9 +36,10 @@ struct Corte {
 Corte PorAnchos(const QVector<int>& anchos, Estructuras::Recorte recorte);
 
 // A row its destination could not store. A destination that holds rows back
-// (a batch) may tell of a refusal after later lines were handed over: linea is
-// always the refused line's own number (1-based), and error the engine's
-// failure of that row.
+// (a batch) may tell of a refusal after later lines were handed over, up to
+// its Terminar: linea is always the refused line's own number (1-based), error
+// the engine's failure of that row, and refusals are told in the order of
+// their lines.
 struct Rechazo {
     qint64 linea;
     const ErrorSistema& error;
@@ -53,18 +54,20 @@ public:
     virtual ~Destino() = default;
     // True when it takes the rows as UTF-8 (fila.piezas), never made UTF-16.
     virtual bool EnUtf8() const { return false; }
-    // Takes the row of a line; false ends the feeding after it. What it
+    // Takes the row of a line (its buffers are reused for a later line: what
+    // is held back must be copied); false ends the feeding after it. What it
     // raises ends the feeding and passes on.
     virtual bool Entregar(const Fila& fila, qint64 linea) = 0;
-    // After the last line handed over: sends what is held back.
+    // After the last line handed over, also when Entregar ended the feeding:
+    // sends what is held back, so every line handed over has its outcome.
     virtual void Terminar(qint64 lineas) { Q_UNUSED(lineas); }
 };
 
 // Feeds every line of the open file to the destination: for each line, its
 // progress (Pantalla::Avance), then primera on the first line only, then
-// `cesiones` yields (one per field), then the row. Returns the lines handed
-// over, the one that ended the feeding included. Reading errors and what the
-// destination or the screen raise pass on.
+// `cesiones` yields (one per field), then the row; at the end Terminar.
+// Returns the lines handed over, the one that ended the feeding included.
+// Reading errors and what the destination or the screen raise pass on.
 qint64 Alimentar(ClassFile& archivo, const Corte& corte, Destino& destino, Pantalla& pantalla,
                  int cesiones,
                  const std::function<void(const Fila& fila, bool enUtf8)>& primera = nullptr);

@@ -16,6 +16,7 @@ class Pantalla;
 class CargaSufijos : private CargaCompleta::Pasos {
 public:
     explicit CargaSufijos(const DependenciasCarga& dependencias);
+    // The same from the program's state (DependenciasCarga::De).
     CargaSufijos(Global& global, Pantalla& pantalla);
     ~CargaSufijos() override;
 

@@ -96,6 +96,17 @@ TEST_F(ArchivoTexto, ElBucleDeLecturaTerminaAlFinalOEnLaPrimeraLineaVacia) {
         {"\xD1"
          "and\xFA \x80\r\n",
          {QStringLiteral("Ñandú €")}},
+        // The file is read by blocks of 256 KiB: a CR LF, an empty line and a
+        // line of only a mark across the end of the first, and a line that
+        // spans three.
+        {QByteArray(262142, 'a') + "\r\nb", {QString(262142, u'a'), "b"}},
+        {QByteArray(262143, 'a') + "\r\nb\r\n", {QString(262143, u'a'), "b"}},
+        {QByteArray(262142, 'a') + "\r\n\r\nc", {QString(262142, u'a')}},
+        {QByteArray(262143, 'a') + "\n\xEF\xBB\xBF\r\nc", {QString(262143, u'a')}},
+        {QByteArray(262141, 'a') + "\n\xEF\xBB\xBF"
+                                   "d",
+         {QString(262141, u'a'), QStringLiteral("ï»¿d")}},
+        {"uno\r\n" + QByteArray(600000, 'x') + "\r\nfin", {"uno", QString(600000, u'x'), "fin"}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.bytes.left(40).toStdString());

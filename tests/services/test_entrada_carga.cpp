@@ -6,8 +6,11 @@
 
 #include "Generador.h"
 
+#include "services/ArchivoEntrada.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -542,6 +545,50 @@ TEST(EntradaCarga, ConSqlServerLoQueWindows1252NoRepresentaSeRechaza) {
             }
 
             EXPECT_TRUE(Cargada(carga, archivo).join('\n').contains(caso.caracter));
+        }
+    }
+}
+
+// The check reads a line sixteen, then eight bytes at a time, then byte by
+// byte: a control character at any place of a line is found there and named,
+// a tab and the bytes above 0x7F are text, and one non-ASCII character
+// anywhere tells the encoding.
+TEST(EntradaCarga, CadaLugarDeUnaLineaSeRevisa) {
+    QTemporaryDir carpeta;
+    ASSERT_TRUE(carpeta.isValid());
+    const QString ruta = carpeta.filePath(QStringLiteral("entrada.txt"));
+    constexpr int kLargo = 47; // 2 × 16 + 8 + 7
+    const auto revisar = [&](int lugar, const QByteArray& poner) {
+        QByteArray linea(kLargo, 'a');
+        linea.replace(lugar, poner.size(), poner);
+        QFile f(ruta);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("primera\r\n" + linea + "\r\n");
+        f.close();
+        return ArchivoEntrada::Revisar(ruta);
+    };
+    for (int lugar = 0; lugar < kLargo; ++lugar) {
+        SCOPED_TRACE(lugar);
+        for (const char byte : {'\0', '\x01', '\x1F', '\x7F'}) {
+            const ArchivoEntrada::Revision r = revisar(lugar, QByteArray(1, byte));
+            EXPECT_TRUE(r.problema.contains(QStringLiteral("línea 2"))) << r.problema.toStdString();
+        }
+        // A line that starts with a CR is an empty line: the reading ends there.
+        if (lugar > 0) {
+            EXPECT_TRUE(revisar(lugar, "\r").problema.contains(QStringLiteral("retorno de carro")));
+        }
+        for (const QByteArray& texto : {QByteArray("\t"), QByteArray(" "), QByteArray("~")}) {
+            const ArchivoEntrada::Revision r = revisar(lugar, texto);
+            EXPECT_TRUE(r.problema.isEmpty()) << r.problema.toStdString();
+            EXPECT_EQ(r.codificacion, ArchivoEntrada::Codificacion::Ansi);
+        }
+        const ArchivoEntrada::Revision ansi = revisar(lugar, "\xE9");
+        EXPECT_TRUE(ansi.problema.isEmpty()) << ansi.problema.toStdString();
+        EXPECT_EQ(ansi.codificacion, ArchivoEntrada::Codificacion::Ansi);
+        if (lugar + 2 <= kLargo) {
+            const ArchivoEntrada::Revision utf8 = revisar(lugar, "\xC3\xA9");
+            EXPECT_TRUE(utf8.problema.isEmpty()) << utf8.problema.toStdString();
+            EXPECT_EQ(utf8.codificacion, ArchivoEntrada::Codificacion::Utf8);
         }
     }
 }

@@ -1,6 +1,8 @@
 // The Windows-1252 codec: one byte one character, all 256 bytes both ways.
 #include "services/Texto.h"
 
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
 
 TEST(TextoAnsi, LosDoscientosCincuentaYSeisBytesVanYVuelven) {
@@ -44,5 +46,50 @@ TEST(TextoAnsi, CaracteresDeLaZonaAltaYLosCincoIndefinidos) {
         const QByteArray byte(1, char(caso.byte));
         EXPECT_EQ(Texto::DesdeAnsi(byte), QString(QChar(caso.caracter)));
         EXPECT_EQ(Texto::HaciaAnsi(QString(QChar(caso.caracter))), byte);
+    }
+}
+
+// The input check reads UTF-8 as Qt's decoder does: the same verdict on every
+// edge of the form, and the same length of text where it is valid. Each case
+// sits after a run of ASCII longer than a word, and alone.
+TEST(TextoUtf8, ElMismoVeredictoQueElDecodificadorDeQt) {
+    const char* const casos[] = {
+        "",
+        "abc",
+        "caf\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xF0\x9F\x98\x80", // above U+FFFF: two units
+        "\xEF\xBF\xBE",     // a noncharacter, still valid
+        "\xF4\x8F\xBF\xBF", // U+10FFFF
+        "\xEF\xBB\xBF"
+        "a",                // a mark is a character
+        "\xC3",             // cut short
+        "\xE2\x82",         //
+        "\xC0\x80",         // overlong
+        "\xC1\xBF",         //
+        "\xE0\x9F\xBF",     //
+        "\xF0\x8F\xBF\xBF", //
+        "\xED\xA0\x80",     // a surrogate
+        "\xF4\x90\x80\x80", // past U+10FFFF
+        "\xF5\x80\x80\x80", //
+        "\x80",             // a lone continuation
+        "caf\xE9",          // Windows-1252
+        "\xC3\xA9\xC3",     //
+        "\xE2\x28\xA1",     // a continuation missing
+    };
+    for (const char* caso : casos) {
+        for (const QByteArray& bytes :
+             {QByteArray(caso), QByteArray("0123456789abcdef") + caso + "xyz"}) {
+            SCOPED_TRACE(bytes.toHex().toStdString());
+            QStringDecoder qt(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                        QStringDecoder::Flag::ConvertInitialBom);
+            const QString texto = qt.decode(bytes);
+            qsizetype unidades = -1;
+            const bool valido = Texto::EsUtf8(bytes, &unidades);
+            EXPECT_EQ(valido, !qt.hasError());
+            if (valido) {
+                EXPECT_EQ(unidades, texto.size());
+            }
+        }
     }
 }
