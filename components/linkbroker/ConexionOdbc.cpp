@@ -607,8 +607,11 @@ void ConexionOdbc::InsertarFilaUtf8(const QString& insercion,
     bool conNulo = false;
     for (QByteArrayView v : valores)
         conNulo = conNulo || std::memchr(v.data(), 0, size_t(v.size()));
-    // The others go as UTF-16 texts, to their text when they cannot be bound.
-    if (!FilasEnUtf8() || conNulo || !PrepararFila(insercion, int(valores.size()))) {
+    // The others go as UTF-16 texts, to their text when they cannot be bound;
+    // so do those of an insertion whose values were bound as UTF-16 before
+    // the driver was asked.
+    if (!FilasEnUtf8() || conNulo || !PrepararFila(insercion, int(valores.size())) ||
+        !m_fila.utf8) {
         IConexion::InsertarFilaUtf8(insercion, valores);
         return;
     }
