@@ -2,6 +2,7 @@
 #include "ConjuntoEnMemoria.h"
 
 #include "services/ErrorSistema.h"
+#include "services/Texto.h"
 #include "services/TextoSql.h"
 
 #include <QDir>
@@ -48,6 +49,18 @@ bool Bien(SQLRETURN rc) {
 // driver does: five times the embedded engine's time on the nomenclature's 83
 // columns). Nothing uses the clause: the insertion is the same.
 const QString kPrefijoFila = QStringLiteral("WITH sin_uso AS (SELECT 1) ");
+
+// Whether the text holds half of a surrogate pair without the other half.
+bool SustitutoSuelto(QStringView texto) {
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto.at(i).isHighSurrogate() && i + 1 < texto.size() &&
+            texto.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (texto.at(i).isSurrogate())
+            return true;
+    }
+    return false;
+}
 
 // A password between braces, as connection strings quote values.
 QString EntreLlaves(QString valor) {
@@ -216,6 +229,10 @@ void ConexionOdbc::Conectar(const QString& cadena, const QString& clave) {
         SQLDisconnect(m_conexion);
         Abrir(QStringLiteral("LoadExt=") + extension + QLatin1Char(';') + completa);
     }
+    // Asked now, outside any transaction: a question that fails inside one
+    // may spoil it on some servers.
+    if (m_lotes == Lotes::No)
+        TomaUtf8();
     std::fill(completa.begin(), completa.end(), QChar(0));
 }
 
@@ -425,6 +442,33 @@ void* ConexionOdbc::Preparar(const QString& texto) {
     return h;
 }
 
+bool ConexionOdbc::TomaUtf8() const {
+    if (m_utf8 != Utf8::PorSaber)
+        return m_utf8 == Utf8::Si;
+    if (EnTransaccion())
+        return false; // asked later, outside
+    m_utf8 = Utf8::No;
+    Sentencia s;
+    if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &s.h)))
+        return false;
+    char valor[] = "\xc3\xb1\xe2\x82\xac"; // ñ€
+    SQLLEN largo = SQL_NTS;
+    auto texto = Ancho(QStringLiteral("SELECT ?"));
+    SQLWCHAR leido[8] = {};
+    SQLLEN indicador = 0;
+    if (Bien(SQLBindParameter(s.h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, sizeof(valor) - 1,
+                              0, valor, sizeof(valor), &largo)) &&
+        Bien(SQLExecDirectW(s.h, texto.data(), SQL_NTS)) && Bien(SQLFetch(s.h)) &&
+        Bien(SQLGetData(s.h, 1, SQL_C_WCHAR, leido, sizeof(leido), &indicador)) &&
+        indicador == SQLLEN(2 * sizeof(SQLWCHAR)) && leido[0] == 0xF1 && leido[1] == 0x20AC)
+        m_utf8 = Utf8::Si;
+    return m_utf8 == Utf8::Si;
+}
+
+bool ConexionOdbc::FilasEnUtf8() const {
+    return m_lotes == Lotes::No && TomaUtf8();
+}
+
 bool ConexionOdbc::PrepararFila(const QString& insercion, int parametros) {
     if (m_fila.parametros == parametros && m_fila.insercion == insercion)
         return m_fila.sentencia != nullptr;
@@ -439,6 +483,7 @@ bool ConexionOdbc::PrepararFila(const QString& insercion, int parametros) {
         forma += i ? QStringLiteral(",?") : QStringLiteral("?");
     forma += QLatin1Char(')');
     m_fila.simple = Adaptar(forma);
+    m_fila.utf8 = TomaUtf8();
     // A refusal to prepare it behind the prefix may be the insertion's own (a
     // table that does not exist): it says nothing of the driver.
     if (m_prefijo)
@@ -454,28 +499,59 @@ bool ConexionOdbc::PrepararFila(const QString& insercion, int parametros) {
 }
 
 bool ConexionOdbc::Ligar(void* sentencia, int i) {
-    std::vector<char16_t>& destino = m_fila.valores[size_t(i)];
+    std::vector<char>& b = m_fila.valores[size_t(i)];
+    static_assert(sizeof(SQLLEN) == sizeof(qint64), "SQLLEN is 64-bit");
+    SQLLEN* largo = reinterpret_cast<SQLLEN*>(&m_fila.largos[size_t(i)]);
+    if (m_fila.utf8)
+        return Bien(SQLBindParameter(sentencia, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                     SQL_VARCHAR, SQLULEN(b.size() - 1), 0, b.data(),
+                                     SQLLEN(b.size()), largo));
     return Bien(SQLBindParameter(sentencia, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                 SQL_WVARCHAR, SQLULEN(destino.size()), 0, destino.data(),
-                                 SQLLEN(destino.size() * sizeof(char16_t)),
-                                 reinterpret_cast<SQLLEN*>(&m_fila.largos[size_t(i)])));
+                                 SQL_WVARCHAR, SQLULEN(b.size() / sizeof(SQLWCHAR)), 0, b.data(),
+                                 SQLLEN(b.size()), largo));
 }
 
+char* ConexionOdbc::Lugar(int i, size_t bytes) {
+    std::vector<char>& b = m_fila.valores[size_t(i)];
+    // Bound once, to a buffer that holds the value.
+    if (b.size() < bytes) {
+        b.assign(std::max<size_t>({bytes, 2 * b.size(), 64}), '\0');
+        for (void* h : {m_fila.sentencia, m_fila.sinPrefijo})
+            if (h && !Ligar(h, i))
+                return nullptr;
+    }
+    return b.data();
+}
+
+// An empty value is an empty text, never a null. A UTF-8 value ends with a
+// NUL, which spares the driver a copy of it.
 bool ConexionOdbc::CopiarFila(const QVector<QStringView>& valores) {
-    static_assert(sizeof(SQLLEN) == sizeof(qint64), "SQLLEN is 64-bit");
     for (int i = 0; i < valores.size(); ++i) {
         const QStringView v = valores.at(i);
-        std::vector<char16_t>& destino = m_fila.valores[size_t(i)];
-        // Bound once, to a buffer that holds the value; an empty value is an
-        // empty text, never a null.
-        if (destino.empty() || size_t(v.size()) > destino.size()) {
-            destino.assign(std::max<size_t>(size_t(v.size()), 64), u'\0');
-            for (void* h : {m_fila.sentencia, m_fila.sinPrefijo})
-                if (h && !Ligar(h, i))
-                    return false;
+        char* destino =
+            Lugar(i, m_fila.utf8 ? size_t(v.size()) * 3 + 1 : size_t(v.size()) * sizeof(SQLWCHAR));
+        if (!destino)
+            return false;
+        if (m_fila.utf8) {
+            *Texto::EscribirUtf8(destino, v) = '\0';
+            m_fila.largos[size_t(i)] = SQL_NTS;
+        } else {
+            std::memcpy(destino, v.utf16(), size_t(v.size()) * sizeof(SQLWCHAR));
+            m_fila.largos[size_t(i)] = qint64(v.size()) * qint64(sizeof(SQLWCHAR));
         }
-        std::copy(v.utf16(), v.utf16() + v.size(), destino.data());
-        m_fila.largos[size_t(i)] = qint64(v.size()) * qint64(sizeof(SQLWCHAR));
+    }
+    return true;
+}
+
+bool ConexionOdbc::CopiarFila(const QVector<QByteArrayView>& valores) {
+    for (int i = 0; i < valores.size(); ++i) {
+        const QByteArrayView v = valores.at(i);
+        char* destino = Lugar(i, size_t(v.size()) + 1);
+        if (!destino)
+            return false;
+        std::memcpy(destino, v.data(), size_t(v.size()));
+        destino[v.size()] = '\0';
+        m_fila.largos[size_t(i)] = SQL_NTS;
     }
     return true;
 }
@@ -496,23 +572,58 @@ bool ConexionOdbc::PrepararSimple() {
     return true;
 }
 
+void ConexionOdbc::SinLigar(const QString& insercion, int parametros) {
+    SoltarFila();
+    m_fila.insercion = insercion;
+    m_fila.parametros = parametros;
+}
+
 void ConexionOdbc::InsertarFila(const QString& insercion, const QVector<QStringView>& valores) {
-    // A NUL would end the value as a literal: that path fails, and so must this.
-    bool conNulo = false;
-    for (QStringView v : valores)
-        conNulo = conNulo || v.contains(QChar(0));
-    if (m_lotes != Lotes::No || conNulo || !PrepararFila(insercion, int(valores.size()))) {
+    // A NUL would end the value as a literal: that path fails, and so must
+    // this. A lone surrogate reaches the engine as the driver writes it in
+    // UTF-8, which bound in UTF-8 it would not.
+    auto comoTexto = [&](bool utf8) {
+        for (QStringView v : valores)
+            if (v.contains(QChar(0)) || (utf8 && SustitutoSuelto(v)))
+                return true;
+        return false;
+    };
+    if (m_lotes != Lotes::No || comoTexto(false) || !PrepararFila(insercion, int(valores.size())) ||
+        comoTexto(m_fila.utf8)) {
         IConexion::InsertarFila(insercion, valores);
         return;
     }
     if (!CopiarFila(valores)) {
         // A driver that cannot bind gets the text, now and from then on.
-        SoltarFila();
-        m_fila.insercion = insercion;
-        m_fila.parametros = int(valores.size());
+        SinLigar(insercion, int(valores.size()));
         IConexion::InsertarFila(insercion, valores);
         return;
     }
+    EjecutarFila();
+}
+
+void ConexionOdbc::InsertarFilaUtf8(const QString& insercion,
+                                    const QVector<QByteArrayView>& valores, bool sinNulos) {
+    bool conNulo = false;
+    for (QByteArrayView v : valores)
+        conNulo = conNulo || (!sinNulos && std::memchr(v.data(), 0, size_t(v.size())));
+    // The others go as UTF-16 texts, to their text when they cannot be bound;
+    // so do those of an insertion whose values were bound as UTF-16 before
+    // the driver was asked.
+    if (!FilasEnUtf8() || conNulo || !PrepararFila(insercion, int(valores.size())) ||
+        !m_fila.utf8) {
+        IConexion::InsertarFilaUtf8(insercion, valores, sinNulos);
+        return;
+    }
+    if (!CopiarFila(valores)) {
+        SinLigar(insercion, int(valores.size()));
+        IConexion::InsertarFilaUtf8(insercion, valores, sinNulos);
+        return;
+    }
+    EjecutarFila();
+}
+
+void ConexionOdbc::EjecutarFila() {
     // A statement of no result set is ready for its next row once it has run:
     // nothing to close or drain.
     auto correr = [](void* h) {

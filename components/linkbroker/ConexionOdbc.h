@@ -37,6 +37,12 @@ public:
     // it refuses goes again through the insertion as written, whose outcome
     // is the row's.
     void InsertarFila(const QString& insercion, const QVector<QStringView>& valores) override;
+    // A driver that takes one statement at a time and its values as UTF-8
+    // texts (the locale's character set, which the connection makes UTF-8)
+    // gets them as the loads cut them.
+    bool FilasEnUtf8() const override;
+    void InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores,
+                          bool sinNulos) override;
 
     void IniciarTransaccion() override;
     void ConfirmarTransaccion() override;
@@ -63,11 +69,23 @@ private:
     bool PrepararFila(const QString& insercion, int parametros);
     // A statement of its own for texto, prepared; null when the driver refuses it.
     void* Preparar(const QString& texto);
+    // Whether a value bound as SQL_C_CHAR reaches the driver as UTF-8: "ñ€"
+    // bound so comes back the same, read as UTF-16. Asked once, outside a
+    // transaction (false until then); a driver that cannot answer (a query
+    // without FROM) gets UTF-16 values.
+    bool TomaUtf8() const;
     // Binds parameter i of a statement of the row to its buffer.
     bool Ligar(void* sentencia, int i);
-    // Copies a row into the buffers, binding a larger one where a value does
-    // not fit; false when the driver cannot bind.
+    // The buffer of value i with room for bytes, a larger one bound in its
+    // place when needed; null when the driver cannot bind.
+    char* Lugar(int i, size_t bytes);
+    // Copies a row into the buffers; false when the driver cannot bind.
     bool CopiarFila(const QVector<QStringView>& valores);
+    bool CopiarFila(const QVector<QByteArrayView>& valores);
+    // Runs the row copied into the buffers; raises the row's error.
+    void EjecutarFila();
+    // The insertion's rows go as text from now on.
+    void SinLigar(const QString& insercion, int parametros);
     // The insertion as written, prepared and bound, for a row the prefixed
     // one refused; false when the driver refuses it.
     bool PrepararSimple();
@@ -100,9 +118,12 @@ private:
         void* sentencia = nullptr;
         bool conPrefijo = false;
         void* sinPrefijo = nullptr;
-        std::vector<std::vector<char16_t>> valores;
+        bool utf8 = false; // the values bound as UTF-8, else as UTF-16
+        std::vector<std::vector<char>> valores;
         std::vector<qint64> largos; // the drivers' SQLLEN
     } m_fila;
+    enum class Utf8 { Si, No, PorSaber };
+    mutable Utf8 m_utf8 = Utf8::PorSaber;
     // False once the driver has refused to run a row behind the prefix that it
     // ran as written: its insertions go as written from then on.
     bool m_prefijo = true;

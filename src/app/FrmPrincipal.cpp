@@ -10,6 +10,7 @@
 #include "changes/ArchivoCambios.h"
 #include "changes/Conversiones.h"
 #include "nomenclature/CargaNomenclatura.h"
+#include "services/BaseLocal.h"
 #include "services/ClassFile.h"
 #include "services/ErrorSistema.h"
 #include "services/Estado.h"
@@ -315,6 +316,8 @@ void FrmPrincipal::CmdExSalida_Click() {
 
 void FrmPrincipal::Command2_Click() {
     Eventos::Proteger(*m_pantalla, [this] {
+        if (!BaseLocal::Escribible(*m_pantalla, m_global.CarpetaPrograma))
+            return;
         OrdenarSufijos::Ejecutar(Herramienta(), *m_pantalla, TxtSufijos->text(), LbEx->text(),
                                  QDate::currentDate());
     });
@@ -322,6 +325,8 @@ void FrmPrincipal::Command2_Click() {
 
 void FrmPrincipal::Mnueje_Click() {
     Eventos::Proteger(*m_pantalla, [this] {
+        if (!BaseLocal::Escribible(*m_pantalla, m_global.CarpetaPrograma))
+            return;
         if (OrdenarSufijos::Ejecutar(Herramienta(), *m_pantalla, EntradaMnueje(), SalidaMnueje(),
                                      QDate::currentDate()))
             m_pantalla->Mensaje(QStringLiteral("Listo"), Pantalla::Icono::Ninguno, QString());
@@ -340,10 +345,14 @@ QString FrmPrincipal::SalidaMnueje() const {
 }
 
 void FrmPrincipal::GenerarActualizacion(const QString& Origen, const QString& Salida) {
+    if (!BaseLocal::Escribible(*m_pantalla, m_global.CarpetaPrograma))
+        return;
     ArchivoCambios(m_global, *m_pantalla, Archivo()).GenerarActualizacion(Origen, Salida);
 }
 
 void FrmPrincipal::GenerarSufijos(const QString& Origen, const QString& Salida) {
+    if (!BaseLocal::Escribible(*m_pantalla, m_global.CarpetaPrograma))
+        return;
     ArchivoCambios(m_global, *m_pantalla, Archivo()).GenerarSufijos(Origen, Salida);
 }
 

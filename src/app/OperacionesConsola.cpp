@@ -7,7 +7,6 @@
 #include "changes/ArchivoCambios.h"
 #include "services/BaseLocal.h"
 #include "services/ClassFile.h"
-#include "services/Estado.h"
 #include "services/Global.h"
 #include "services/PantallaConsola.h"
 #include "services/Texto.h"
@@ -91,27 +90,10 @@ int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString
         return pantalla.EstadoSalida();
     }
 
-    // Each operation writes the local database, and one that cannot would go
-    // on to report every row it failed to write and to write its output from
-    // what the tables held before: refuse it first.
-    const QString local = BaseLocal::Ruta(global.CarpetaPrograma);
-    const QString problema = BaseLocal::NoSePuedeEscribir(local);
-    if (!problema.isEmpty()) {
-        const bool instalada =
-            !Estado::Carpeta().isEmpty() && local == BaseLocal::Instalada(global.CarpetaPrograma);
-        pantalla.Mensaje(
-            QStringLiteral("No se puede escribir la base local de estructuras %1: %2.")
-                    .arg(local, problema) +
-                (instalada ? QStringLiteral(" Es la copia instalada: la de la carpeta de estado %1 "
-                                            "no existe y no se pudo crear (hace falta poder "
-                                            "escribir allí, como el grupo tariffload, y espacio).")
-                                 .arg(Estado::Carpeta())
-                           : QString()) +
-                QStringLiteral("\r\n\r\nNo se modificó ninguna tabla local ni se escribió "
-                               "ningún archivo."),
-            Pantalla::Icono::Exclamacion, QString());
+    // Each operation writes the local database: one that cannot is refused
+    // before it starts.
+    if (!BaseLocal::Escribible(pantalla, global.CarpetaPrograma))
         return pantalla.EstadoSalida();
-    }
 
     const QDate fecha = QDate::currentDate();
     const bool ordenar = operacion == kOrdenar;

@@ -4,6 +4,7 @@
 #include "services/BaseSqlite.h"
 #include "services/ErrorSistema.h"
 #include "services/Estado.h"
+#include "services/Pantalla.h"
 #include "services/Texto.h"
 
 #include <QFile>
@@ -51,6 +52,26 @@ QString NoSePuedeEscribir(const QString& ruta) {
         return e.Descripcion();
     }
     return QString();
+}
+
+bool Escribible(Pantalla& pantalla, const QString& carpetaPrograma) {
+    const QString local = Ruta(carpetaPrograma);
+    const QString problema = NoSePuedeEscribir(local);
+    if (problema.isEmpty())
+        return true;
+    const bool instalada = !Estado::Carpeta().isEmpty() && local == Instalada(carpetaPrograma);
+    pantalla.Mensaje(
+        QStringLiteral("No se puede escribir la base local de estructuras %1: %2.")
+                .arg(local, problema) +
+            (instalada ? QStringLiteral(" Es la copia instalada: la de la carpeta de estado %1 no "
+                                        "existe y no se pudo crear (hace falta poder escribir "
+                                        "allí, como el grupo tariffload, y espacio).")
+                             .arg(Estado::Carpeta())
+                       : QString()) +
+            QStringLiteral("\r\n\r\nNo se modificó ninguna tabla local ni se escribió ningún "
+                           "archivo."),
+        Pantalla::Icono::Exclamacion, QString());
+    return false;
 }
 
 QString TextoAyuda() {

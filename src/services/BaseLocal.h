@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class Pantalla;
+
 // Where the local structure database estruc_files.mdb is opened. An
 // installation folder keeps it in its db/, where the change files and the
 // sorting tool write it. A build for the package names a folder of state
@@ -29,6 +31,14 @@ QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado = Esta
 // page, another process holding it, no such file; empty when it can. The
 // check leaves the file's content as it was.
 QString NoSePuedeEscribir(const QString& ruta);
+
+// For an operation that writes the local database, before it touches
+// anything: true when the file Ruta gives can be written. Otherwise the message
+// has been shown (why, and with a folder of state that the installed copy is
+// the one in use) and nothing was touched: an operation that went on would
+// report every row it failed to write and then write its output from what the
+// tables held before.
+bool Escribible(Pantalla& pantalla, const QString& carpetaPrograma);
 
 // Where it is, as the usage text says it.
 QString TextoAyuda();

@@ -212,6 +212,11 @@ Script CortarScript(const QByteArray& bytes) {
             script.textoSinEjecutar = LineaNumero(texto, script.lineaSinEjecutar);
         }
     }
+    script.primeraLineaGo =
+        !script.lotes.isEmpty() && QStringView(texto)
+                                           .left(texto.indexOf(kFinDeLinea))
+                                           .trimmed()
+                                           .compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0;
     for (QString& pieza : script.lotes)
         pieza += kFinDeLinea;
     return script;

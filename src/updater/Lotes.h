@@ -48,6 +48,10 @@ struct Script {
     // line that is not UTF-8 (from 1); 0 when the text is of one encoding.
     int lineaUtf8 = 0;
     int lineaNoUtf8 = 0;
+    // Its first line is a line GO and separator lines follow: with no line
+    // end before it that GO separates nothing and begins batch 0, which the
+    // database will refuse.
+    bool primeraLineaGo = false;
 };
 Script CortarScript(const QByteArray& bytes);
 

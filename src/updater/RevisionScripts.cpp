@@ -111,6 +111,15 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
                                        "confirmaría o revertiría por su cuenta parte de la "
                                        "actualización."),
                         QStringLiteral("lotes")};
+    Clase sinEfecto{QStringLiteral("estos lotes activan las claves foráneas (PRAGMA foreign_keys), "
+                                   "lo que dentro de la transacción de la actualización no tiene "
+                                   "efecto: sus claves no se harían cumplir."),
+                    QStringLiteral("lotes")};
+    Clase primeraGo{QStringLiteral("estos scripts empiezan con una línea GO: en la primera línea "
+                                   "GO no separa (no tiene un fin de línea antes), así que su "
+                                   "lote 0 empezaría con GO, que no es una sentencia, y la base "
+                                   "de datos lo rechazaría. Quite esa línea."),
+                    QStringLiteral("scripts")};
     Clase desbordados{QStringLiteral("estos scripts tienen más de 32767 lotes, más de los que la "
                                      "ejecución puede contar: se desbordaría en el lote 32767 y "
                                      "se revertiría."),
@@ -139,19 +148,21 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
         for (qsizetype i = 0; i < cortado.lotes.size(); ++i) {
             const auto hallazgo = SentenciasDeTransaccion::Buscar(cortado.lotes.at(i), dialecto);
             if (hallazgo)
-                transacciones.Agregar(QStringLiteral("Script: %1 - Lote: %2 - Línea del lote: %3 "
-                                                     "- %4")
-                                          .arg(nombre, QString::number(i),
-                                               QString::number(hallazgo->linea),
-                                               hallazgo->sentencia));
+                (hallazgo->sinEfecto ? sinEfecto : transacciones)
+                    .Agregar(QStringLiteral("Script: %1 - Lote: %2 - Línea del lote: %3 "
+                                            "- %4")
+                                 .arg(nombre, QString::number(i), QString::number(hallazgo->linea),
+                                      hallazgo->sentencia));
         }
+        if (comprobacion && cortado.primeraLineaGo)
+            primeraGo.Agregar(QStringLiteral("Script: %1").arg(nombre));
         if (comprobacion && cortado.lotes.size() > kMaximoLotes)
             desbordados.Agregar(QStringLiteral("Script: %1 - %2 lotes")
                                     .arg(nombre, QString::number(cortado.lotes.size())));
     }
     QString texto;
     for (const Clase* clase : {&otros, &noDecodificables, &mezclados, &ilegibles, &sinEjecutar,
-                               &transacciones, &desbordados}) {
+                               &transacciones, &sinEfecto, &primeraGo, &desbordados}) {
         if (clase->cuantos == 0)
             continue;
         if (texto.isEmpty()) {

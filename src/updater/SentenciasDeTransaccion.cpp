@@ -122,7 +122,8 @@ QStringView PalabraDesde(QStringView t, qsizetype i) {
 bool PuedeTener(QStringView t) {
     qsizetype desde = 0;
     while (true) {
-        if (EsPrimera(PalabraDesde(t, desde)))
+        const QStringView palabra = PalabraDesde(t, desde);
+        if (EsPrimera(palabra) || Es(palabra, "PRAGMA"))
             return true;
         const qsizetype puntoYComa = t.indexOf(QLatin1Char(';'), desde);
         if (puntoYComa < 0)
@@ -140,6 +141,11 @@ std::optional<Hallazgo> BuscarSqlite(QStringView t) {
     // not end it: only then is the engine asked where the statement ends.
     bool comoDisparador = false;
     int inicioSentencia = 0;
+    // Inside a PRAGMA statement: the words seen after PRAGMA (a schema may
+    // come before the name), and whether the name is foreign_keys.
+    int pragma = 0;
+    bool claves = false;
+    int inicioPragma = 0;
     Palabras(t, true, [&](int inicio, int fin, int puntoYComa, bool otro) {
         if (puntoYComa >= 0 &&
             (!comoDisparador || SentenciaCompleta(t, inicioSentencia, puntoYComa + 1))) {
@@ -148,10 +154,34 @@ std::optional<Hallazgo> BuscarSqlite(QStringView t) {
         } else if (otro) {
             alInicio = false;
         }
-        if (!alInicio)
-            return false;
-        alInicio = false;
         const QStringView palabra = t.mid(inicio, fin - inicio);
+        if (!alInicio) {
+            // PRAGMA [schema.]foreign_keys = ON|1|TRUE|YES
+            if (pragma == 0)
+                return false;
+            if (!claves) {
+                claves = Es(palabra, "foreign_keys");
+                pragma = claves || pragma == 1 ? pragma + 1 : 0;
+                return false;
+            }
+            pragma = 0;
+            claves = false;
+            if (!Es(palabra, "ON") && !Es(palabra, "1") && !Es(palabra, "TRUE") &&
+                !Es(palabra, "YES"))
+                return false;
+            // Shown up to the end of its line or statement: "(yes)" whole.
+            int hasta = fin;
+            while (hasta < t.size() && t.at(hasta) != QLatin1Char(';') &&
+                   t.at(hasta) != QLatin1Char('\r') && t.at(hasta) != QLatin1Char('\n'))
+                ++hasta;
+            hallazgo = Hallazgo{t.mid(inicioPragma, hasta - inicioPragma).trimmed().toString(),
+                                Linea(t, inicioPragma), true};
+            return true;
+        }
+        alInicio = false;
+        claves = false;
+        pragma = Es(palabra, "PRAGMA") ? 1 : 0;
+        inicioPragma = inicio;
         comoDisparador = Es(palabra, "CREATE") || Es(palabra, "EXPLAIN");
         if (!EsPrimera(palabra))
             return false;

@@ -13,7 +13,8 @@
 // CREATE TRIGGER … BEGIN … END; is one statement, and END inside CASE … END
 // begins nothing). SQL Server: COMMIT, ROLLBACK, BEGIN TRAN[SACTION],
 // BEGIN DISTRIBUTED, SAVE TRAN[SACTION] anywhere; other BEGIN … END blocks are
-// allowed.
+// allowed. SQLite also: a PRAGMA foreign_keys that turns the keys on (a no-op
+// inside the run's transaction), found with sinEfecto.
 namespace SentenciasDeTransaccion {
 
 enum class Dialecto { Sqlite, SqlServer };
@@ -21,6 +22,9 @@ enum class Dialecto { Sqlite, SqlServer };
 struct Hallazgo {
     QString sentencia; // its words as written, "COMMIT" or "begin tran"
     int linea = 0;     // line within the batch, from 1
+    // SQLite: PRAGMA foreign_keys = ON, which inside a transaction does
+    // nothing: the keys the script means to enforce would not be.
+    bool sinEfecto = false;
 };
 
 // The first such statement of the batch.

@@ -4,6 +4,7 @@
 #include "EntornoApp.h"
 #include "support/CarpetaPrueba.h"
 #include "support/ImpresionQt.h"
+#include "support/Montaje.h"
 
 #include "FrmPrincipal.h"
 #include "Generador.h"
@@ -113,6 +114,35 @@ TEST_F(VentanaOrdenarTest, ElMenuOcultoOrdenaElArchivoDeSufijosDelProgramaYDiceL
     EXPECT_TRUE(dialogos.Textos().at(1).startsWith(QStringLiteral("No se encontró el archivo: ")));
     EXPECT_EQ(FilasLocales(carpeta, QStringLiteral("select count(*) from sufidos")),
               QStringList(QStringLiteral("3")));
+}
+
+// The local database on a read-only mount: the menu entry says so once, and
+// neither sorts nor says "Listo" (it used to show a box for every line, then
+// write the earlier sufidos out as the sorted file).
+TEST_F(VentanaOrdenarTest, UnaBaseLocalDeSoloLecturaSeDiceUnaVezYNoSeOrdena) {
+    carpeta.EscribirArchivo(QStringLiteral("datos/sufijos.txt"), Generador::Archivo(kDesordenadas));
+    const QString base = carpeta.Ruta(QStringLiteral("db/estruc_files.mdb"));
+    const QByteArray antes = Leer(base);
+    MontajeTmpfs tmpfs(carpeta.Ruta(QStringLiteral("db")), antes.size() / 1024 + 64);
+    if (!tmpfs.Montado())
+        GTEST_SKIP() << "hace falta montar un tmpfs (root con permiso de montar)";
+    {
+        QFile f(base);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(antes), antes.size());
+    }
+    ASSERT_TRUE(tmpfs.SoloLectura());
+    ventana.Mnueje->trigger();
+    ASSERT_EQ(dialogos.Textos().size(), 1)
+        << dialogos.Textos().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogos.Textos().front().startsWith(
+        QStringLiteral("No se puede escribir la base local de estructuras %1: ").arg(base)))
+        << dialogos.Textos().front().toStdString();
+    EXPECT_TRUE(dialogos.Textos().front().endsWith(
+        QStringLiteral("No se modificó ninguna tabla local ni se escribió ningún archivo.")));
+    EXPECT_EQ(Leer(carpeta.Ruta(QStringLiteral("sufidos")) + Hoy() + QStringLiteral(".txt")),
+              QByteArray("(no existe)"));
+    EXPECT_EQ(Leer(base), antes);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The outside components created by identifier and the broker's embedded engine.
 #include "support/CarpetaPrueba.h"
+#include "support/FilaPrueba.h"
 
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
@@ -8,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -506,92 +505,18 @@ TEST_F(MotorSqlite, RevertirDespuesDeQueElMotorYaRevirtioNoFalla) {
 // A row handed over as values gives the row, or the error, of the statement
 // text it stands for.
 TEST_F(MotorSqlite, InsertarFilaDaLoMismoQueElTextoDeLaFila) {
+    EXPECT_TRUE(conexion->FilasEnUtf8());
+    CompararFilasConSusTextos(*conexion, carpeta);
     const QString insercion = QStringLiteral("insert into PRUEBA (A,B,C) values (");
-    const QString suelto = QString(QChar(0xD800)); // half of a surrogate pair
-    const struct {
-        const char* nombre;
-        QString insercion;
-        QStringList valores;
-    } casos[] = {
-        {"textos y vacío", insercion, {"9027.90.99", "", "  x  "}},
-        {"apóstrofes", insercion, {"d'origine", "''", "'"}},
-        {"no ASCII", insercion, {"ñandú €", QStringLiteral("\U0001F600"), suelto}},
-        {"números como texto", insercion, {"007", "1e3", "-0"}},
-        {"un NUL", insercion, {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "", ""}},
-        {"tabla inexistente",
-         QStringLiteral("insert into NO_EXISTE (A,B,C) values ("),
-         {"1", "2", "3"}},
-        {"valores de menos", insercion, {"1", "2"}},
-        {"valor rechazado", insercion, {"rechazar", "", ""}},
-        // A "?" of the insertion's own, and a statement before the row.
-        {"parámetro propio", QStringLiteral("insert into PRUEBA (A,B,C) values (?,"), {"1", "2"}},
-        {"dos sentencias",
-         QStringLiteral("insert into PRUEBA (A,B,C) values (?,?,?); insert into PRUEBA (A,B,C) "
-                        "values ("),
-         {"x", "y", "z"}},
-    };
-    Enviar(QStringLiteral("CREATE TABLE PRUEBA (A, B, C);"
-                          "CREATE TRIGGER rechaza BEFORE INSERT ON PRUEBA WHEN "
-                          "NEW.A = 'rechazar' BEGIN SELECT RAISE(ABORT, 'rechazado'); END"));
-    // As text, as a row of UTF-16 views, as a row of UTF-8 texts (as the loads
-    // cut them: a lone surrogate is "?").
-    enum class Como { Texto, Fila, FilaUtf8 };
-    auto correr = [&](const QString& ins, const QStringList& valores, Como como) {
-        Enviar(QStringLiteral("DELETE FROM PRUEBA"));
-        QVector<QStringView> vistas;
-        for (const QString& v : valores)
-            vistas << QStringView(v);
-        QVector<QByteArray> utf8;
-        for (const QString& v : valores) {
-            QByteArray b(v.size() * 3, Qt::Uninitialized);
-            b.truncate(Texto::EscribirUtf8(b.data(), v) - b.data());
-            utf8 << b;
-        }
-        QVector<QByteArrayView> piezas;
-        for (const QByteArray& b : std::as_const(utf8))
-            piezas << QByteArrayView(b);
-        try {
-            if (como == Como::Fila) {
-                conexion->InsertarFila(ins, vistas);
-            } else if (como == Como::FilaUtf8) {
-                EXPECT_TRUE(conexion->FilasEnUtf8());
-                // Told where it holds no NUL, as a load tells it.
-                conexion->InsertarFilaUtf8(
-                    ins, piezas,
-                    std::none_of(valores.cbegin(), valores.cend(),
-                                 [](const QString& v) { return v.contains(QChar(0)); }));
-            } else {
-                conexion->setSql(IConexion::TextoDeFila(ins, vistas));
-                conexion->Ejecutar();
-            }
-        } catch (const ErrorSistema& e) {
-            return QStringLiteral("error %1: %2").arg(e.Numero()).arg(e.Descripcion());
-        }
-        return carpeta
-            .Consultar(QStringLiteral("select quote(A)||','||quote(B)||','||quote(C) from PRUEBA"))
-            .join(QLatin1Char('|'));
-    };
-    for (int vuelta = 0; vuelta < 2; ++vuelta) // the second time from the cached statement
-        for (const auto& caso : casos) {
-            SCOPED_TRACE(caso.nombre);
-            const QString texto = correr(caso.insercion, caso.valores, Como::Texto);
-            EXPECT_EQ(correr(caso.insercion, caso.valores, Como::Fila), texto);
-            EXPECT_EQ(correr(caso.insercion, caso.valores, Como::FilaUtf8), texto);
-        }
-    for (Como como : {Como::Fila, Como::FilaUtf8}) {
-        EXPECT_EQ(correr(insercion, {"a'b", "", "ñ"}, como), QStringLiteral("'a''b','','ñ'"));
+    for (ComoFila como : {ComoFila::Fila, ComoFila::FilaUtf8}) {
+        EXPECT_EQ(FilaEnPrueba(*conexion, carpeta, insercion, {"a'b", "", "ñ"}, como),
+                  QStringLiteral("'a''b','','ñ'"));
         // Enough other forms to push the row's statement out of the cache: the
         // next row prepares it again.
         for (int i = 0; i < 40; ++i)
             Enviar(QStringLiteral("update PRUEBA set A = A where B = 'x'") +
                    QStringLiteral(" and C <> 'y'").repeated(i));
-        EXPECT_EQ(correr(insercion, {"1", "2", "3"}, como), QStringLiteral("'1','2','3'"));
-    }
-    // A table made again, its columns elsewhere: the kept statement follows it.
-    for (Como como : {Como::Fila, Como::FilaUtf8}) {
-        EXPECT_EQ(correr(insercion, {"1", "2", "3"}, como), QStringLiteral("'1','2','3'"));
-        Enviar(QStringLiteral("DROP TABLE PRUEBA; CREATE TABLE PRUEBA (Z, C, B, A)"));
-        EXPECT_EQ(correr(insercion, {"1", "2", "3"}, como), QStringLiteral("'1','2','3'"));
-        Enviar(QStringLiteral("DROP TABLE PRUEBA; CREATE TABLE PRUEBA (A, B, C)"));
+        EXPECT_EQ(FilaEnPrueba(*conexion, carpeta, insercion, {"1", "2", "3"}, como),
+                  QStringLiteral("'1','2','3'"));
     }
 }

@@ -4,6 +4,7 @@
 // tests' own that echoes the connection string in its messages.
 #include "support/CarpetaPrueba.h"
 #include "support/EntornoOdbc.h"
+#include "support/FilaPrueba.h"
 
 #include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
@@ -43,6 +44,24 @@ void EscribirBrokerOdbc(const CarpetaPrueba& carpeta, const QString& tipo, const
     f.write(QStringLiteral("[NCM]\r\nTipo=%1\r\nMotor=odbc\r\nConexion=%2\r\n%3")
                 .arg(tipo, conexion, extra)
                 .toUtf8());
+}
+
+// The broker of a folder whose NCM goes to the fake driver, with the driver's
+// settings, writing what it is asked to the folder's registro.txt.
+std::shared_ptr<IBrokerCore> BrokerFalso(CarpetaPrueba& carpeta, const QString& ajustes) {
+    EscribirBrokerOdbc(carpeta, QStringLiteral("SQL"),
+                       QStringLiteral("Driver=%1;REGISTRO=%2;%3")
+                           .arg(QLatin1String(EntornoOdbc::kFalso),
+                                carpeta.Ruta(QStringLiteral("registro.txt")), ajustes));
+    return BrokerCargado(carpeta);
+}
+
+// What the fake driver of BrokerFalso was asked, one line each.
+QStringList Registro(const CarpetaPrueba& carpeta) {
+    QFile f(carpeta.Ruta(QStringLiteral("registro.txt")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(sin registro)")};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 class MotorOdbc : public ::testing::Test {
@@ -231,6 +250,19 @@ TEST_F(MotorOdbc, LasFilasVanComoValoresLigadosConLasFilasYLosFallosDeSuTexto) {
               (QStringList{"Señal ñandú ´", "x; y", "queda"}));
 }
 
+// The same table of rows as on the embedded engine, over the SQLite driver,
+// which takes UTF-8 values: known from when it connected, so a load asks
+// inside its transaction.
+TEST_F(MotorOdbc, CadaFilaDaLoMismoQueSuTexto) {
+    auto broker = Broker(Cadena());
+    auto conexion = broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+    IConexionAbierta& abierta = conexion->GetAssemblyConnection();
+    abierta.IniciarTransaccion();
+    EXPECT_TRUE(conexion->FilasEnUtf8());
+    abierta.RevertirTransaccion();
+    CompararFilasConSusTextos(*conexion, carpeta);
+}
+
 namespace {
 
 // Two program folders fed alike, one on the embedded engine and one over the
@@ -309,6 +341,50 @@ TEST_F(MismaCorrida, LaCargaCompletaDejaLasMismasFilasQueElMotorEmbebido) {
     }
     EXPECT_NE(embebida.Consultar(QStringLiteral("select count(*) from NCM")), QStringList{"0"});
     Comparar();
+}
+
+// Lines a trigger refuses (one early, one in the middle, the last) are the
+// same over the driver as on the embedded engine: each alone, with its own
+// number and the engine's text, the other lines stored; with --max-rechazos 1
+// the load ends at the same line, SUFIDOS as it was.
+TEST_F(MismaCorrida, LasLineasRechazadasSonLasDelMotorEmbebido) {
+    Generador::OpcionesNcm ncm;
+    ncm.lineas = 5;
+    Escribir(QStringLiteral("datos/ncm.txt"), Generador::Archivo(Generador::LineasNcm(ncm)));
+    // The suffixes of lines 7, 501 and 1000 of these.
+    Escribir(QStringLiteral("datos/sufijos.txt"),
+             Generador::Archivo(Generador::LineasSufijos(1000, 1)));
+    for (CarpetaPrueba* c : {&embebida, &odbc})
+        c->EjecutarEnBase(QStringLiteral(
+            "CREATE TRIGGER rechaza BEFORE INSERT ON SUFIDOS WHEN NEW.SUFIJO IN "
+            "('G06','G00','L99') BEGIN SELECT RAISE(ABORT, 'sufijo rechazado'); END;"));
+    const QString rechazos = QStringLiteral("datos/sufijos.txt.rechazos.txt");
+    // The rejects file with each line's text as the embedded engine words it.
+    const auto leer = [&](CarpetaPrueba& c) {
+        QFile f(c.Ruta(rechazos));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString(QStringLiteral("(no existe)"));
+        return QString::fromLatin1(f.readAll())
+            .replace(QStringLiteral("[HY000] [SQLite]sufijo rechazado (19)"),
+                     QStringLiteral("sufijo rechazado"));
+    };
+    for (const QStringList& opciones :
+         {QStringList{}, QStringList{QStringLiteral("--max-rechazos"), QStringLiteral("1")}}) {
+        SCOPED_TRACE(opciones.join(' ').toStdString());
+        CarpetaPrueba::Resultado r[2];
+        CarpetaPrueba* carpetas[] = {&embebida, &odbc};
+        for (int i = 0; i < 2; ++i)
+            r[i] = carpetas[i]->Ejecutar(QStringLiteral("tariffload"),
+                                         QStringList{QStringLiteral("--consola")} + opciones);
+        EXPECT_EQ(r[1].estado, r[0].estado) << r[1].errores.toStdString();
+        EXPECT_EQ(r[1].estado, 2);
+        EXPECT_TRUE(r[1].errores.contains(
+            QStringLiteral("La primera es la línea 7: [HY000] [SQLite]sufijo rechazado (19)")))
+            << r[1].errores.toStdString();
+        EXPECT_EQ(leer(odbc), leer(embebida));
+        EXPECT_EQ(leer(odbc).count(QStringLiteral("Línea ")), opciones.isEmpty() ? 3 : 2);
+        Comparar();
+    }
 }
 
 TEST_F(MismaCorrida, LosLotesDeVariasSentenciasDejanLoMismoQueElMotorEmbebido) {
@@ -536,7 +612,8 @@ TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
         const char* ajustes;  // of the fake driver
         QStringList esperado; // what it was asked, for the same text sent twice
     } casos[] = {
-        {"dice que no admite lotes", "INFO=no", porSentencia + porSentencia},
+        {"dice que no admite lotes", "INFO=no",
+         QStringList{QStringLiteral("DIRECTO SELECT ?")} + porSentencia + porSentencia},
         {"no dice y rechaza el lote al prepararlo", "INFO=nada;PREPARA=no",
          QStringList{preparado} + porSentencia + porSentencia},
         {"no dice y lo acepta", "INFO=nada", {preparado, QStringLiteral("EJECUTAR"), entero}},
@@ -546,20 +623,12 @@ TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
         CarpetaPrueba carpeta;
-        const QString registro = carpeta.Ruta(QStringLiteral("registro.txt"));
-        EscribirBrokerOdbc(
-            carpeta, QStringLiteral("SQL"),
-            QStringLiteral("Driver=%1;REGISTRO=%2;%3")
-                .arg(QLatin1String(EntornoOdbc::kFalso), registro, QLatin1String(caso.ajustes)));
-        auto broker = BrokerCargado(carpeta);
+        auto broker = BrokerFalso(carpeta, QLatin1String(caso.ajustes));
         IConexionAbierta& abierta =
             broker->getDataConnectionByEntity(QStringLiteral("NCM"))->GetAssemblyConnection();
         abierta.EjecutarTexto(lote);
         abierta.EjecutarTexto(lote);
-        QFile f(registro);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                  caso.esperado);
+        EXPECT_EQ(Registro(carpeta), caso.esperado);
     }
 }
 
@@ -580,6 +649,9 @@ TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
         return QStringLiteral("PREPARAR WITH sin_uso AS (SELECT 1) ") + forma;
     };
     const auto preparar = [](const QString& forma) { return QStringLiteral("PREPARAR ") + forma; };
+    // Asked once, when it connects, whether it takes UTF-8 values: this one
+    // cannot answer.
+    const QString sondeo = QStringLiteral("DIRECTO SELECT ?");
     const QString a = QStringLiteral("EJECUTAR a|b"), zz = QStringLiteral("EJECUTAR zz|c"),
                   d = QStringLiteral("EJECUTAR d|e"), e = QStringLiteral("EJECUTAR f");
     const struct {
@@ -588,18 +660,18 @@ TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
         QStringList esperado;
         QString rechazo; // the error of the row zz|c, empty when it was stored
     } casos[] = {
-        {"ejecuta la forma", "INFO=no", {conPrefijo(f), a, zz, d, conPrefijo(g), e}, {}},
+        {"ejecuta la forma", "INFO=no", {sondeo, conPrefijo(f), a, zz, d, conPrefijo(g), e}, {}},
         {"rechaza una fila",
          "INFO=no;FALLA=zz",
-         {conPrefijo(f), a, zz, preparar(f), zz, d, conPrefijo(g), e},
+         {sondeo, conPrefijo(f), a, zz, preparar(f), zz, d, conPrefijo(g), e},
          QStringLiteral("falla pedida: zz")},
         {"no ejecuta la forma",
          "INFO=no;FALLA=WITH",
-         {conPrefijo(f), a, preparar(f), a, zz, d, preparar(g), e},
+         {sondeo, conPrefijo(f), a, preparar(f), a, zz, d, preparar(g), e},
          {}},
         {"no prepara la forma",
          "INFO=no;RECHAZA=WITH",
-         {conPrefijo(f), preparar(f), a, zz, d, conPrefijo(g), preparar(g), e},
+         {sondeo, conPrefijo(f), preparar(f), a, zz, d, conPrefijo(g), preparar(g), e},
          {}},
         {"SQL Server",
          "INFO=no;DBMS=Microsoft SQL Server",
@@ -619,12 +691,7 @@ TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
         CarpetaPrueba carpeta;
-        const QString registro = carpeta.Ruta(QStringLiteral("registro.txt"));
-        EscribirBrokerOdbc(
-            carpeta, QStringLiteral("SQL"),
-            QStringLiteral("Driver=%1;REGISTRO=%2;%3")
-                .arg(QLatin1String(EntornoOdbc::kFalso), registro, QLatin1String(caso.ajustes)));
-        auto broker = BrokerCargado(carpeta);
+        auto broker = BrokerFalso(carpeta, QLatin1String(caso.ajustes));
         auto conexion = broker->getDataConnectionByEntity(QStringLiteral("NCM"));
         const QString insercion = QStringLiteral("insert into F (A,B) values (");
         QString rechazo;
@@ -639,10 +706,7 @@ TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
         conexion->InsertarFila(QStringLiteral("insert into G (A) values ("), {u"f"});
         EXPECT_TRUE(caso.rechazo.isEmpty() ? rechazo.isEmpty() : rechazo.contains(caso.rechazo))
             << rechazo.toStdString();
-        QFile r(registro);
-        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(r.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                  caso.esperado);
+        EXPECT_EQ(Registro(carpeta), caso.esperado);
     }
 }
 

@@ -364,9 +364,10 @@ TEST(Actualizacion, LoQueNoSeEjecutariaRehusaLaEjecucion) {
     EXPECT_TRUE(u.Filas().isEmpty());
 }
 
-// Names that stand for scripts the run could not apply, and a script whose
-// UTF-8 lines would go in garbled, refuse the run and the dry run alike: a
-// run that confirmed the rest would look like it had applied them.
+// Names that stand for scripts the run could not apply, a script whose UTF-8
+// lines would go in garbled and one that turns on foreign keys (a no-op in the
+// run's transaction) refuse the run and the dry run alike: a run that
+// confirmed the rest would look like it had applied them.
 TEST(Actualizacion, LoQueNoEsUnScriptOMezclaCodificacionesRehusaLaEjecucion) {
     Updater u;
     u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
@@ -375,6 +376,7 @@ TEST(Actualizacion, LoQueNoEsUnScriptOMezclaCodificacionesRehusaLaEjecucion) {
                               "GO\r\n"
                               "INSERT INTO T VALUES ('ni\xF1o', 2);\r\n"
                               "GO\r\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("f.sql"), "PRAGMA foreign_keys = ON;\r\nGO\r\n");
     const QDir dir(u.carpeta.Programa());
     ASSERT_EQ(
         mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("tuberia.sql"))).constData(), 0600),
@@ -399,10 +401,14 @@ TEST(Actualizacion, LoQueNoEsUnScriptOMezclaCodificacionesRehusaLaEjecucion) {
                        "caracteres no ASCII y otra no es UTF-8 válido. Leídos como Windows-1252, "
                        "sus textos UTF-8 se guardarían alterados (é como Ã©); guárdelos enteros "
                        "en una sola codificación.\n"
-                       "Script: m.sql - Línea UTF-8: 1 - Línea no UTF-8: 3");
+                       "Script: m.sql - Línea UTF-8: 1 - Línea no UTF-8: 3\n"
+                       "Estos lotes activan las claves foráneas (PRAGMA foreign_keys), lo que "
+                       "dentro de la transacción de la actualización no tiene efecto: sus claves "
+                       "no se harían cumplir.\n"
+                       "Script: f.sql - Lote: 0 - Línea del lote: 1 - PRAGMA foreign_keys = ON");
     ASSERT_TRUE(u.Arrancar());
     EXPECT_EQ(u.vista.Registro().filter(QStringLiteral("lista:")),
-              (QStringList{"lista:a.sql", "lista:m.sql"}));
+              (QStringList{"lista:a.sql", "lista:f.sql", "lista:m.sql"}));
     u.vista.Limpiar();
     EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
     EXPECT_EQ(u.pantalla.Mensajes(),
@@ -432,6 +438,35 @@ TEST(Actualizacion, LoQueNoEsUnScriptOMezclaCodificacionesRehusaLaEjecucion) {
                        "en una sola codificación.\n"
                        "Script: m.sql - Línea UTF-8: 1 - Línea no UTF-8: 3")))
         << c.vista.Registro().front().toStdString();
+}
+
+// A script that begins with a line GO: the dry run says its batch 0 would be
+// refused, and the run does fail there.
+TEST(Actualizacion, LaComprobacionVeUnaPrimeraLineaGo) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("g.sql"), "GO\r\n" + Insertar(QStringLiteral("g"), 1));
+    ASSERT_TRUE(
+        u.actualizacion.Arrancar(QStringLiteral("--comprobar"), Actualizacion::Modo::Comprobar));
+    u.vista.Limpiar();
+    EXPECT_EQ(u.actualizacion.Comprobar(), EstadoSalida::NoControlado);
+    ASSERT_EQ(u.vista.Registro().size(), 1);
+    EXPECT_TRUE(u.vista.Registro().front().endsWith(QStringLiteral(
+        "|La actualización no se aplicaría: estos scripts empiezan con una línea GO: en la "
+        "primera línea GO no separa (no tiene un fin de línea antes), así que su lote 0 "
+        "empezaría con GO, que no es una sentencia, y la base de datos lo rechazaría. Quite esa "
+        "línea. No se ejecutó ningún script; la base de datos no se modificó.\n"
+        "Script: g.sql")))
+        << u.vista.Registro().front().toStdString();
+
+    Updater r;
+    r.carpeta.EscribirArchivo(QStringLiteral("g.sql"), "GO\r\n" + Insertar(QStringLiteral("g"), 1));
+    ASSERT_TRUE(r.Arrancar());
+    EXPECT_EQ(r.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
+    ASSERT_EQ(r.pantalla.Mensajes().size(), 1);
+    EXPECT_TRUE(r.pantalla.Mensajes().front().contains(
+        QStringLiteral("Actualización Cancelada. Script: g.sql - Linea: 0")))
+        << r.pantalla.Mensajes().front().toStdString();
+    EXPECT_TRUE(r.Filas().isEmpty());
 }
 
 // The dry run: every refusal of the run, and what would make it fail on its

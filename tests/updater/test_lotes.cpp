@@ -174,3 +174,23 @@ TEST(Lotes, CodificacionesMezcladas) {
         EXPECT_EQ(script.lineaNoUtf8, caso.lineaNoUtf8) << caso.caso;
     }
 }
+
+// A first line GO separates nothing: with separator lines after it, it begins
+// batch 0. Alone it is the whole last piece and runs nothing.
+TEST(Lotes, PrimeraLineaGo) {
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+        bool primeraLineaGo;
+    } casos[] = {
+        {"GO y lotes", "GO\r\nSELECT 1;\r\nGO\r\n", true},
+        {"solo líneas GO", "GO\nGO\nGO\n", true},
+        {"go con blancos y marca", "\xEF\xBB\xBF go \r\nSELECT 1;\r\ngo\r\n", true},
+        {"solo una línea GO", "GO\r\n", false},
+        {"GOTO en la primera línea", "GOTO fin\r\nGO\r\n", false},
+        {"GO en la segunda línea", "SELECT 1;\r\nGO\r\n", false},
+        {"vacío", "", false},
+    };
+    for (const auto& caso : casos)
+        EXPECT_EQ(Lotes::CortarScript(caso.bytes).primeraLineaGo, caso.primeraLineaGo) << caso.caso;
+}

@@ -65,6 +65,32 @@ TEST(SentenciasDeTransaccion, EnSqlite) {
     Comprobar(casos, Dialecto::Sqlite);
 }
 
+// Inside the run's transaction PRAGMA foreign_keys does nothing: turning the
+// keys on would look done and not be. Turning them off, reading the setting and
+// other pragmas change nothing the script relies on.
+TEST(SentenciasDeTransaccion, ClavesForaneasQueNoSeActivarian) {
+    const Caso casos[] = {
+        {"PRAGMA foreign_keys = ON;\r\nDELETE FROM P;\r\n", "PRAGMA foreign_keys = ON", 1},
+        {"DELETE FROM P;\r\npragma main.foreign_keys=1", "pragma main.foreign_keys=1", 2},
+        {"SELECT 1; PRAGMA foreign_keys = true;", "PRAGMA foreign_keys = true", 1},
+        {"PRAGMA foreign_keys(yes)", "PRAGMA foreign_keys(yes)", 1},
+        {"PRAGMA foreign_keys = OFF;", nullptr, 0},
+        {"PRAGMA foreign_keys;\r\nSELECT 1;", nullptr, 0},
+        {"PRAGMA foreign_key_list(T);", nullptr, 0},
+        {"PRAGMA defer_foreign_keys = ON;", nullptr, 0},
+        {"SELECT 'PRAGMA foreign_keys = ON';", nullptr, 0},
+        {"-- PRAGMA foreign_keys = ON\r\nSELECT 1;", nullptr, 0},
+    };
+    Comprobar(casos, Dialecto::Sqlite);
+    for (const Caso& caso : casos)
+        if (caso.sentencia)
+            EXPECT_TRUE(Buscar(QString::fromUtf8(caso.lote), Dialecto::Sqlite)->sinEfecto)
+                << caso.lote;
+    EXPECT_FALSE(Buscar(QStringLiteral("COMMIT"), Dialecto::Sqlite)->sinEfecto);
+    // SQL Server has no such pragma.
+    EXPECT_FALSE(Buscar(QStringLiteral("PRAGMA foreign_keys = ON"), Dialecto::SqlServer));
+}
+
 TEST(SentenciasDeTransaccion, EnSqlServer) {
     const Caso casos[] = {
         {"INSERT INTO T VALUES (1)\r\nCOMMIT\r\n", "COMMIT", 2},
