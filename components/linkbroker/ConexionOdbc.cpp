@@ -229,6 +229,10 @@ void ConexionOdbc::Conectar(const QString& cadena, const QString& clave) {
         SQLDisconnect(m_conexion);
         Abrir(QStringLiteral("LoadExt=") + extension + QLatin1Char(';') + completa);
     }
+    // Asked now, outside any transaction: a question that fails inside one
+    // may spoil it on some servers.
+    if (m_lotes == Lotes::No)
+        TomaUtf8();
     std::fill(completa.begin(), completa.end(), QChar(0));
 }
 
@@ -441,6 +445,8 @@ void* ConexionOdbc::Preparar(const QString& texto) {
 bool ConexionOdbc::TomaUtf8() const {
     if (m_utf8 != Utf8::PorSaber)
         return m_utf8 == Utf8::Si;
+    if (EnTransaccion())
+        return false; // asked later, outside
     m_utf8 = Utf8::No;
     Sentencia s;
     if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &s.h)))
@@ -601,8 +607,11 @@ void ConexionOdbc::InsertarFilaUtf8(const QString& insercion,
     bool conNulo = false;
     for (QByteArrayView v : valores)
         conNulo = conNulo || std::memchr(v.data(), 0, size_t(v.size()));
-    // The others go as UTF-16 texts, to their text when they cannot be bound.
-    if (!FilasEnUtf8() || conNulo || !PrepararFila(insercion, int(valores.size()))) {
+    // The others go as UTF-16 texts, to their text when they cannot be bound;
+    // so do those of an insertion whose values were bound as UTF-16 before
+    // the driver was asked.
+    if (!FilasEnUtf8() || conNulo || !PrepararFila(insercion, int(valores.size())) ||
+        !m_fila.utf8) {
         IConexion::InsertarFilaUtf8(insercion, valores);
         return;
     }

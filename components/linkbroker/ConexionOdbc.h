@@ -70,8 +70,9 @@ private:
     // A statement of its own for texto, prepared; null when the driver refuses it.
     void* Preparar(const QString& texto);
     // Whether a value bound as SQL_C_CHAR reaches the driver as UTF-8: "ñ€"
-    // bound so comes back the same, read as UTF-16. Asked once; a driver that
-    // cannot answer (a query without FROM) gets UTF-16 values.
+    // bound so comes back the same, read as UTF-16. Asked once, outside a
+    // transaction (false until then); a driver that cannot answer (a query
+    // without FROM) gets UTF-16 values.
     bool TomaUtf8() const;
     // Binds parameter i of a statement of the row to its buffer.
     bool Ligar(void* sentencia, int i);

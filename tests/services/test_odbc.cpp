@@ -251,11 +251,15 @@ TEST_F(MotorOdbc, LasFilasVanComoValoresLigadosConLasFilasYLosFallosDeSuTexto) {
 }
 
 // The same table of rows as on the embedded engine, over the SQLite driver,
-// which takes UTF-8 values.
+// which takes UTF-8 values: known from when it connected, so a load asks
+// inside its transaction.
 TEST_F(MotorOdbc, CadaFilaDaLoMismoQueSuTexto) {
     auto broker = Broker(Cadena());
     auto conexion = broker->getDataConnectionByEntity(QStringLiteral("NCM"));
+    IConexionAbierta& abierta = conexion->GetAssemblyConnection();
+    abierta.IniciarTransaccion();
     EXPECT_TRUE(conexion->FilasEnUtf8());
+    abierta.RevertirTransaccion();
     CompararFilasConSusTextos(*conexion, carpeta);
 }
 
@@ -608,7 +612,8 @@ TEST(LotesOdbc, CadaControladorRecibeLosTextosComoPuedeEjecutarlos) {
         const char* ajustes;  // of the fake driver
         QStringList esperado; // what it was asked, for the same text sent twice
     } casos[] = {
-        {"dice que no admite lotes", "INFO=no", porSentencia + porSentencia},
+        {"dice que no admite lotes", "INFO=no",
+         QStringList{QStringLiteral("DIRECTO SELECT ?")} + porSentencia + porSentencia},
         {"no dice y rechaza el lote al prepararlo", "INFO=nada;PREPARA=no",
          QStringList{preparado} + porSentencia + porSentencia},
         {"no dice y lo acepta", "INFO=nada", {preparado, QStringLiteral("EJECUTAR"), entero}},
@@ -644,7 +649,8 @@ TEST(FilasOdbc, LaInsercionVaTrasElPrefijoMientrasElControladorLaEjecuta) {
         return QStringLiteral("PREPARAR WITH sin_uso AS (SELECT 1) ") + forma;
     };
     const auto preparar = [](const QString& forma) { return QStringLiteral("PREPARAR ") + forma; };
-    // Asked once whether it takes UTF-8 values: this one cannot answer.
+    // Asked once, when it connects, whether it takes UTF-8 values: this one
+    // cannot answer.
     const QString sondeo = QStringLiteral("DIRECTO SELECT ?");
     const QString a = QStringLiteral("EJECUTAR a|b"), zz = QStringLiteral("EJECUTAR zz|c"),
                   d = QStringLiteral("EJECUTAR d|e"), e = QStringLiteral("EJECUTAR f");
