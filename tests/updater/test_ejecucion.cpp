@@ -469,6 +469,30 @@ TEST(Actualizacion, LaComprobacionVeUnaPrimeraLineaGo) {
     EXPECT_TRUE(r.Filas().isEmpty());
 }
 
+// A line inside a multi-line literal that begins with go cuts it: the dry run
+// names both pieces; doubled quotes and closed names are no such cut.
+TEST(Actualizacion, LaComprobacionVeUnLiteralCortadoPorUnaLineaGo) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("a.sql"),
+                              "INSERT INTO T VALUES ('it''s', 1);\r\n-- don't\r\nGO\r\n"
+                              "SELECT \"q\"\"\", [n];\r\nGO\r\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("b.sql"),
+                              "INSERT INTO T VALUES ('Poder\r\nGobierno', 1);\r\nGO\r\n");
+    ASSERT_TRUE(
+        u.actualizacion.Arrancar(QStringLiteral("--comprobar"), Actualizacion::Modo::Comprobar));
+    u.vista.Limpiar();
+    EXPECT_EQ(u.actualizacion.Comprobar(), EstadoSalida::NoControlado);
+    ASSERT_EQ(u.vista.Registro().size(), 1);
+    EXPECT_TRUE(u.vista.Registro().front().endsWith(QStringLiteral(
+        "|La actualización no se aplicaría: estos lotes terminan dentro de un literal o de un "
+        "nombre entre comillas: la línea que los cortó empieza con GO (o go, Go, gO) pero está "
+        "dentro de él, y la base de datos rechazaría el lote cortado. No se ejecutó ningún "
+        "script; la base de datos no se modificó.\n"
+        "Script: b.sql - Lote: 0 - INSERT INTO T VALUES ('Poder\n"
+        "Script: b.sql - Lote: 1 - bierno', 1);")))
+        << u.vista.Registro().front().toStdString();
+}
+
 // The dry run: every refusal of the run, and what would make it fail on its
 // way, with the listing; nothing sent to the database.
 TEST(Actualizacion, LaComprobacionNombraTodoLoQueLaDetendria) {
