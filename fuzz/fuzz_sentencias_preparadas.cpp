@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -89,7 +90,10 @@ Resultado Ejecutar(Corrida& corrida, const QString& texto, const QStringList* fi
             QVector<QByteArrayView> valores;
             for (const QByteArray& b : std::as_const(bytes))
                 valores << QByteArrayView(b);
-            r.cambios = corrida.base->InsertarFilaUtf8(texto, valores);
+            // Told where no value holds a NUL, as a load tells it.
+            const bool sinNulos = std::none_of(
+                bytes.cbegin(), bytes.cend(), [](const QByteArray& b) { return b.contains('\0'); });
+            r.cambios = corrida.base->InsertarFilaUtf8(texto, valores, sinNulos);
         } else if (fila) {
             QVector<QStringView> valores;
             for (const QString& v : *fila)

@@ -609,21 +609,21 @@ void ConexionOdbc::InsertarFila(const QString& insercion, const QVector<QStringV
 }
 
 void ConexionOdbc::InsertarFilaUtf8(const QString& insercion,
-                                    const QVector<QByteArrayView>& valores) {
+                                    const QVector<QByteArrayView>& valores, bool sinNulos) {
     bool conNulo = false;
     for (QByteArrayView v : valores)
-        conNulo = conNulo || std::memchr(v.data(), 0, size_t(v.size()));
+        conNulo = conNulo || (!sinNulos && std::memchr(v.data(), 0, size_t(v.size())));
     // The others go as UTF-16 texts, to their text when they cannot be bound;
     // so do those of an insertion whose values were bound as UTF-16 before
     // the driver was asked.
     if (!FilasEnUtf8() || conNulo || !PrepararFila(insercion, int(valores.size())) ||
         !m_fila.utf8) {
-        IConexion::InsertarFilaUtf8(insercion, valores);
+        IConexion::InsertarFilaUtf8(insercion, valores, sinNulos);
         return;
     }
     if (!CopiarFila(valores)) {
         SinLigar(insercion, int(valores.size()));
-        IConexion::InsertarFilaUtf8(insercion, valores);
+        IConexion::InsertarFilaUtf8(insercion, valores, sinNulos);
         return;
     }
     EjecutarFila();

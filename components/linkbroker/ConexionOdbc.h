@@ -43,8 +43,8 @@ public:
     // texts (the locale's character set, which the connection makes UTF-8)
     // gets them as the loads cut them.
     bool FilasEnUtf8() const override;
-    void InsertarFilaUtf8(const QString& insercion,
-                          const QVector<QByteArrayView>& valores) override;
+    void InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores,
+                          bool sinNulos) override;
 
     void IniciarTransaccion() override;
     void ConfirmarTransaccion() override;

@@ -13,8 +13,8 @@ void ConexionSqlite::InsertarFila(const QString& insercion, const QVector<QStrin
 }
 
 void ConexionSqlite::InsertarFilaUtf8(const QString& insercion,
-                                      const QVector<QByteArrayView>& valores) {
-    m_base->InsertarFilaUtf8(insercion, valores);
+                                      const QVector<QByteArrayView>& valores, bool sinNulos) {
+    m_base->InsertarFilaUtf8(insercion, valores, sinNulos);
 }
 
 bool ConexionSqlite::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {

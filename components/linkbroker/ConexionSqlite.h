@@ -19,8 +19,8 @@ public:
     // The values bound to one kept prepared statement (BaseSqlite::InsertarFila).
     void InsertarFila(const QString& insercion, const QVector<QStringView>& valores) override;
     bool FilasEnUtf8() const override { return true; }
-    void InsertarFilaUtf8(const QString& insercion,
-                          const QVector<QByteArrayView>& valores) override;
+    void InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores,
+                          bool sinNulos) override;
     void AlEsperarBloqueo(std::function<bool()> seguir) override {
         m_base->AlEsperarBloqueo(std::move(seguir));
     }

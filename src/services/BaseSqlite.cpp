@@ -543,13 +543,14 @@ long BaseSqlite::InsertarFila(const QString& insercion, const QVector<QStringVie
     return EjecutarTexto(IConexion::TextoDeFila(insercion, valores));
 }
 
-long BaseSqlite::InsertarFilaUtf8(const QString& insercion,
-                                  const QVector<QByteArrayView>& valores) {
+long BaseSqlite::InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores,
+                                  bool sinNulos) {
     if (sqlite3_stmt* sentencia = SentenciaDeFila(insercion, int(valores.size()))) {
         bool nulo = false;
         for (int i = 0; i < valores.size(); ++i) {
             const QByteArrayView v = valores.at(i);
-            nulo = nulo || (!v.isEmpty() && std::memchr(v.data(), 0, size_t(v.size())));
+            nulo =
+                nulo || (!sinNulos && !v.isEmpty() && std::memchr(v.data(), 0, size_t(v.size())));
             // Never a null pointer, which would bind NULL.
             sqlite3_bind_text(sentencia, i + 1, v.isEmpty() ? "" : v.data(), int(v.size()),
                               SQLITE_STATIC);

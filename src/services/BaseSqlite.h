@@ -87,8 +87,10 @@ public:
     // table, too many or too few values) or a value holds a NUL, the statement
     // text itself runs, so the row or the error is always the text's.
     long InsertarFila(const QString& insercion, const QVector<QStringView>& valores);
-    // The same with the values as UTF-8 texts, bound as they are.
-    long InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores);
+    // The same with the values as UTF-8 texts, bound as they are; sinNulos:
+    // the caller knows that none holds a NUL, which is then not looked for.
+    long InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores,
+                          bool sinNulos);
     // Prepares the first statement of the text as a query.
     std::unique_ptr<ConsultaSqlite> Consultar(const QString& texto);
     // The same with its "?" parameters bound, in order, to the texts given.

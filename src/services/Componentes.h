@@ -88,9 +88,11 @@ public:
     // makes UTF-16 texts of them.
     virtual bool FilasEnUtf8() const { return false; }
     // InsertarFila with the values as UTF-8 texts: the same row and the same
-    // errors.
-    virtual void InsertarFilaUtf8(const QString& insercion,
-                                  const QVector<QByteArrayView>& valores) {
+    // errors. sinNulos: the caller knows that no value holds a NUL byte, so an
+    // engine that binds them need not look for one.
+    virtual void InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores,
+                                  bool sinNulos) {
+        Q_UNUSED(sinNulos);
         const TextosDeFila textos(valores);
         InsertarFila(insercion, textos.vistas);
     }

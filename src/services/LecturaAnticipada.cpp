@@ -2,6 +2,7 @@
 
 #include "services/ClassFile.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -48,9 +49,12 @@ void LecturaAnticipada::Leer() {
                     break;
                 }
                 Fila& fila = bloque[n];
-                if (m_cortarBytes)
-                    m_cortarBytes(m_archivo.LeerLineaCruda(), fila);
-                else
+                if (m_cortarBytes) {
+                    const QByteArrayView linea = m_archivo.LeerLineaCruda();
+                    fila.sinNulos =
+                        linea.isEmpty() || !std::memchr(linea.data(), 0, size_t(linea.size()));
+                    m_cortarBytes(linea, fila);
+                } else
                     m_cortar(m_archivo.LeerLinea(), fila);
                 fila.bytesLeidos = m_archivo.BytesLeidos();
                 ++n;

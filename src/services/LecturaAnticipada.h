@@ -31,7 +31,10 @@ public:
         QByteArray textoUtf8;         // the same, in UTF-8
         QByteArray extraUtf8;         //
         QVector<QByteArrayView> piezas; // views of textoUtf8 and extraUtf8
-        qint64 bytesLeidos = 0;         // how far the file was read after this line
+        // The line's bytes hold no NUL, nor then do its pieces (told by the
+        // reading from the bytes: piezas only).
+        bool sinNulos = false;
+        qint64 bytesLeidos = 0; // how far the file was read after this line
     };
     // Fills a row from its line (valores views of fila.texto and fila.extra
     // only). Runs on the reading thread: it must touch nothing else.

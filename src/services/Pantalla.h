@@ -13,8 +13,11 @@ public:
 
     virtual ~Pantalla() = default;
 
-    virtual void Mensaje1(const QString& texto) = 0;  // LbMensaje1: step caption
-    virtual void Mensaje2(const QString& texto) = 0;  // LbMensaje2: detail caption
+    virtual void Mensaje1(const QString& texto) = 0; // LbMensaje1: step caption
+    virtual void Mensaje2(const QString& texto) = 0; // LbMensaje2: detail caption
+    // LbMensaje2 := the line counter of a row loop, in decimal digits, once a
+    // line: a screen that does not show every one need not write it.
+    virtual void Contador(qint64 lineas) { Mensaje2(QString::number(lineas)); }
     virtual void Progreso(int valor) = 0;             // PB1, 0..100
     virtual void FechaNcm(const QString& texto) = 0;  // Lbl_FechaNCM
     virtual void Registros(const QString& texto) = 0; // LbReg

@@ -188,6 +188,13 @@ void PantallaConsola::Mensaje2(const QString& texto) {
         Linea(QStringLiteral("  ") + texto, contador);
 }
 
+void PantallaConsola::Contador(qint64 lineas) {
+    // Not even written while the loop's progress says more (as Mensaje2).
+    if (m_filas.activas)
+        return;
+    Mensaje2(QString::number(lineas));
+}
+
 void PantallaConsola::Avance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales) {
     if (!m_filas.activas) {
         m_filas.activas = true;

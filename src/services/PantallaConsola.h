@@ -22,6 +22,7 @@ public:
 
     void Mensaje1(const QString& texto) override;
     void Mensaje2(const QString& texto) override;
+    void Contador(qint64 lineas) override;
     void Progreso(int valor) override;
     void FechaNcm(const QString& texto) override;
     void Registros(const QString& texto) override;

@@ -214,9 +214,9 @@ void TransaccionCarga::InsertarFila(const QString& insercion, const QVector<QStr
 }
 
 void TransaccionCarga::InsertarFilaUtf8(const QString& insercion,
-                                        const QVector<QByteArrayView>& valores) {
+                                        const QVector<QByteArrayView>& valores, bool sinNulos) {
     try {
-        m_conexion.InsertarFilaUtf8(insercion, valores);
+        m_conexion.InsertarFilaUtf8(insercion, valores, sinNulos);
     } catch (const ErrorSistema& e) {
         TrasFallo(e);
         throw;

@@ -94,8 +94,8 @@ public:
     bool crearrs(std::unique_ptr<IConjuntoRegistros>& rs) override;
     void InsertarFila(const QString& insercion, const QVector<QStringView>& valores) override;
     bool FilasEnUtf8() const override { return m_conexion.FilasEnUtf8(); }
-    void InsertarFilaUtf8(const QString& insercion,
-                          const QVector<QByteArrayView>& valores) override;
+    void InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores,
+                          bool sinNulos) override;
     IConexionAbierta& GetAssemblyConnection() override {
         return m_conexion.GetAssemblyConnection();
     }

@@ -59,7 +59,7 @@ bool Lotes::Entregar(const Fila& fila, qint64 linea) {
     m_lote += IConexion::TextoDeFila(m_insercion, fila.valores);
     if (linea % m_porLote == 0) {
         Enviar();
-        m_pantalla.Mensaje2(QString::number(linea));
+        m_pantalla.Contador(linea);
     }
     return true;
 }
@@ -79,7 +79,7 @@ PorFila::PorFila(IConexion& conexion, QString insercion, Pantalla& pantalla, AlR
 bool PorFila::Entregar(const Fila& fila, qint64 linea) {
     const auto insertar = [&] {
         if (m_enUtf8)
-            m_conexion.InsertarFilaUtf8(m_insercion, fila.piezas);
+            m_conexion.InsertarFilaUtf8(m_insercion, fila.piezas, fila.sinNulos);
         else
             m_conexion.InsertarFila(m_insercion, fila.valores);
     };
@@ -93,7 +93,7 @@ bool PorFila::Entregar(const Fila& fila, qint64 linea) {
                 return false;
         }
     }
-    m_pantalla.Mensaje2(QString::number(linea));
+    m_pantalla.Contador(linea);
     m_pantalla.Ceder();
     return true;
 }

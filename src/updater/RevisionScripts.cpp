@@ -3,6 +3,8 @@
 #include "ScriptsPendientes.h"
 #include "TextoMostrado.h"
 
+#include "services/TextoSql.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -66,6 +68,31 @@ QString LineaCorta(const QString& linea) {
     return TextoMostrado::Recortar(linea, 1).texto;
 }
 
+// Whether the batch ends inside a literal or a quoted name: the separator line
+// that ended it lay inside them, and the text sent would be refused.
+bool TerminaDentroDeUnCitado(QStringView lote) {
+    bool abierto = false;
+    TextoSql::RecorrerCon(lote, [&](TextoSql::Clase clase, int inicio, int fin) {
+        abierto = false;
+        if (clase != TextoSql::Clase::Literal && clase != TextoSql::Clase::Nombre)
+            return;
+        // Closed when its first closing quote that is not doubled is its end.
+        const QChar apertura = lote.at(inicio);
+        const QChar cierre = apertura == QLatin1Char('[') ? QLatin1Char(']') : apertura;
+        for (int j = inicio + 1; j < fin; ++j) {
+            if (lote.at(j) != cierre)
+                continue;
+            if (cierre != QLatin1Char(']') && j + 1 < fin && lote.at(j + 1) == cierre) {
+                ++j;
+                continue;
+            }
+            return;
+        }
+        abierto = true;
+    });
+    return abierto;
+}
+
 } // namespace
 
 QVector<Leido> Leer(const QString& carpeta, const QStringList& nombres) {
@@ -120,6 +147,11 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
                                    "lote 0 empezaría con GO, que no es una sentencia, y la base "
                                    "de datos lo rechazaría. Quite esa línea."),
                     QStringLiteral("scripts")};
+    Clase cortados{QStringLiteral("estos lotes terminan dentro de un literal o de un nombre entre "
+                                  "comillas: la línea que los cortó empieza con GO (o go, Go, gO) "
+                                  "pero está dentro de él, y la base de datos rechazaría el lote "
+                                  "cortado."),
+                   QStringLiteral("lotes")};
     Clase desbordados{QStringLiteral("estos scripts tienen más de 32767 lotes, más de los que la "
                                      "ejecución puede contar: se desbordaría en el lote 32767 y "
                                      "se revertiría."),
@@ -154,6 +186,13 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
                                  .arg(nombre, QString::number(i), QString::number(hallazgo->linea),
                                       hallazgo->sentencia));
         }
+        if (comprobacion)
+            for (qsizetype i = 0; i < cortado.lotes.size(); ++i)
+                if (TerminaDentroDeUnCitado(cortado.lotes.at(i)))
+                    cortados.Agregar(
+                        QStringLiteral("Script: %1 - Lote: %2 - %3")
+                            .arg(nombre, QString::number(i),
+                                 LineaCorta(Lotes::PrimeraLinea(cortado.lotes.at(i)))));
         if (comprobacion && cortado.primeraLineaGo)
             primeraGo.Agregar(QStringLiteral("Script: %1").arg(nombre));
         if (comprobacion && cortado.lotes.size() > kMaximoLotes)
@@ -162,7 +201,7 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
     }
     QString texto;
     for (const Clase* clase : {&otros, &noDecodificables, &mezclados, &ilegibles, &sinEjecutar,
-                               &transacciones, &sinEfecto, &primeraGo, &desbordados}) {
+                               &transacciones, &sinEfecto, &primeraGo, &cortados, &desbordados}) {
         if (clase->cuantos == 0)
             continue;
         if (texto.isEmpty()) {

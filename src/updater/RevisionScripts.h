@@ -32,8 +32,9 @@ enum class Alcance {
     // transaction.
     Ejecucion,
     // The same, and what would make the run fail on its way: a script that
-    // cannot be read, a first line GO that begins batch 0, more batches than
-    // the run can count.
+    // cannot be read, a first line GO that begins batch 0, a separator line
+    // inside a literal (the batch ends inside it), more batches than the run
+    // can count.
     Comprobacion,
 };
 

@@ -94,11 +94,11 @@ public:
                [&] { m_real->InsertarFila(insercion, valores); });
     }
     bool FilasEnUtf8() const override { return m_real->FilasEnUtf8(); }
-    void InsertarFilaUtf8(const QString& insercion,
-                          const QVector<QByteArrayView>& valores) override {
+    void InsertarFilaUtf8(const QString& insercion, const QVector<QByteArrayView>& valores,
+                          bool sinNulos) override {
         const TextosDeFila textos(valores);
         Anotar(QStringLiteral("InsertarFilaUtf8: ") + TextoDeFila(insercion, textos.vistas),
-               [&] { m_real->InsertarFilaUtf8(insercion, valores); });
+               [&] { m_real->InsertarFilaUtf8(insercion, valores, sinNulos); });
     }
     void AlEsperarBloqueo(std::function<bool()> seguir) override {
         m_real->AlEsperarBloqueo(std::move(seguir));

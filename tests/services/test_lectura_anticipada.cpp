@@ -127,3 +127,30 @@ TEST_F(Lectura, UnaCargaQueTerminaAntesNoEsperaAlRestoDelArchivo) {
     EXPECT_FALSE(archivo.FindeArchivo());
     archivo.Cerrar_Archivo();
 }
+
+// From the bytes, each row tells whether its line holds a NUL: a row that
+// says none is bound without its values being looked at again, so the word
+// must be exact for every line, read as Windows-1252 or as UTF-8.
+TEST_F(Lectura, CadaFilaDiceSiSuLineaTieneUnNulo) {
+    const QByteArray nulo("con\0nulo", 8);
+    const QByteArray bytes = "\xEF\xBB\xBFprimera\r\n" + nulo + "\r\n" + QByteArray(1, '\0') +
+                             "\r\nsin\r\n" + QByteArray(300, 'x') + nulo + "\nfin";
+    for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8);
+        archivo.LeerComoUtf8(utf8);
+        Abrir(bytes);
+        QList<bool> sinNulos;
+        {
+            LecturaAnticipada lectura(archivo,
+                                      [](QByteArrayView linea, LecturaAnticipada::Fila& fila) {
+                                          fila.textoUtf8 = linea.toByteArray();
+                                          fila.piezas = {QByteArrayView(fila.textoUtf8)};
+                                      });
+            while (const LecturaAnticipada::Fila* fila = lectura.Siguiente())
+                sinNulos << fila->sinNulos;
+        }
+        EXPECT_EQ(sinNulos, QList<bool>({true, false, false, true, false, true}));
+        archivo.Cerrar_Archivo();
+    }
+    archivo.LeerComoUtf8(false);
+}

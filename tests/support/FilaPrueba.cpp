@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QVector>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,7 +52,11 @@ QString FilaEnPrueba(IConexion& conexion, CarpetaPrueba& carpeta, const QString&
         if (como == ComoFila::Fila) {
             conexion.InsertarFila(insercion, vistas);
         } else if (como == ComoFila::FilaUtf8) {
-            conexion.InsertarFilaUtf8(insercion, piezas);
+            // Told where it holds no NUL, as a load tells it.
+            conexion.InsertarFilaUtf8(
+                insercion, piezas,
+                std::none_of(valores.cbegin(), valores.cend(),
+                             [](const QString& v) { return v.contains(QChar(0)); }));
         } else {
             conexion.setSql(IConexion::TextoDeFila(insercion, vistas));
             conexion.Ejecutar();

@@ -440,33 +440,62 @@ TEST(Actualizacion, LoQueNoEsUnScriptOMezclaCodificacionesRehusaLaEjecucion) {
         << c.vista.Registro().front().toStdString();
 }
 
-// A script that begins with a line GO: the dry run says its batch 0 would be
-// refused, and the run does fail there.
-TEST(Actualizacion, LaComprobacionVeUnaPrimeraLineaGo) {
-    Updater u;
-    u.carpeta.EscribirArchivo(QStringLiteral("g.sql"), "GO\r\n" + Insertar(QStringLiteral("g"), 1));
-    ASSERT_TRUE(
-        u.actualizacion.Arrancar(QStringLiteral("--comprobar"), Actualizacion::Modo::Comprobar));
-    u.vista.Limpiar();
-    EXPECT_EQ(u.actualizacion.Comprobar(), EstadoSalida::NoControlado);
-    ASSERT_EQ(u.vista.Registro().size(), 1);
-    EXPECT_TRUE(u.vista.Registro().front().endsWith(QStringLiteral(
-        "|La actualización no se aplicaría: estos scripts empiezan con una línea GO: en la "
-        "primera línea GO no separa (no tiene un fin de línea antes), así que su lote 0 "
-        "empezaría con GO, que no es una sentencia, y la base de datos lo rechazaría. Quite esa "
-        "línea. No se ejecutó ningún script; la base de datos no se modificó.\n"
-        "Script: g.sql")))
-        << u.vista.Registro().front().toStdString();
-
-    Updater r;
-    r.carpeta.EscribirArchivo(QStringLiteral("g.sql"), "GO\r\n" + Insertar(QStringLiteral("g"), 1));
-    ASSERT_TRUE(r.Arrancar());
-    EXPECT_EQ(r.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
-    ASSERT_EQ(r.pantalla.Mensajes().size(), 1);
-    EXPECT_TRUE(r.pantalla.Mensajes().front().contains(
-        QStringLiteral("Actualización Cancelada. Script: g.sql - Linea: 0")))
-        << r.pantalla.Mensajes().front().toStdString();
-    EXPECT_TRUE(r.Filas().isEmpty());
+// Scripts the database would refuse as they are cut: the dry run names them,
+// and the run does fail there. A first line GO separates nothing and begins
+// batch 0; a line inside a multi-line literal that begins with go cuts it
+// (doubled quotes and closed names are no such cut).
+TEST(Actualizacion, LaComprobacionVeLotesQueLaBaseRechazaria) {
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+        const char* conclusion; // how the dry run's conclusion ends
+        int lote;               // where the run fails
+    } casos[] = {
+        {"primera línea GO", "GO\r\n" + Insertar(QStringLiteral("s"), 1),
+         "estos scripts empiezan con una línea GO: en la primera línea GO no separa (no tiene un "
+         "fin de línea antes), así que su lote 0 empezaría con GO, que no es una sentencia, y la "
+         "base de datos lo rechazaría. Quite esa línea. No se ejecutó ningún script; la base de "
+         "datos no se modificó.\n"
+         "Script: s.sql",
+         0},
+        {"literal cortado",
+         "INSERT INTO T VALUES ('it''s', 1);\r\n-- don't\r\nGO\r\n"
+         "SELECT 1 AS \"q\"\"\", 2 AS [n];\r\nGO\r\n"
+         "INSERT INTO T VALUES ('Poder\r\nGobierno', 1);\r\nGO\r\n",
+         "estos lotes terminan dentro de un literal o de un nombre entre comillas: la línea que "
+         "los "
+         "cortó empieza con GO (o go, Go, gO) pero está dentro de él, y la base de datos "
+         "rechazaría "
+         "el lote cortado. No se ejecutó ningún script; la base de datos no se modificó.\n"
+         "Script: s.sql - Lote: 2 - INSERT INTO T VALUES ('Poder\n"
+         "Script: s.sql - Lote: 3 - bierno', 1);",
+         2},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        for (const auto modo : {Actualizacion::Modo::Comprobar, Actualizacion::Modo::Ejecutar}) {
+            Updater u;
+            u.carpeta.EscribirArchivo(QStringLiteral("s.sql"), caso.bytes);
+            ASSERT_TRUE(u.actualizacion.Arrancar(QString(), modo));
+            u.vista.Limpiar();
+            if (modo == Actualizacion::Modo::Ejecutar) {
+                EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
+                ASSERT_EQ(u.pantalla.Mensajes().size(), 1);
+                EXPECT_TRUE(u.pantalla.Mensajes().front().contains(
+                    QStringLiteral("Actualización Cancelada. Script: s.sql - Linea: %1")
+                        .arg(caso.lote)))
+                    << u.pantalla.Mensajes().front().toStdString();
+                EXPECT_TRUE(u.Filas().isEmpty());
+                continue;
+            }
+            EXPECT_EQ(u.actualizacion.Comprobar(), EstadoSalida::NoControlado);
+            ASSERT_EQ(u.vista.Registro().size(), 1);
+            EXPECT_TRUE(u.vista.Registro().front().endsWith(
+                QStringLiteral("|La actualización no se aplicaría: ") +
+                QString::fromUtf8(caso.conclusion)))
+                << u.vista.Registro().front().toStdString();
+        }
+    }
 }
 
 // The dry run: every refusal of the run, and what would make it fail on its
