@@ -13,13 +13,33 @@
 namespace {
 const QString kOrigen = QStringLiteral("LinkBroker.BrokerCore");
 
-// A database file that is named but cannot be opened is no fault of the
-// settings' form: worth another try later.
-template <typename F> std::shared_ptr<IConexion> Conectar(F abrir) {
+// Whether a later run may open the database: another process's lock, the
+// file out of reach or an I/O error may pass; a file that is no database, is
+// damaged or is read-only stays so until someone mends it.
+bool Reintentable(const ErrorSistema& e, const QString& ruta) {
+    // The primary code, should the engine give an extended one.
+    switch (e.Numero() & 0xff) {
+    case 5:  // SQLITE_BUSY
+    case 10: // SQLITE_IOERR
+        return true;
+    case 14: { // SQLITE_CANTOPEN
+        // A database in WAL mode that cannot be written fails so too, for
+        // want of its -shm file beside it.
+        const QFileInfo archivo(ruta);
+        return archivo.isWritable() && QFileInfo(archivo.absolutePath()).isWritable();
+    }
+    default:
+        return false;
+    }
+}
+
+template <typename F> std::shared_ptr<IConexion> Conectar(const QString& ruta, F abrir) {
     try {
         return abrir();
     } catch (const ErrorSistema& e) {
-        throw BaseNoDisponible(e);
+        if (Reintentable(e, ruta))
+            throw BaseNoDisponible(e);
+        throw;
     }
 }
 } // namespace
@@ -94,8 +114,9 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
         BaseSqlite::Opciones opciones;
         // A load's commit returns before its pages are copied into the file.
         opciones.puntosAparte = true;
-        conexion = Conectar(
-            [&] { return std::make_shared<ConexionSqlite>(BaseSqlite::Abrir(ruta, opciones)); });
+        conexion = Conectar(ruta, [&] {
+            return std::make_shared<ConexionSqlite>(BaseSqlite::Abrir(ruta, opciones));
+        });
     } else if (motor == QLatin1String("odbc")) {
         const QString cadena = m_config.Valor(entidad, QStringLiteral("Conexion")).trimmed();
         if (cadena.isEmpty())

@@ -25,6 +25,9 @@
 namespace {
 
 const QString kOrigen = QStringLiteral("LinkBroker.BrokerCore (ODBC)");
+// With SQLite behind the driver the native numbers are SQLite's own result
+// codes, and the loads read them as they read the embedded engine's.
+const QString kOrigenSqlite = QStringLiteral("SQLite (ODBC)");
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16");
 
@@ -358,7 +361,10 @@ void ConexionOdbc::Fallar(short tipo, void* manejador, const QString& contexto) 
     std::fill(textos.begin(), textos.end(), QChar(0));
     if (descripcion.isEmpty())
         descripcion = QStringLiteral("Error ODBC en %1").arg(contexto);
-    throw ErrorSistema(numero, descripcion, kOrigen);
+    const ErrorSistema error(numero, descripcion, m_sqlite ? kOrigenSqlite : kOrigen);
+    if (VerPerdida() && !m_causaPerdida)
+        m_causaPerdida = error;
+    throw error;
 }
 
 QString ConexionOdbc::Adaptar(const QString& texto) const {
@@ -636,8 +642,9 @@ void ConexionOdbc::EjecutarFila() {
         return;
     }
     // A row refused behind the prefix goes again as written: its outcome is
-    // the row's, with the error its text would have.
-    if (m_fila.conPrefijo && PrepararSimple()) {
+    // the row's, with the error its text would have. Not once the engine has
+    // ended the transaction: it would go in autocommit.
+    if (m_fila.conPrefijo && !VerPerdida() && PrepararSimple()) {
         SQLFreeStmt(fallida, SQL_CLOSE);
         fallida = m_fila.sinPrefijo;
         if (correr(fallida)) {
@@ -726,6 +733,8 @@ bool ConexionOdbc::crearrs(std::unique_ptr<IConjuntoRegistros>& rs) {
 
 void ConexionOdbc::IniciarTransaccion() {
     m_apertura = Apertura::PorVer;
+    m_perdida = false;
+    m_causaPerdida.reset();
     if (!Bien(SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
@@ -737,6 +746,8 @@ void ConexionOdbc::Terminar(bool confirmar) {
     SQLSetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     m_apertura = Apertura::PorVer;
+    m_perdida = false;
+    m_causaPerdida.reset();
     if (!Bien(rc))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("transacción"));
 }
@@ -765,19 +776,45 @@ void ConexionOdbc::VerApertura() {
         m_apertura = cuenta > 0 ? Apertura::Vista : Apertura::SinRespuesta;
 }
 
+bool ConexionOdbc::Autocommit() const {
+    SQLULEN modo = SQL_AUTOCOMMIT_ON;
+    return !m_conexion ||
+           !Bien(SQLGetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT, &modo, 0, nullptr)) ||
+           modo != SQL_AUTOCOMMIT_OFF;
+}
+
+bool ConexionOdbc::VerPerdida() const {
+    if (m_perdida)
+        return true;
+    if (!m_sqlite || Autocommit())
+        return false;
+    Sentencia s;
+    if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &s.h)))
+        return false;
+    // Refused ("cannot start a transaction within a transaction") while the
+    // engine still holds the load's; nothing changes then.
+    auto texto = Ancho(QStringLiteral("BEGIN"));
+    m_perdida = Bien(SQLExecDirectW(s.h, texto.data(), SQL_NTS));
+    return m_perdida;
+}
+
 // Autocommit off means the transaction begun by IniciarTransaccion has not been
 // ended through this connection. SQL Server may have ended it by itself (a
 // deadlock victim, XACT_ABORT, a severe error) while the driver still says
 // autocommit off: there the server's own count decides, once it has opened the
-// transaction, and autocommit decides when the question cannot be asked.
+// transaction, and autocommit decides when the question cannot be asked. An
+// SQLite whose transaction was lost has none left to undo either.
 bool ConexionOdbc::EnTransaccion() const {
-    SQLULEN modo = SQL_AUTOCOMMIT_ON;
-    if (!m_conexion ||
-        !Bien(SQLGetConnectAttrW(m_conexion, SQL_ATTR_AUTOCOMMIT, &modo, 0, nullptr)) ||
-        modo != SQL_AUTOCOMMIT_OFF)
+    if (Autocommit())
         return false;
-    if (!m_sqlServer || m_apertura != Apertura::Vista || TransaccionesDelServidor() != 0)
+    if (m_perdida) {
+        // What went after the loss is undone with the transaction that held it.
+        SQLEndTran(SQL_HANDLE_DBC, m_conexion, SQL_ROLLBACK);
+        m_perdida = false;
+        m_causaPerdida.reset();
+    } else if (!m_sqlServer || m_apertura != Apertura::Vista || TransaccionesDelServidor() != 0) {
         return true;
+    }
     // Nothing is left to undo: the connection goes back to autocommit, or the
     // next statement would open a transaction nobody ends.
     m_apertura = Apertura::PorVer;
@@ -787,6 +824,14 @@ bool ConexionOdbc::EnTransaccion() const {
 }
 
 void ConexionOdbc::ConfirmarTransaccion() {
+    if (m_perdida) {
+        // Only what went after the loss would be committed: none of it stays.
+        const ErrorSistema causa = m_causaPerdida.value_or(ErrorSistema(
+            NumeroError::BaseDeDatos,
+            QStringLiteral("El motor de la base de datos deshizo la transacción"), kOrigenSqlite));
+        Terminar(false);
+        throw causa;
+    }
     Terminar(true);
 }
 void ConexionOdbc::RevertirTransaccion() {

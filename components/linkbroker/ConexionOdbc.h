@@ -1,10 +1,12 @@
 #pragma once
 
 #include "services/Componentes.h"
+#include "services/ErrorSistema.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The connection object of an entity over ODBC (SQL Server through FreeTDS or
@@ -97,6 +99,14 @@ private:
     // After a statement that succeeded inside a transaction: notes whether the
     // server has opened it yet.
     void VerApertura();
+    bool Autocommit() const;
+    // After a failed statement, with SQLite behind the driver and autocommit
+    // off: whether the engine has ended the transaction by itself (a full
+    // disk, an I/O error, a lock, a RAISE(ROLLBACK)), which the driver still
+    // believes open. Asked by beginning one, refused while the engine holds
+    // one; begun, it stays open and holds whatever is sent until the
+    // transaction is ended or asked for, so that none of it stays.
+    bool VerPerdida() const;
     [[noreturn]] void Fallar(short tipo, void* manejador, const QString& contexto) const;
 
     void* m_entorno = nullptr;
@@ -136,4 +146,8 @@ private:
     // cannot be asked is not asked again in the same transaction.
     enum class Apertura { PorVer, Vista, SinRespuesta };
     mutable Apertura m_apertura = Apertura::PorVer;
+    // SQLite was found without the transaction (see VerPerdida), after the
+    // failure kept here.
+    mutable bool m_perdida = false;
+    mutable std::optional<ErrorSistema> m_causaPerdida;
 };

@@ -79,8 +79,10 @@ QString Uso() {
             "  1    terminó por un error no controlado (el informe va a la salida de\n"
             "       errores)\n"
             "  3    la base de datos principal estaba ocupada (un bloqueo de otro proceso\n"
-            "       más allá de la espera) o no se pudo abrir o conectar: no se cambió\n"
-            "       nada; conviene reintentar más tarde\n"
+            "       más allá de la espera) o fuera de alcance (falta su archivo o su\n"
+            "       carpeta, error de E/S, el servidor no respondió): no se cambió nada;\n"
+            "       conviene reintentar más tarde (un archivo que no es una base de\n"
+            "       datos, dañado o de solo lectura da 1)\n"
             "  130  interrumpido (Ctrl-C)\n"
             "  143  terminado por SIGTERM, como Ctrl-C\n"
             "\n") +

@@ -2,10 +2,39 @@
 
 namespace {
 
+// The embedded engine's errors and those of an SQLite behind the ODBC driver
+// ("SQLite (ODBC)") carry SQLite's result codes.
+bool DeSqlite(const ErrorSistema& error) {
+    return error.Origen().startsWith(QLatin1String("SQLite"));
+}
+
+// The SQLSTATE an ODBC driver's error begins with ("[40001] ..."); empty for
+// another connection's.
+QStringView EstadoOdbc(const ErrorSistema& error) {
+    const QString& d = error.Descripcion();
+    if (!error.Origen().contains(QLatin1String("ODBC")) || d.size() < 7 ||
+        d.at(0) != QLatin1Char('[') || d.at(6) != QLatin1Char(']'))
+        return {};
+    return QStringView(d).mid(1, 5);
+}
+
+// What the SQLSTATE of an ODBC error says of a transaction or connection that
+// is gone, whatever the driver and its native numbers.
+QString CausaOdbc(const ErrorSistema& error) {
+    const QStringView estado = EstadoOdbc(error);
+    if (estado.startsWith(QLatin1String("40")))
+        return QStringLiteral("el motor de la base de datos anuló la transacción");
+    if (estado.startsWith(QLatin1String("08")))
+        return QStringLiteral("se perdió la conexión con la base de datos");
+    if (estado == QLatin1String("HYT00") || estado == QLatin1String("HYT01"))
+        return QStringLiteral("la base de datos no respondió a tiempo");
+    return QString();
+}
+
 // What a failure of the database itself says about it; empty for a failure of
 // the statement (a constraint, a missing object, a syntax error).
 QString CausaDelMotor(const ErrorSistema& error) {
-    if (error.Origen() == QLatin1String("SQLite")) {
+    if (DeSqlite(error)) {
         switch (error.Numero()) {
         case 5: // SQLITE_BUSY
             return QStringLiteral("la base de datos está bloqueada por otro proceso");
@@ -24,7 +53,7 @@ QString CausaDelMotor(const ErrorSistema& error) {
         case 13: // SQLITE_FULL
             return QStringLiteral("el disco o la base de datos están llenos");
         default:
-            return QString();
+            return CausaOdbc(error);
         }
     }
     // SQL Server's own numbers.
@@ -43,7 +72,7 @@ QString CausaDelMotor(const ErrorSistema& error) {
     case 825:
         return QStringLiteral("error de entrada y salida");
     default:
-        return QString();
+        return CausaOdbc(error);
     }
 }
 
@@ -53,7 +82,7 @@ bool TransaccionCarga::EsBloqueo(const ErrorSistema& error) {
     // Only SQLITE_BUSY is another connection: SQLITE_LOCKED comes from the
     // connection's own statements (there is no shared cache), and a later run
     // would meet it again.
-    if (error.Origen() == QLatin1String("SQLite"))
+    if (DeSqlite(error))
         return error.Numero() == 5;
     return error.Numero() == 1222;
 }

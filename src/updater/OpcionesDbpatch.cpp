@@ -43,8 +43,10 @@ QString Uso() {
             "  1    la ejecución se revirtió o se rehusó, o terminó por un error no\n"
             "       controlado\n"
             "  2    la línea de órdenes no es válida\n"
-            "  3    la base de datos principal estaba bloqueada por otro proceso o no se\n"
-            "       pudo abrir: no se cambió nada; vuelva a intentarlo más tarde\n"
+            "  3    la base de datos principal estaba bloqueada por otro proceso o fuera\n"
+            "       de alcance (falta su archivo o su carpeta, error de E/S): no se cambió\n"
+            "       nada; vuelva a intentarlo más tarde (un archivo que no es una base de\n"
+            "       datos, dañado o de solo lectura da 1)\n"
             "  130  interrumpido (Ctrl-C); la ejecución se revirtió\n"
             "  143  terminado por SIGTERM, como Ctrl-C\n"
             "\n") +

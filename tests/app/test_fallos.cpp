@@ -4,6 +4,7 @@
 // was or becomes exactly the new content, never anything between.
 #include "support/CargasPrueba.h"
 #include "support/CarpetaPrueba.h"
+#include "support/EntornoOdbc.h"
 #include "support/ImpresionQt.h"
 
 #include "Generador.h"
@@ -216,6 +217,38 @@ TEST_F(Fallos, OtroEscritorConElBloqueoDetieneCadaCargaAntesDeCambiarNada) {
     EXPECT_TRUE(r.errores.contains(QStringLiteral("[tariffload] Fin del proceso")));
     // About one busy timeout (5 s) per load, not one per statement.
     EXPECT_LT(ms, 30000);
+    EXPECT_EQ(Tabla(QStringLiteral("NCM")), a.ncm);
+    EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
+    EXPECT_EQ(Fecha(), a.fecha);
+}
+
+// The same through the SQLite ODBC driver, whose transaction takes the lock
+// only at its first change: each load ends there, as locked (3), and nothing
+// changes; no later row goes on in autocommit.
+TEST_F(Fallos, PorOdbcOtroEscritorConElBloqueoTerminaCadaCargaSinCambiarNada) {
+    const Estado a = CargarCompleto(kA);
+    QString falta;
+    ASSERT_TRUE(EntornoOdbc::Preparar(&falta)) << falta.toStdString();
+    QFile broker(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
+    ASSERT_TRUE(broker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broker.write(
+        QStringLiteral("[NCM]\r\nTipo=SQLITE\r\nMotor=odbc\r\nConexion=Driver=%1;Database=%2;"
+                       "Timeout=200\r\n")
+            .arg(EntornoOdbc::ControladorSqlite(),
+                 QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")))
+            .toUtf8());
+    broker.close();
+    const auto otro = OtroEscritorConElBloqueo(kB);
+    const auto r = Correr();
+    otro->EjecutarTexto(QStringLiteral("ROLLBACK"));
+
+    EXPECT_EQ(r.estado, 3) << r.errores.toStdString();
+    for (const char* tabla : {"NCM", "SUFIDOS"})
+        EXPECT_TRUE(r.errores.contains(
+            QStringLiteral("La carga de la tabla %1 se canceló: la base de datos está bloqueada "
+                           "por otro proceso.")
+                .arg(QLatin1String(tabla))))
+            << r.errores.toStdString();
     EXPECT_EQ(Tabla(QStringLiteral("NCM")), a.ncm);
     EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
     EXPECT_EQ(Fecha(), a.fecha);

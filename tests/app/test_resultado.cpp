@@ -1,6 +1,7 @@
 // What a tariffload --consola run says it did: the summary of its loads, the
 // refused lines and their file, --max-rechazos, and the exit status a scheduler
 // acts on (2 fix the input, 3 try again later).
+#include "support/BasesQueNoSeAbren.h"
 #include "support/CarpetaPrueba.h"
 #include "support/ImpresionQt.h"
 
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -212,30 +215,20 @@ TEST_F(ResultadoTest, ElResumenDeUnaCorridaSinRechazos) {
 }
 
 // A main database that cannot be opened: nothing is changed, and the status
-// says to try again later.
-TEST_F(ResultadoTest, UnaBaseQueNoSePuedeAbrirTerminaConTres) {
-    const QString kelvane = carpeta.Kelvane();
-    const struct {
-        const char* caso;
-        QString base;
-        std::function<void()> preparar;
-    } casos[] = {
-        {"no existe", QStringLiteral("otra.db"), [] {}},
-        {"no es una base", QStringLiteral("texto.db"),
-         [&] {
-             QFile f(kelvane + QStringLiteral("/texto.db"));
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write(QByteArray(4096, 'x'));
-         }},
-    };
-    for (const auto& caso : casos) {
+// says whether to try again later (3) or to call someone (1).
+TEST_F(ResultadoTest, UnaBaseQueNoSePuedeAbrirTerminaConTresSoloSiPuedePasar) {
+    for (const BaseQueNoSeAbre& caso : BasesQueNoSeAbren()) {
         SCOPED_TRACE(caso.caso);
-        caso.preparar();
-        carpeta.EscribirBroker(QStringLiteral("SQLITE"), caso.base);
+        const auto sostener = caso.preparar(carpeta);
+        if (!sostener) {
+            std::printf("[ SIN CASO ] %s: no se puede preparar aquí\n", caso.caso);
+            continue;
+        }
         const auto r = Correr();
-        EXPECT_EQ(r.estado, 3) << r.errores.toStdString();
+        EXPECT_EQ(r.estado, caso.estado) << r.errores.toStdString();
         EXPECT_TRUE(r.errores.startsWith(QStringLiteral("[tariffload] Se ha producido el error ")))
             << r.errores.toStdString();
+        EXPECT_TRUE(r.errores.contains(caso.causa)) << r.errores.toStdString();
         EXPECT_FALSE(r.errores.contains(QStringLiteral("Fin del proceso")));
     }
     carpeta.EscribirBroker();

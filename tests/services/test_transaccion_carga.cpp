@@ -257,7 +257,8 @@ TEST(TransaccionCargaSqlite, PorSentenciaElBloqueoAMitadDeLasFilasSeInforma) {
 
 // The embedded engine ends the transaction by itself (a RAISE(ROLLBACK)) in a
 // step whose errors are ignored: the load must not go on in autocommit over
-// the previous rows.
+// the previous rows. The same through the SQLite ODBC driver, which still
+// believes its transaction open.
 TEST(TransaccionCargaSqlite, ElMotorQueRevierteTerminaLaCarga) {
     const struct {
         Carga carga;
@@ -268,26 +269,103 @@ TEST(TransaccionCargaSqlite, ElMotorQueRevierteTerminaLaCarga) {
         {Carga::Suf, "CREATE TRIGGER revierte BEFORE UPDATE OF SUFI2 ON SUFIDOS "
                      "BEGIN SELECT RAISE(ROLLBACK, 'deshecha por el motor'); END;"},
     };
+    for (bool odbc : {false, true})
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(Nombre(caso.carga)) + (odbc ? " por ODBC" : ""));
+            CargasPrueba c(false);
+            if (odbc) {
+                ASSERT_TRUE(c.PorOdbc());
+            }
+            c.Cargar(caso.carga);
+            const QStringList anterior = c.Tabla(caso.carga);
+            const QStringList fecha =
+                c.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA"));
+            c.Archivos(90, 2);
+            c.pantalla.Limpiar();
+            c.carpeta.EjecutarEnBase(QString::fromLatin1(caso.disparador));
+            c.Cargar(caso.carga);
+            EXPECT_EQ(c.Tabla(caso.carga), anterior);
+            EXPECT_EQ(c.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA")), fecha);
+            ASSERT_EQ(c.pantalla.Mensajes().size(), 1);
+            EXPECT_TRUE(c.pantalla.Mensajes().first().startsWith(
+                QStringLiteral("La carga de la tabla %1 se canceló: el motor de la base de datos "
+                               "deshizo la transacción por sí mismo.")
+                    .arg(QLatin1String(Nombre(caso.carga)))))
+                << c.pantalla.Mensajes().first().toStdString();
+            EXPECT_TRUE(
+                c.pantalla.Mensajes().first().contains(QStringLiteral("deshecha por el motor")));
+        }
+}
+
+// Through the SQLite ODBC driver a failure of the database itself ends the load
+// as on the embedded engine, whatever the step's regime for its errors: a full
+// database (the page limit set on the load's own connection) and another
+// writer holding the lock past the wait. The table stays as it was: no row goes
+// on in autocommit after the engine gave the transaction up.
+TEST(TransaccionCargaSqlite, PorOdbcUnFalloDeLaBaseTerminaLaCarga) {
+    enum class Fallo { Llena, Bloqueada };
+    const struct {
+        Carga carga;
+        Fallo fallo;
+        const char* causa;
+    } casos[] = {
+        {Carga::Ncm, Fallo::Llena, "el disco o la base de datos están llenos"},
+        {Carga::Suf, Fallo::Llena, "el disco o la base de datos están llenos"},
+        {Carga::Ncm, Fallo::Bloqueada, "la base de datos está bloqueada por otro proceso"},
+        {Carga::Suf, Fallo::Bloqueada, "la base de datos está bloqueada por otro proceso"},
+    };
     for (const auto& caso : casos) {
-        SCOPED_TRACE(Nombre(caso.carga));
+        SCOPED_TRACE(std::string(Nombre(caso.carga)) +
+                     (caso.fallo == Fallo::Llena ? " llena" : " bloqueada"));
         CargasPrueba c(false);
-        c.Cargar(caso.carga);
-        const QStringList anterior = c.Tabla(caso.carga);
+        // The driver waits for a lock as long as its Timeout says.
+        ASSERT_TRUE(c.PorOdbc(QStringLiteral("Timeout=50")));
+        c.Archivos(200, 1);
+        c.Cargar(Carga::Ncm);
+        c.Cargar(Carga::Suf);
+        const QStringList antes = c.Tabla(caso.carga);
         const QStringList fecha =
             c.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA"));
-        c.Archivos(90, 2);
+        c.Archivos(1500, 2);
         c.pantalla.Limpiar();
-        c.carpeta.EjecutarEnBase(QString::fromLatin1(caso.disparador));
-        c.Cargar(caso.carga);
-        EXPECT_EQ(c.Tabla(caso.carga), anterior);
+        IConexionAbierta& propia = c.global.ConexionNCM->GetAssemblyConnection();
+        auto otra = c.SegundaConexion();
+        if (caso.fallo == Fallo::Llena) {
+            propia.EjecutarTexto(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            auto cuenta = otra->Consultar(QStringLiteral("PRAGMA page_count"));
+            ASSERT_TRUE(cuenta->Paso());
+            propia.EjecutarTexto(
+                QStringLiteral("PRAGMA max_page_count = %1").arg(cuenta->Valor(0).toInt()));
+        } else {
+            otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        bool pasado = false;
+        try {
+            c.Cargar(caso.carga);
+        } catch (const ErrorSistema& e) {
+            pasado = true; // the rows' regime on this kind: passed on
+            EXPECT_EQ(e.Numero(), caso.fallo == Fallo::Llena ? 13 : 5) << e.what();
+        }
+        if (caso.fallo == Fallo::Bloqueada)
+            otra->EjecutarTexto(QStringLiteral("ROLLBACK"));
+        if (!pasado) {
+            EXPECT_EQ(c.pantalla.Mensajes().size(), 1)
+                << c.pantalla.Mensajes().join('\n').toStdString();
+        }
+        if (!pasado && !c.pantalla.Mensajes().isEmpty()) {
+            const QString mensaje = c.pantalla.Mensajes().first();
+            EXPECT_TRUE(mensaje.startsWith(QStringLiteral("La carga de la tabla %1 se canceló: ")
+                                               .arg(QLatin1String(Nombre(caso.carga)))))
+                << mensaje.toStdString();
+            EXPECT_TRUE(mensaje.contains(QString::fromUtf8(caso.causa))) << mensaje.toStdString();
+            EXPECT_TRUE(mensaje.endsWith(QStringLiteral("La tabla %1 no se modificó.")
+                                             .arg(QLatin1String(Nombre(caso.carga)))))
+                << mensaje.toStdString();
+        }
+        EXPECT_FALSE(propia.EnTransaccion());
+        EXPECT_EQ(c.Tabla(caso.carga), antes);
         EXPECT_EQ(c.carpeta.Consultar(QStringLiteral("select * from CONTROL_FECHA")), fecha);
-        ASSERT_EQ(c.pantalla.Mensajes().size(), 1);
-        EXPECT_TRUE(c.pantalla.Mensajes().first().startsWith(
-            QStringLiteral("La carga de la tabla %1 se canceló: el motor de la base de datos "
-                           "deshizo la transacción por sí mismo.")
-                .arg(QLatin1String(Nombre(caso.carga)))))
-            << c.pantalla.Mensajes().first().toStdString();
-        EXPECT_TRUE(
-            c.pantalla.Mensajes().first().contains(QStringLiteral("deshecha por el motor")));
+        EXPECT_EQ(c.carpeta.Consultar(QStringLiteral("PRAGMA integrity_check")),
+                  QStringList(QStringLiteral("ok")));
     }
 }

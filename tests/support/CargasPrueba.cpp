@@ -44,16 +44,17 @@ CargasPrueba::CargasPrueba(bool sqlServer) {
     Archivos(120, 1);
 }
 
-bool CargasPrueba::PorOdbc() {
+bool CargasPrueba::PorOdbc(const QString& extra) {
     if (!EntornoOdbc::Preparar())
         return false;
     QFile f(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     f.write(
-        QStringLiteral("[NCM]\r\nTipo=SQLITE\r\nMotor=odbc\r\nConexion=Driver=%1;Database=%2\r\n")
+        QStringLiteral("[NCM]\r\nTipo=SQLITE\r\nMotor=odbc\r\nConexion=Driver=%1;Database=%2%3\r\n")
             .arg(EntornoOdbc::ControladorSqlite(),
-                 QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")))
+                 QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")),
+                 extra.isEmpty() ? QString() : QLatin1Char(';') + extra)
             .toUtf8());
     f.close();
     carpeta.Conectar(global, true);

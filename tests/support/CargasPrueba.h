@@ -44,7 +44,8 @@ struct CargasPrueba {
     explicit CargasPrueba(bool sqlServer);
     // The same main database reached through unixODBC and the SQLite ODBC
     // driver instead (Access variant); false when the driver is missing.
-    bool PorOdbc();
+    // extra: more of the connection string ("Timeout=50").
+    bool PorOdbc(const QString& extra = QString());
     // Generated input files of that many lines.
     void Archivos(int lineas, quint32 semilla);
     // The input file of a load, below the program folder.

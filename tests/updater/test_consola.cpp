@@ -2,6 +2,8 @@
 #include "OpcionesDbpatch.h"
 #include "ProgramaInstalado.h"
 
+#include "support/BasesQueNoSeAbren.h"
+
 #include "services/BaseSqlite.h"
 
 #include <QDateTime>
@@ -155,6 +157,30 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
                                        caso.informe.arg(p.carpeta.ProgramFiles())))
             << caso.caso << ": " << r.errores.toStdString();
         EXPECT_FALSE(r.salida.contains(QStringLiteral("Script:"))) << caso.caso;
+    }
+}
+
+// A main database that cannot be opened: nothing is applied, and the status
+// says whether to try again later (3) or to call someone (1).
+TEST(Consola, UnaBaseQueNoSePuedeAbrirTerminaConTresSoloSiPuedePasar) {
+    for (const BaseQueNoSeAbre& caso : BasesQueNoSeAbren()) {
+        SCOPED_TRACE(caso.caso);
+        ProgramaInstalado p;
+        p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+        auto sostener = caso.preparar(p.carpeta);
+        if (!sostener) {
+            std::printf("[ SIN CASO ] %s: no se puede preparar aquí\n", caso.caso);
+            continue;
+        }
+        const auto r = p.Consola();
+        sostener.reset();
+        EXPECT_EQ(r.estado, caso.estado) << r.errores.toStdString();
+        EXPECT_TRUE(r.errores.startsWith(QStringLiteral("[dbpatch] Se ha producido el error ")))
+            << r.errores.toStdString();
+        EXPECT_TRUE(r.errores.contains(caso.causa)) << r.errores.toStdString();
+        EXPECT_FALSE(r.salida.contains(QStringLiteral("Script:")));
+        p.carpeta.EscribirBroker();
+        EXPECT_TRUE(p.Filas().isEmpty());
     }
 }
 
