@@ -9,6 +9,7 @@
 #include "services/Global.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
+#include "services/TransaccionCarga.h"
 #include "structures/Estructuras.h"
 
 #include <QFileInfo>
@@ -256,8 +257,17 @@ void ArchivoCambios::Generar(const Variante& v, const QString& Origen, const QSt
     if (!Comprobar(c))
         return;
     ClassBase& base = m_global.SesionLocal(p);
-    if (!Llenar(c, base))
+    try {
+        if (!Llenar(c, base))
+            return;
+    } catch (const CargaInterrumpida& interrumpida) {
+        // Rolled back already; the earlier change file and its entry stay.
+        m_archivo.Cerrar_Archivo();
+        base.CerrarBase();
+        p.Mensaje(interrumpida.Texto(), Pantalla::Icono::Critico);
+        p.CambiarPuntero(Pantalla::Puntero::Normal);
         return;
+    }
     // The sections are read in a transaction of their own, with the indexes
     // that make each query one pass; it is never confirmed, so they go with it.
     TransaccionLocal lectura(base);
@@ -321,7 +331,7 @@ bool ArchivoCambios::Llenar(Corrida& c, ClassBase& base) {
     // The emptying, the filling and the new indices are one transaction: an
     // interrupted run leaves the work table as it was, and the rows are not
     // written to the file one by one.
-    TransaccionLocal llenado(base);
+    TransaccionLocal llenado(base, v.tablaAuxiliar);
     for (const QString& sql : v.preparar)
         base.Ejecutar(sql, 0);
     p.Progreso(v.progresoBase + 20);

@@ -388,6 +388,12 @@ bool BaseSqlite::EnTransaccion() const {
     return sqlite3_get_autocommit(m_base) == 0;
 }
 
+void BaseSqlite::EscribirPaginas() {
+    const int rc = sqlite3_db_cacheflush(m_base);
+    if (rc != SQLITE_OK)
+        Fallar(rc);
+}
+
 void BaseSqlite::Fallar(int codigo) const {
     throw ErrorSistema(codigo, QString::fromUtf8(sqlite3_errmsg(m_base)), kOrigen);
 }

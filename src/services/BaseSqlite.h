@@ -104,6 +104,10 @@ public:
     // True while a transaction is open (the engine may have ended one itself
     // after an error such as a RAISE(ROLLBACK) or a full disk).
     bool EnTransaccion() const;
+    // Writes the open transaction's changed pages to the file (the file grows
+    // now, not at the commit): a full disk fails here, and the commit that
+    // follows has only to sync. Raises ErrorSistema as a statement does.
+    void EscribirPaginas();
 
     // Called between the tries while another connection holds the database
     // (up to the busy timeout): false gives the wait up, and the statement

@@ -4,6 +4,7 @@
 #include "services/Componentes.h"
 #include "services/ErrorSistema.h"
 #include "services/Texto.h"
+#include "services/TransaccionCarga.h"
 
 #include <QLocale>
 
@@ -313,6 +314,7 @@ long ClassBase::Correr(const std::function<long(BaseSqlite&)>& paso,
         error);
     if (ok)
         return afectados;
+    CancelarLlenado(error);
     if (INVISIBLE != 1)
         m_pantalla.Mensaje(Detalle(error) + QStringLiteral("Seccion: clBASE.Ejecutar") +
                                kSaltoLinea + sentencia(),
@@ -365,10 +367,30 @@ bool ClassBase::Recorrer(const QString& Sql,
         error);
     if (delLector)
         std::rethrow_exception(delLector);
-    if (!ok)
+    if (!ok) {
+        CancelarLlenado(error);
         m_pantalla.Mensaje(FalloDeConsulta(error), Pantalla::Icono::Critico);
+    }
     m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
     return ok;
+}
+
+void ClassBase::CancelarLlenado(const ErrorSistema& error) {
+    if (m_tablaLlenada.isEmpty())
+        return;
+    const QString causa = TransaccionCarga::Causa(error);
+    if (causa.isEmpty())
+        return;
+    // Going on would write the output from a table half filled.
+    const QString tabla = m_tablaLlenada;
+    m_tablaLlenada.clear();
+    RevertirTransaccion();
+    m_pantalla.CambiarPuntero(Pantalla::Puntero::Normal);
+    throw CargaInterrumpida(
+        QStringLiteral("El llenado de la tabla local %1 se canceló: %2.").arg(tabla, causa) +
+            kSaltoLinea + kSaltoLinea + TransaccionCarga::Detalle(error) + kSaltoLinea +
+            kSaltoLinea + QStringLiteral("La tabla local %1 no se modificó.").arg(tabla),
+        error);
 }
 
 bool ClassBase::IniciarTransaccion() {
@@ -387,6 +409,17 @@ bool ClassBase::ConfirmarTransaccion() {
         return true;
     RevertirTransaccion();
     return false;
+}
+
+void ClassBase::EscribirTransaccion() {
+    if (!m_base || !m_base->EnTransaccion())
+        return;
+    Correr(
+        [](BaseSqlite& base) {
+            base.EscribirPaginas();
+            return 0L;
+        },
+        [] { return QStringLiteral("COMMIT"); }, 0);
 }
 
 void ClassBase::RevertirTransaccion() noexcept {

@@ -13,6 +13,7 @@
 
 class BaseSqlite;
 class ConsultaSqlite;
+class ErrorSistema;
 
 // A result set of the local session (AbrirRS). Its rows are read when it is
 // opened, so it can go back to its first row and tell each row's position, as
@@ -82,6 +83,10 @@ public:
     bool IniciarTransaccion();
     bool ConfirmarTransaccion();
     void RevertirTransaccion() noexcept;
+    // Writes what the open transaction changed to the file ahead of its
+    // commit, so a full disk is met before what must follow the commit is
+    // done. Fails as Ejecutar does.
+    void EscribirTransaccion();
 
     static bool IsEmpty(const QVariant& Valor);
     static QString PonerBarra(const QString& StrInput);
@@ -95,7 +100,18 @@ public:
     // The connection string AbrirBase built last (shown in its failure message).
     QString CadenaConexion() const { return m_cadena; }
 
+    // While a local table is filled (tabla not empty): a failure of the
+    // database itself (full, I/O, memory, damaged, read-only, locked) in a
+    // statement or query rolls the transaction back and raises
+    // CargaInterrumpida with the one message of the run, instead of being
+    // reported while the filling goes on. Other failures are reported as ever.
+    void LlenandoTabla(const QString& tabla) { m_tablaLlenada = tabla; }
+
 private:
+    // Raises CargaInterrumpida when LlenandoTabla holds and error is a failure
+    // of the database itself.
+    void CancelarLlenado(const ErrorSistema& error);
+
     // Runs one statement on the open database: the rows it changed, or 0 and
     // its failure reported (unless INVISIBLE is 1) with the text sentencia
     // gives, composed only then.
@@ -107,19 +123,30 @@ private:
     QString m_ruta;
     QString m_cadena;
     bool m_abierto = false;
+    QString m_tablaLlenada;
 };
 
 // The transaction of a filling: begun when built, rolled back on any end that
-// is not Confirmar (an error passed on, FinPrograma, an early return).
+// is not Confirmar (an error passed on, FinPrograma, an early return). With the
+// local table it fills, a failure of the database itself up to Confirmar ends
+// the filling (ClassBase::LlenandoTabla).
 class TransaccionLocal {
 public:
-    explicit TransaccionLocal(ClassBase& sesion) : m_sesion(sesion) {
+    explicit TransaccionLocal(ClassBase& sesion, QString tabla = QString()) : m_sesion(sesion) {
         m_sesion.IniciarTransaccion();
+        m_sesion.LlenandoTabla(tabla);
     }
-    ~TransaccionLocal() { m_sesion.RevertirTransaccion(); }
+    ~TransaccionLocal() {
+        m_sesion.LlenandoTabla(QString());
+        m_sesion.RevertirTransaccion();
+    }
     TransaccionLocal(const TransaccionLocal&) = delete;
     TransaccionLocal& operator=(const TransaccionLocal&) = delete;
-    bool Confirmar() { return m_sesion.ConfirmarTransaccion(); }
+    bool Confirmar() {
+        const bool confirmada = m_sesion.ConfirmarTransaccion();
+        m_sesion.LlenandoTabla(QString());
+        return confirmada;
+    }
 
 private:
     ClassBase& m_sesion;

@@ -8,11 +8,13 @@
 #include "services/ErrorSistema.h"
 #include "services/Pantalla.h"
 #include "services/Texto.h"
+#include "services/TransaccionCarga.h"
 #include "structures/Estructuras.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -137,7 +139,7 @@ bool Clfile::InsertStruc(Llenado llenado) {
     // confirmed by Escrib once the output file is in place, so an output that
     // cannot be written leaves the table as it was too.
     m_llenado.reset();
-    auto transaccion = std::make_unique<TransaccionLocal>(sesion);
+    auto transaccion = std::make_unique<TransaccionLocal>(sesion, tabla);
     sesion.Ejecutar(QStringLiteral("delete from ") + tabla);
     const QString insert = ncm ? kInsertNcm : kInsertSufidos;
     const int limite = ncm ? Estructuras::CamposLocalesNcm : 0;
@@ -212,6 +214,11 @@ void Clfile::Escrib() {
     if (!leida)
         throw Errores::ObjetoCerrado({}, QStringLiteral("ClassBase"));
     m_pantalla.Ceder();
+    // The table's pages reach the file before the output takes its place: a
+    // full local database leaves the earlier output, and the commit after it
+    // has only to sync.
+    if (llenado)
+        m_sesion->EscribirTransaccion();
     if (!salida.Confirmar())
         fallarES();
     if (llenado)
@@ -241,6 +248,17 @@ bool CargarTablaLocal(Clfile& herramienta, Pantalla& pantalla, const QString& en
     return herramienta.InsertStruc(llenado);
 }
 
+// Runs a filling and what follows it: a failure of the local database itself
+// has rolled the table back; its one message ends the run.
+bool SinFalloDeBase(Pantalla& pantalla, const std::function<bool()>& pasos) {
+    try {
+        return pasos();
+    } catch (const CargaInterrumpida& c) {
+        pantalla.Mensaje(c.Texto(), Pantalla::Icono::Critico);
+        return false;
+    }
+}
+
 } // namespace
 
 namespace OrdenarSufijos {
@@ -253,11 +271,13 @@ bool Ejecutar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada,
               const QString& carpeta, const QDate& fecha) {
     herramienta.Path_Salida(RutaSalida(carpeta, fecha));
     // sufidos goes with the sorted file: confirmed once the file is in place.
-    if (!CargarTablaLocal(herramienta, pantalla, entrada, 2, QStringLiteral("sufijos"),
-                          QStringLiteral("sufidos"), Clfile::Llenado::HastaEscrib))
-        return false;
-    herramienta.Escrib();
-    return true;
+    return SinFalloDeBase(pantalla, [&] {
+        if (!CargarTablaLocal(herramienta, pantalla, entrada, 2, QStringLiteral("sufijos"),
+                              QStringLiteral("sufidos"), Clfile::Llenado::HastaEscrib))
+            return false;
+        herramienta.Escrib();
+        return true;
+    });
 }
 
 } // namespace OrdenarSufijos
@@ -265,8 +285,10 @@ bool Ejecutar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada,
 namespace NcmLocal {
 
 bool Cargar(Clfile& herramienta, Pantalla& pantalla, const QString& entrada) {
-    return CargarTablaLocal(herramienta, pantalla, entrada, 1, QStringLiteral("nomenclatura"),
-                            QStringLiteral("ncm"));
+    return SinFalloDeBase(pantalla, [&] {
+        return CargarTablaLocal(herramienta, pantalla, entrada, 1, QStringLiteral("nomenclatura"),
+                                QStringLiteral("ncm"));
+    });
 }
 
 } // namespace NcmLocal

@@ -380,3 +380,60 @@ TEST_F(OperacionesConsolaTest, CtrlCTerminaConCientoTreintaAntesDeVaciarAux) {
               QStringList(QStringLiteral("queda")));
     EXPECT_EQ(QDir(Salida()).entryList(QDir::Files), QStringList());
 }
+
+// The local database on a tmpfs too small for the filling: the engine's
+// failure ends the operation with one message, the local table and the earlier
+// output as they were, and no INI record (it used to report the failed
+// statement, then write the output from whatever the tables held).
+TEST_F(OperacionesConsolaTest, UnaBaseLocalLlenaCancelaElLlenadoSinEscribirNada) {
+    const QString base = carpeta.Ruta(QStringLiteral("db/estruc_files.mdb"));
+    const QByteArray antes = Leer(base);
+    MontajeTmpfs tmpfs(carpeta.Ruta(QStringLiteral("db")), 1200);
+    if (!tmpfs.Montado())
+        GTEST_SKIP() << "hace falta montar un tmpfs (root con permiso de montar)";
+    {
+        QFile f(base);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(antes), antes.size());
+    }
+    carpeta.EscribirArchivo(QStringLiteral("entrada/grande.txt"),
+                            Generador::Archivo(Generador::LineasSufijos(20000, 7)));
+    const QString entrada = carpeta.Ruta(QStringLiteral("entrada/grande.txt"));
+    const QString ini = Salida() + QStringLiteral("/vorsik_actual.ini");
+    const struct {
+        const char* operacion;
+        QString salida;
+        QString archivo;
+        const char* tabla;
+    } casos[] = {
+        {"--cambios-sufijos", Salida(), Salida() + QStringLiteral("/s") + Hoy() + ".snt",
+         "sufidos_aux"},
+        {"--ordenar-sufijos", Salida() + QLatin1Char('/'),
+         Salida() + QLatin1Char('/') + Hoy() + QStringLiteral(".txt"), "sufidos"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.operacion);
+        {
+            QFile anterior(caso.archivo);
+            ASSERT_TRUE(anterior.open(QIODevice::WriteOnly));
+            anterior.write("anterior\r\n");
+        }
+        const QStringList filas = FilasLocales(
+            carpeta, QStringLiteral("select count(*) from %1").arg(QLatin1String(caso.tabla)));
+        const auto r = Correr(
+            {QStringLiteral("--consola"), QLatin1String(caso.operacion), entrada, caso.salida});
+        EXPECT_EQ(r.estado, 2) << r.errores.toStdString();
+        const QString final =
+            QStringLiteral("La tabla local %1 no se modificó.").arg(QLatin1String(caso.tabla));
+        EXPECT_EQ(r.errores.count(final), 1) << r.errores.toStdString();
+        EXPECT_TRUE(r.errores.contains(QStringLiteral("el disco o la base de datos están llenos")))
+            << r.errores.toStdString();
+        EXPECT_FALSE(r.salida.contains(QStringLiteral("Fin de Proceso"))) << r.salida.toStdString();
+        EXPECT_EQ(Leer(caso.archivo), QByteArray("anterior\r\n"));
+        EXPECT_EQ(Leer(ini), QByteArray("(no existe)"));
+        EXPECT_EQ(
+            FilasLocales(carpeta,
+                         QStringLiteral("select count(*) from %1").arg(QLatin1String(caso.tabla))),
+            filas);
+    }
+}
