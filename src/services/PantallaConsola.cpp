@@ -272,25 +272,25 @@ void PantallaConsola::Registros(const QString& texto) {
 
 void PantallaConsola::CambiarPuntero(Puntero) {}
 
-void PantallaConsola::AtenderInterrupcion() {
+void PantallaConsola::AtenderInterrupcion(PantallaEventos& pantalla) {
     if (InterrupcionPedida())
-        PedirFin(EstadoInterrupcion());
+        pantalla.PedirFin(EstadoInterrupcion());
 }
 
 void PantallaConsola::Ceder() {
-    AtenderInterrupcion();
+    AtenderInterrupcion(*this);
     PantallaEventos::Ceder();
 }
 
 bool PantallaConsola::SeguirEsperando() {
-    AtenderInterrupcion();
+    AtenderInterrupcion(*this);
     return PantallaEventos::SeguirEsperando();
 }
 
 void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
     // After Ctrl-C the run is ending: what failed because the operator ended a
     // wait is not an error of the run.
-    AtenderInterrupcion();
+    AtenderInterrupcion(*this);
     if (FinPedido())
         return;
     if (icono != Icono::Informacion)

@@ -56,6 +56,9 @@ public:
     static int EstadoInterrupcion();
     // "Interrumpido (Ctrl-C)" or "Terminado por SIGTERM"; empty when neither came.
     static QString TextoInterrupcion();
+    // A signal seen: the end asked of that screen (status 130 or 143), which
+    // its next yield raises. For the windows that take these signals too.
+    static void AtenderInterrupcion(PantallaEventos& pantalla);
     // When the run ends with the status of the signal that came, says so on
     // standard error followed by detalle (what stayed as it was): always for
     // SIGTERM, whose log has no "^C" to tell; for Ctrl-C when asked.
@@ -77,8 +80,6 @@ public:
     static QString TextoAvance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales, qint64 ms);
 
 private:
-    // Ctrl-C or SIGTERM seen: the end is asked for (status 130 or 143).
-    void AtenderInterrupcion();
     void Linea(const QString& texto, bool esContador = false);
     void Redibujar(bool forzar);
     // Ends the live line with its last values, before other text follows it.
