@@ -5,6 +5,7 @@
 #include "ProgramaInstalado.h"
 
 #include "support/EntornoOdbc.h"
+#include "support/ImpresionQt.h"
 
 #include "services/BaseSqlite.h"
 #include "services/ErrorSistema.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -159,4 +161,29 @@ TEST(Senales, LaVentanaQueEsperaTerminaConElEstadoDeLaSenal) {
         EXPECT_EQ(proceso.exitCode(), caso.estado);
         EXPECT_TRUE(p.Filas().isEmpty());
     }
+}
+
+// The log's reader goes away after the second line, while the run still works:
+// the run goes on, and the status tells what happened to the database, not the
+// death of a write after the commit.
+TEST(Senales, UnLectorDeLaSalidaQueSeVaNoCambiaElResultado) {
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    const QString head = QStandardPaths::findExecutable(QStringLiteral("head"));
+    if (bash.isEmpty() || head.isEmpty())
+        GTEST_SKIP() << "sin bash o head";
+    ProgramaInstalado p;
+    p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+    p.carpeta.EscribirArchivo(
+        QStringLiteral("b.sql"),
+        "INSERT INTO T SELECT 'b', count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+        "SELECT x + 1 FROM c LIMIT 2000000) SELECT x FROM c);\r\nGO\r\n");
+    QProcess proceso;
+    proceso.setProcessEnvironment(p.Entorno());
+    proceso.start(bash, {QStringLiteral("-c"),
+                         QStringLiteral("\"$0\" --consola | \"$1\" -n 2 >/dev/null; "
+                                        "exit ${PIPESTATUS[0]}"),
+                         p.Dbpatch(), head});
+    ASSERT_TRUE(proceso.waitForFinished(60000));
+    EXPECT_EQ(proceso.exitCode(), 0) << proceso.readAllStandardError().toStdString();
+    EXPECT_EQ(p.Filas(), (QStringList{"a|1", "b|2000000"}));
 }
