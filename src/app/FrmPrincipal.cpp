@@ -1,6 +1,7 @@
 #include "FrmPrincipal.h"
 
 #include "Arranque.h"
+#include "DialogoAbrir.h"
 #include "OpcionesTariffload.h"
 #include "PantallaVentana.h"
 #include "Proceso.h"
@@ -230,10 +231,12 @@ FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, &FrmPrincipal::Command2_Click);
     connect(Mnueje, &QAction::triggered, this, &FrmPrincipal::Mnueje_Click);
 
+    m_dialogoAbrir = new DialogoAbrir;
     qApp->installEventFilter(this);
 }
 
 FrmPrincipal::~FrmPrincipal() {
+    delete m_dialogoAbrir.data();
     Arranque::EsperarSinPantalla(m_global);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QPointer>
 #include <QVariant>
 
 #include <memory>
@@ -14,6 +15,7 @@ class Inicio;
 
 class ClassFile;
 class Clfile;
+class DialogoAbrir;
 class FabricaObjetos;
 class PantallaVentana;
 class QAction;
@@ -133,4 +135,7 @@ private:
     std::unique_ptr<Proceso::Inicio> m_inicio;
     std::unique_ptr<ClassFile> m_archivo;
     std::unique_ptr<Clfile> m_herramienta;
+    // The open-file dialog of the component's ShowOpen, on the application
+    // while the window lives (a child of the application, which may go first).
+    QPointer<DialogoAbrir> m_dialogoAbrir;
 };
