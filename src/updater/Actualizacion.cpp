@@ -4,7 +4,7 @@
 
 #include "services/ArchivoBroker.h"
 #include "services/ErrorSistema.h"
-#include "services/PantallaConsola.h"
+#include "services/PantallaEventos.h"
 #include "services/Texto.h"
 
 #include <QScopeGuard>
@@ -95,7 +95,7 @@ int Actualizacion::Ejecutar() {
     });
     m_conexionNCM->AlEsperarBloqueo([this] { return m_pantalla.SeguirEsperando(); });
     // Ctrl-C or SIGTERM stops the batch under way, not only the next one.
-    m_conexionNCM->AlPedirInterrupcion(&PantallaConsola::InterrupcionPedida);
+    m_conexionNCM->AlPedirInterrupcion(&PantallaEventos::InterrupcionPedida);
     return m_ejecucion->Ejecutar(m_pendientes, m_noScripts);
 }
 

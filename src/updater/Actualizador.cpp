@@ -3,8 +3,6 @@
 #include "Portapapeles.h"
 #include "TextoMostrado.h"
 
-#include "services/PantallaConsola.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -55,8 +53,7 @@ Actualizador::Actualizador(FabricaObjetos& fabrica, const QString& carpeta, QWid
                                          "actual"),
                           this)),
       m_cmdActualizar(new QPushButton(QStringLiteral("Actualizar"), this)),
-      m_List1(new QListWidget(this)), m_Label2(new QLabel(this)), m_Timer1(new QTimer(this)),
-      m_senales(new QTimer(this)) {
+      m_List1(new QListWidget(this)), m_Label2(new QLabel(this)), m_Timer1(new QTimer(this)) {
     setWindowTitle(NombrePrograma());
     resize(Px(11415), Px(4575));
 
@@ -77,9 +74,9 @@ Actualizador::Actualizador(FabricaObjetos& fabrica, const QString& carpeta, QWid
     m_Timer1->setInterval(2000);
     connect(m_Timer1, &QTimer::timeout, this, &Actualizador::Timer1_Timer);
     connect(m_cmdActualizar, &QPushButton::clicked, this, &Actualizador::cmd_Actualizar_Click);
-    m_senales->setInterval(100);
-    connect(m_senales, &QTimer::timeout, this, &Actualizador::VerSenales);
-    m_senales->start();
+    // Ctrl-C or SIGTERM while no batch runs (waiting for the tick, a message
+    // open) ends the program with the signal's status.
+    VigilarInterrupcion(*this);
 
     if (const QScreen* pantalla = QGuiApplication::primaryScreen())
         move(pantalla->availableGeometry().center() - rect().center());
@@ -132,26 +129,6 @@ void Actualizador::Comprobar() {
     const bool normal =
         Eventos::Proteger(*this, [this, &estado] { estado = m_actualizacion.Comprobar(); });
     emit Terminado(normal ? estado : Eventos::EstadoTerminado());
-}
-
-void Actualizador::VerSenales() {
-    if (!PantallaConsola::InterrupcionPedida())
-        return;
-    m_senales->stop();
-    // Inside a yield of the run, the yield raises the end after this; in a
-    // message's own loop or waiting for the tick, the loops are left now.
-    PantallaConsola::AtenderInterrupcion(*this);
-    Eventos::Terminar(PantallaConsola::EstadoInterrupcion());
-}
-
-void Actualizador::Ceder() {
-    PantallaConsola::AtenderInterrupcion(*this);
-    PantallaEventos::Ceder();
-}
-
-bool Actualizador::SeguirEsperando() {
-    PantallaConsola::AtenderInterrupcion(*this);
-    return PantallaEventos::SeguirEsperando();
 }
 
 void Actualizador::closeEvent(QCloseEvent* evento) {

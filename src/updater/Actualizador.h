@@ -41,9 +41,6 @@ public:
     void FechaNcm(const QString&) override {}
     void Registros(const QString&) override {}
     void CambiarPuntero(Puntero puntero) override;
-    // Ctrl-C and SIGTERM end the window's run as they end the console's.
-    void Ceder() override;
-    bool SeguirEsperando() override;
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
     QString NombrePrograma() const override { return QStringLiteral("dbpatch"); }
 
@@ -71,9 +68,6 @@ public slots:
 
 private slots:
     void Timer1_Timer();
-    // Ctrl-C or SIGTERM seen while no batch runs (waiting for the tick, a
-    // message open): the program ends with the signal's status.
-    void VerSenales();
 
 protected:
     void closeEvent(QCloseEvent* evento) override;
@@ -85,7 +79,6 @@ private:
     QListWidget* m_List1;
     QLabel* m_Label2;
     QTimer* m_Timer1;
-    QTimer* m_senales;
     bool m_arrancado = false;
     bool m_enCurso = false;
 };

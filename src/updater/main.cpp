@@ -89,7 +89,7 @@ int EnVentana(int& argc, char** argv, Actualizacion::Modo modo) {
     QApplication app(argc, argv);
     // A window stopped by its service manager or by Ctrl-C in its terminal
     // rolls the run back and ends with the signal's status, as the console.
-    PantallaConsola::InstalarInterrupcion();
+    PantallaEventos::InstalarInterrupcion();
     FabricaPlugins fabrica = Fabrica();
     Actualizador ventana(fabrica, CarpetaScripts());
     QObject::connect(&ventana, &Actualizador::Terminado,
