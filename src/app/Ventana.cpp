@@ -19,13 +19,18 @@ int Ejecutar(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString carpeta = Arranque::CarpetaEjecutable();
     FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta));
+    // SIGTERM (a scheduler stopping an unattended window) and Ctrl-C end the
+    // run as in the console: rolled back, status 143 or 130, a notice.
+    PantallaEventos::InstalarInterrupcion();
     Global global;
     FrmPrincipal ventana(global);
     if (!ventana.Form_Load(fabrica, ajustes, carpeta))
         return Eventos::EstadoTerminado();
     ventana.Mostrar();
     const int estado = app.exec();
-    return Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
+    const int final = Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
+    ventana.AvisarInterrupcion(final);
+    return final;
 }
 
 } // namespace Ventana

@@ -11,6 +11,7 @@
 
 #include "support/ConexionGrabadora.h"
 #include "support/ImpresionQt.h"
+#include "support/Montaje.h"
 #include "support/PantallaGrabadora.h"
 
 #include <QDir>
@@ -69,6 +70,10 @@ TEST(Actualizacion, ElArchivoDelBrokerSeBuscaComoEnTariffload) {
         const auto olvidar = qScopeGuard([] { ArchivoBroker::Indicar(QString()); });
         EXPECT_TRUE(u.Arrancar());
     }
+    // The package's file in /etc would be found instead.
+    QString porQue;
+    if (!OcultarCarpetaDelSistema(porQue))
+        GTEST_SKIP() << porQue.toStdString();
     Updater otro;
     ASSERT_TRUE(QFile::remove(otro.carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini")));
     try {
