@@ -131,6 +131,12 @@ public:
     // fails as busy). Must not raise. An engine whose waits are not its own
     // (a server's lock timeout) ignores it. An empty function removes it.
     virtual void AlEsperarBloqueo(std::function<bool()> seguir) { Q_UNUSED(seguir); }
+
+    // While a statement runs, asked every few milliseconds, possibly from
+    // another thread: true stops the statement at once, and it fails as
+    // interrupted (the engine may end the transaction with it). Must be cheap
+    // and thread-safe and must not raise. An empty function removes it.
+    virtual void AlPedirInterrupcion(std::function<bool()> pedida) { Q_UNUSED(pedida); }
 };
 
 class IBrokerCore : public IComponente {

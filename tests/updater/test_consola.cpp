@@ -475,7 +475,12 @@ TEST(Consola, LineasGoYTextoQueNoSeEjecutariaConYSinComprobar) {
         if (caso.estado == 0) {
             EXPECT_TRUE(r.salida.contains(caso.mensaje))
                 << caso.caso << ": " << r.salida.toStdString();
-            EXPECT_TRUE(r.errores.isEmpty()) << caso.caso << r.errores.toStdString();
+            // A script that ran nothing is named apart, without an error.
+            EXPECT_EQ(r.errores, caso.filas.isEmpty()
+                                     ? QStringLiteral("[dbpatch] Este script no tenía ningún lote "
+                                                      "y no ejecutó nada: a.sql.\n")
+                                     : QString())
+                << caso.caso;
         } else {
             EXPECT_EQ(r.errores,
                       QStringLiteral("[¡Atencion!] Actualización rehusada: ") + caso.mensaje)
