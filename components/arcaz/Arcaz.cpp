@@ -1,13 +1,13 @@
 #include "Arcaz.h"
 
 #include "services/ArchivoBroker.h"
+#include "services/ErrorSistema.h"
 #include "services/Texto.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QWidget>
+#include <QMetaObject>
 
 QString CLSISTEMA::getDirectorioProgramFiles() {
     return ArchivoBroker::CarpetaProgramFiles();
@@ -19,17 +19,25 @@ bool CLSISTEMA::ExisteArchivo(const QString& ruta) {
 
 QString CLSISTEMA::ShowOpen(const QString& titulo, QObject* propietario, const QString& extension,
                             const QString& descripcion) {
-    // Without a window system (the console) there is no one to ask.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // The dialog is the window's; without a window (the console) there is no
+    // one to ask.
+    QCoreApplication* aplicacion = QCoreApplication::instance();
+    QObject* selector = aplicacion
+                            ? aplicacion->findChild<QObject*>(QLatin1String(kSelectorArchivos),
+                                                              Qt::FindDirectChildrenOnly)
+                            : nullptr;
+    if (!selector)
         return QString();
-    const QString filtro = QStringLiteral("%1 (*.%2);;%3 (*)")
-                               .arg(descripcion, extension, QStringLiteral("Todos los archivos"));
-    QFileDialog dialogo(qobject_cast<QWidget*>(propietario), titulo, QString(), filtro);
-    dialogo.setFileMode(QFileDialog::ExistingFile);
-    dialogo.setDefaultSuffix(extension);
-    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
-        return QString();
-    return QDir::toNativeSeparators(dialogo.selectedFiles().constFirst());
+    QString elegido;
+    if (!QMetaObject::invokeMethod(selector, kElegirArchivo, Qt::DirectConnection,
+                                   Q_RETURN_ARG(QString, elegido), Q_ARG(QString, titulo),
+                                   Q_ARG(QObject*, propietario), Q_ARG(QString, extension),
+                                   Q_ARG(QString, descripcion)))
+        throw ErrorSistema(NumeroError::ErrorDeAplicacion,
+                           QStringLiteral("El selector de archivos de la ventana no ofrece %1")
+                               .arg(QLatin1String(kElegirArchivo)),
+                           QStringLiteral("Arcaz.CLSISTEMA"));
+    return elegido;
 }
 
 QString ClManejoArcaz::ArchivoDestino() {

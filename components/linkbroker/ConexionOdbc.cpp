@@ -15,8 +15,12 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -64,6 +68,88 @@ bool SustitutoSuelto(QStringView texto) {
     }
     return false;
 }
+
+} // namespace
+
+// A statement runs inside a call that returns only when it ends: a thread of
+// its own asks, every few milliseconds while one runs, whether to stop it, and
+// cancels it from there (SQLCancel is the one call meant to come from another
+// thread while the statement's own is under way).
+class ConexionOdbc::Vigia {
+public:
+    explicit Vigia(std::function<bool()> pedida) : m_pedida(std::move(pedida)) {
+        m_hilo = std::thread([this] { Correr(); });
+    }
+    ~Vigia() {
+        {
+            std::lock_guard<std::mutex> cerrojo(m_mutex);
+            m_fin = true;
+        }
+        m_aviso.notify_one();
+        m_hilo.join();
+    }
+    // The statement under way (null: none); the handle is not freed while the
+    // watcher may be cancelling it.
+    void EnCurso(SQLHSTMT sentencia) {
+        {
+            std::lock_guard<std::mutex> cerrojo(m_mutex);
+            m_sentencia = sentencia;
+            ++m_numero;
+        }
+        m_aviso.notify_one();
+    }
+
+private:
+    void Correr() {
+        std::unique_lock<std::mutex> cerrojo(m_mutex);
+        // Each statement is cancelled once: a handle may come back for the next.
+        quint64 cancelada = 0;
+        while (!m_fin) {
+            if (m_sentencia == SQL_NULL_HSTMT) {
+                m_aviso.wait(cerrojo, [this] { return m_fin || m_sentencia != SQL_NULL_HSTMT; });
+                continue;
+            }
+            bool pedida = false;
+            try {
+                pedida = m_pedida();
+            } catch (...) {
+            }
+            if (pedida && m_numero != cancelada) {
+                cancelada = m_numero;
+                SQLCancel(m_sentencia);
+            }
+            m_aviso.wait_for(cerrojo, std::chrono::milliseconds(20));
+        }
+    }
+
+    std::function<bool()> m_pedida;
+    std::mutex m_mutex;
+    std::condition_variable m_aviso;
+    SQLHSTMT m_sentencia = SQL_NULL_HSTMT;
+    quint64 m_numero = 0; // of the statements begun
+    bool m_fin = false;
+    std::thread m_hilo; // last: started once everything above exists
+};
+
+namespace {
+
+// The statement under way for the watcher, while the object lives.
+class Vigilada {
+public:
+    Vigilada(ConexionOdbc::Vigia* vigia, SQLHSTMT sentencia) : m_vigia(vigia) {
+        if (m_vigia)
+            m_vigia->EnCurso(sentencia);
+    }
+    ~Vigilada() {
+        if (m_vigia)
+            m_vigia->EnCurso(SQL_NULL_HSTMT);
+    }
+    Vigilada(const Vigilada&) = delete;
+    Vigilada& operator=(const Vigilada&) = delete;
+
+private:
+    ConexionOdbc::Vigia* m_vigia;
+};
 
 // A password between braces, as connection strings quote values.
 QString EntreLlaves(QString valor) {
@@ -298,7 +384,14 @@ void ConexionOdbc::ConocerMotor() {
 }
 
 ConexionOdbc::~ConexionOdbc() {
+    m_vigia.reset();
     Liberar();
+}
+
+void ConexionOdbc::AlPedirInterrupcion(std::function<bool()> pedida) {
+    m_vigia.reset();
+    if (pedida)
+        m_vigia = std::make_unique<Vigia>(std::move(pedida));
 }
 
 void ConexionOdbc::Liberar() {
@@ -406,23 +499,26 @@ bool ConexionOdbc::EjecutarUna(const QString& texto, bool preparar) {
     if (!Bien(SQLAllocHandle(SQL_HANDLE_STMT, m_conexion, &s.h)))
         Fallar(SQL_HANDLE_DBC, m_conexion, QStringLiteral("sentencia"));
     auto ancho = Ancho(texto);
-    SQLRETURN rc;
-    if (preparar) {
-        if (!Bien(SQLPrepareW(s.h, ancho.data(), SQL_NTS)))
-            return false;
-        rc = SQLExecute(s.h);
-    } else {
-        rc = SQLExecDirectW(s.h, ancho.data(), SQL_NTS);
-    }
-    if (rc != SQL_NO_DATA && !Bien(rc))
-        Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("sentencia"));
-    // Each statement of a batch has its own result; a later one may fail.
-    while (true) {
-        rc = SQLMoreResults(s.h);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!Bien(rc))
+    {
+        const Vigilada vigilada(m_vigia.get(), s.h);
+        SQLRETURN rc;
+        if (preparar) {
+            if (!Bien(SQLPrepareW(s.h, ancho.data(), SQL_NTS)))
+                return false;
+            rc = SQLExecute(s.h);
+        } else {
+            rc = SQLExecDirectW(s.h, ancho.data(), SQL_NTS);
+        }
+        if (rc != SQL_NO_DATA && !Bien(rc))
             Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("sentencia"));
+        // Each statement of a batch has its own result; a later one may fail.
+        while (true) {
+            rc = SQLMoreResults(s.h);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!Bien(rc))
+                Fallar(SQL_HANDLE_STMT, s.h, QStringLiteral("sentencia"));
+        }
     }
     s.Liberar();
     VerApertura();

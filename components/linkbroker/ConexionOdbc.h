@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,6 +53,12 @@ public:
     void RevertirTransaccion() override;
     bool EnTransaccion() const override;
     void EjecutarTexto(const QString& texto) override;
+    // A thread of its own cancels the statement under way (SQLCancel) when
+    // asked to. Under unixODBC the driver's Threading level must be below 3,
+    // or the cancel waits for the statement it would stop.
+    void AlPedirInterrupcion(std::function<bool()> pedida) override;
+
+    class Vigia;
 
 private:
     // Whether a text of several statements may go to the driver as it is.
@@ -150,4 +158,5 @@ private:
     // failure kept here.
     mutable bool m_perdida = false;
     mutable std::optional<ErrorSistema> m_causaPerdida;
+    std::unique_ptr<Vigia> m_vigia; // while an interruption may be asked for
 };

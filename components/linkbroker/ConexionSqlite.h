@@ -24,6 +24,9 @@ public:
     void AlEsperarBloqueo(std::function<bool()> seguir) override {
         m_base->AlEsperarBloqueo(std::move(seguir));
     }
+    void AlPedirInterrupcion(std::function<bool()> pedida) override {
+        m_base->AlPedirInterrupcion(std::move(pedida));
+    }
 
     void IniciarTransaccion() override;
     void ConfirmarTransaccion() override;

@@ -14,44 +14,6 @@
 
 namespace Consola {
 
-namespace {
-// How often Ctrl-C is looked for while no load yields.
-constexpr int VigiliaMs = 100;
-
-QString Tablas(const QStringList& tablas) {
-    return tablas.size() == 1 ? QStringLiteral("la tabla ") + tablas.first()
-                              : QStringLiteral("las tablas ") + tablas.join(QStringLiteral(" y "));
-}
-
-QStringList Confirmadas(const ResultadoProceso& resultado) {
-    QStringList tablas;
-    for (const ResultadoCarga& carga : resultado.cargas)
-        if (carga.desenlace == ResultadoCarga::Desenlace::Confirmada)
-            tablas << carga.tabla;
-    return tablas;
-}
-
-// What a signal left of the run: the load under way undone (or, statement by
-// statement, left as far as it went), and the loads that had committed before
-// it, which stay. A signal that came after the last yield found the run at
-// its end.
-QString DetalleInterrupcion(const QStringList& confirmadas, bool alFinal, bool porSentencia) {
-    if (alFinal)
-        return QStringLiteral("llegó tarde; las cargas terminaron") +
-               (confirmadas.isEmpty()
-                    ? QString()
-                    : QStringLiteral(" y se confirmaron en ") + Tablas(confirmadas)) +
-               QLatin1Char('.');
-    QString detalle = porSentencia ? QStringLiteral("la carga en curso quedó a medias: con "
-                                                    "--por-sentencia lo que ya envió se queda")
-                                   : QStringLiteral("la carga en curso se revirtió");
-    if (!confirmadas.isEmpty())
-        detalle += QStringLiteral("; antes se había confirmado ") + Tablas(confirmadas);
-    return detalle + QLatin1Char('.');
-}
-
-} // namespace
-
 bool Arrancar(PantallaConsola& pantalla, FabricaObjetos& fabrica, Global& global,
               const AjustesCarga& ajustes, const QString& carpetaPrograma,
               Arranque::Campos& campos) {
@@ -95,20 +57,14 @@ int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString
                                   : resultado.EstadoSalida(pantalla.EstadoSalida() != 0));
     });
     // Ctrl-C before the processing starts, when nothing yields.
-    QTimer vigilia;
-    vigilia.setInterval(VigiliaMs);
-    QObject::connect(&vigilia, &QTimer::timeout, [] {
-        if (PantallaConsola::InterrupcionPedida())
-            Eventos::Terminar(PantallaConsola::EstadoInterrupcion());
-    });
-    vigilia.start();
+    QObject vigilia;
+    pantalla.VigilarInterrupcion(vigilia);
     const int estado = QCoreApplication::exec();
     const int final = Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
     // Ctrl-C stays silent unless a table had already changed.
-    const QStringList confirmadas = Confirmadas(resultado);
     pantalla.AvisarInterrupcion(final,
-                                DetalleInterrupcion(confirmadas, terminado, global.PorSentencia),
-                                terminado || !confirmadas.isEmpty());
+                                resultado.DetalleInterrupcion(terminado, global.PorSentencia),
+                                terminado || !resultado.Confirmadas().isEmpty());
     return final;
 }
 

@@ -1,6 +1,7 @@
 #include "FrmPrincipal.h"
 
 #include "Arranque.h"
+#include "DialogoAbrir.h"
 #include "OpcionesTariffload.h"
 #include "PantallaVentana.h"
 #include "Proceso.h"
@@ -31,6 +32,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -230,10 +233,14 @@ FrmPrincipal::FrmPrincipal(Global& global, QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, &FrmPrincipal::Command2_Click);
     connect(Mnueje, &QAction::triggered, this, &FrmPrincipal::Mnueje_Click);
 
+    m_dialogoAbrir = new DialogoAbrir;
     qApp->installEventFilter(this);
+    // An idle window, or one with a box open, ends on a signal too.
+    m_pantalla->VigilarInterrupcion(*this);
 }
 
 FrmPrincipal::~FrmPrincipal() {
+    delete m_dialogoAbrir.data();
     Arranque::EsperarSinPantalla(m_global);
 }
 
@@ -269,8 +276,22 @@ void FrmPrincipal::CmdProcNCM_Click() {
     Eventos::Proteger(*m_pantalla, [this] {
         Proceso::CmdProcNCM(m_global, *m_pantalla,
                             {[this] { return TxtNCM->text(); }, [this] { return TxtSuf->text(); },
-                             [this] { return LbExAct->text(); }});
+                             [this] { return LbExAct->text(); }},
+                            m_resultado);
+        m_procesado = true;
     });
+}
+
+void FrmPrincipal::AvisarInterrupcion(int estado) const {
+    // Ctrl-C stays silent unless a table had already changed.
+    const QString aviso = PantallaEventos::AvisoInterrupcion(
+        estado, m_resultado.DetalleInterrupcion(m_procesado, m_global.PorSentencia),
+        m_procesado || !m_resultado.Confirmadas().isEmpty());
+    if (aviso.isEmpty())
+        return;
+    const QByteArray texto =
+        QStringLiteral("[%1] %2\n").arg(m_pantalla->NombrePrograma(), aviso).toLocal8Bit();
+    std::fwrite(texto.constData(), 1, size_t(texto.size()), stderr);
 }
 
 void FrmPrincipal::CmdExAct_Click() {

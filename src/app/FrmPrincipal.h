@@ -1,9 +1,11 @@
 #pragma once
 
 #include "services/AjustesCarga.h"
+#include "services/ResultadoCarga.h"
 
 #include <QDialog>
 #include <QPixmap>
+#include <QPointer>
 #include <QVariant>
 
 #include <memory>
@@ -14,6 +16,7 @@ class Inicio;
 
 class ClassFile;
 class Clfile;
+class DialogoAbrir;
 class FabricaObjetos;
 class PantallaVentana;
 class QAction;
@@ -50,6 +53,11 @@ public:
     // window was created) start the processing and, while it waits, prepares
     // the end box.
     void Mostrar();
+
+    // When the program ends with the status of a signal (SIGTERM, Ctrl-C in
+    // the terminal that started it), says on standard error what the run
+    // left, as the console does.
+    void AvisarInterrupcion(int estado) const;
 
     PantallaVentana& Puerto() { return *m_pantalla; }
     Global& Estado() { return m_global; }
@@ -133,4 +141,11 @@ private:
     std::unique_ptr<Proceso::Inicio> m_inicio;
     std::unique_ptr<ClassFile> m_archivo;
     std::unique_ptr<Clfile> m_herramienta;
+    // The open-file dialog of the component's ShowOpen, on the application
+    // while the window lives (a child of the application, which may go first).
+    QPointer<DialogoAbrir> m_dialogoAbrir;
+    // What the processing's loads did, as each returned; m_procesado: it ran
+    // to its end.
+    ResultadoProceso m_resultado;
+    bool m_procesado = false;
 };

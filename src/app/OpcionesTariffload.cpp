@@ -62,6 +62,11 @@ AjustesCarga Ajustes(const QString& lineaComandos) {
         Opciones::Leer(Tabla(), lineaComandos.split(QLatin1Char(' '), Qt::SkipEmptyParts)));
 }
 
+AjustesCarga Aplicar(const Opciones::Lectura& lectura) {
+    ArchivoBroker::Indicar(lectura.Valores(QStringLiteral("--broker")).value(0));
+    return Ajustes(lectura);
+}
+
 QString Uso() {
     return Opciones::Uso(
         Version::NombrePrograma(),

@@ -18,5 +18,9 @@ AjustesCarga Ajustes(const Opciones::Lectura& lectura);
 // The same from a command line given as one text, its words read as the
 // program reads its arguments.
 AjustesCarga Ajustes(const QString& lineaComandos);
+// Everything the command line sets for the run: the broker's file (--broker,
+// ArchivoBroker::Indicar) and, returned, the loads' settings. Every path that
+// starts a run calls it, the window's module with its own copy of that state.
+AjustesCarga Aplicar(const Opciones::Lectura& lectura);
 
 } // namespace OpcionesTariffload

@@ -111,7 +111,9 @@ void PantallaVentana::Caja(const QString& texto, Icono icono, const QString& tit
                            const QString& detalles) {
     // After Escape the program is ending: what failed because the operator
     // ended a wait (or anything after) is not put on the screen, not even for
-    // the moment the box would take to close.
+    // the moment the box would take to close. A signal that came since the
+    // last yield ends it the same way.
+    AtenderInterrupcion();
     if (FinPedido())
         return;
     AplicarMensaje2();

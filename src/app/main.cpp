@@ -1,35 +1,20 @@
 // tariffload: the main window, or with --consola the same run unattended.
+// Only the window needs Qt Widgets: it is a module of its own (ModuloVentana),
+// so that no console run loads them.
 #include "Arranque.h"
 #include "Consola.h"
-#include "FrmPrincipal.h"
+#include "ModuloVentana.h"
 #include "OpcionesTariffload.h"
 #include "OperacionesConsola.h"
 #include "Version.h"
 
-#include "services/ArchivoBroker.h"
 #include "services/Fabrica.h"
-#include "services/Global.h"
-#include "services/PantallaEventos.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
 
 namespace {
-
-int EjecutarVentana(int argc, char** argv, const AjustesCarga& ajustes) {
-    QApplication app(argc, argv);
-    const QString carpeta = Arranque::CarpetaEjecutable();
-    FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta));
-    Global global;
-    FrmPrincipal ventana(global);
-    if (!ventana.Form_Load(fabrica, ajustes, carpeta))
-        return Eventos::EstadoTerminado();
-    ventana.Mostrar();
-    const int estado = app.exec();
-    return Eventos::EstadoTerminado() >= 0 ? Eventos::EstadoTerminado() : estado;
-}
 
 int EjecutarConsola(int argc, char** argv, const AjustesCarga& ajustes) {
     QCoreApplication app(argc, argv);
@@ -56,7 +41,6 @@ int main(int argc, char** argv) {
                                             OpcionesTariffload::Uso(), Arranque::Titulo());
     if (respuesta >= 0)
         return respuesta;
-    ArchivoBroker::Indicar(lectura.Valores(QStringLiteral("--broker")).value(0));
     QString error;
     const QString operacion = OperacionesConsola::Pedida(lectura, error);
     if (error.isEmpty())
@@ -69,14 +53,17 @@ int main(int argc, char** argv) {
         std::fwrite(texto.constData(), 1, size_t(texto.size()), stderr);
         return 2;
     }
+    const bool consola = lectura.Tiene(QStringLiteral("--consola"));
+    if (!consola) {
+        const int sinPantalla = Opciones::AtenderSinPantalla(Version::NombrePrograma());
+        if (sinPantalla >= 0)
+            return sinPantalla;
+        // The module reads the command line again for its own copy of the state.
+        return ModuloVentana::Ejecutar(argc, argv, ModuloVentana::CarpetaPrograma(argv[0]));
+    }
     // The command line is read once: what it sets goes down from here.
-    const AjustesCarga ajustes = OpcionesTariffload::Ajustes(lectura);
+    const AjustesCarga ajustes = OpcionesTariffload::Aplicar(lectura);
     if (!operacion.isEmpty())
         return EjecutarOperacion(argc, argv, ajustes, operacion, lectura.Valores(operacion));
-    if (lectura.Tiene(QStringLiteral("--consola")))
-        return EjecutarConsola(argc, argv, ajustes);
-    const int sinPantalla = Opciones::AtenderSinPantalla(Version::NombrePrograma());
-    if (sinPantalla >= 0)
-        return sinPantalla;
-    return EjecutarVentana(argc, argv, ajustes);
+    return EjecutarConsola(argc, argv, ajustes);
 }

@@ -407,6 +407,24 @@ int BaseSqlite::Ocupada(void* datos, int intentos) noexcept {
     return 1;
 }
 
+void BaseSqlite::AlPedirInterrupcion(std::function<bool()> pedida) {
+    m_interrumpir = std::move(pedida);
+    // Only while someone may ask: the loads pay nothing for it.
+    if (m_interrumpir)
+        sqlite3_progress_handler(m_base, 1000, &BaseSqlite::Progreso, this);
+    else
+        sqlite3_progress_handler(m_base, 0, nullptr, nullptr);
+}
+
+int BaseSqlite::Progreso(void* datos) noexcept {
+    auto* b = static_cast<BaseSqlite*>(datos);
+    try {
+        return b->m_interrumpir() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 int BaseSqlite::Autorizar(void* datos, int accion, const char*, const char*, const char*,
                           const char*) noexcept {
     if (accion == SQLITE_CREATE_INDEX || accion == SQLITE_CREATE_TEMP_INDEX)

@@ -113,6 +113,11 @@ public:
     // (up to the busy timeout): false gives the wait up, and the statement
     // fails as busy. It must not raise. None: the wait runs to its end.
     void AlEsperarBloqueo(std::function<bool()> seguir) { m_seguir = std::move(seguir); }
+    // Asked every thousand steps of the engine while a statement runs: true
+    // interrupts it, and it fails with SQLITE_INTERRUPT (a statement that
+    // writes rolls the whole transaction back). It must not raise. None: no
+    // statement is interrupted.
+    void AlPedirInterrupcion(std::function<bool()> pedida);
 
     sqlite3* Manejador() const { return m_base; }
     QString Ruta() const { return m_ruta; }
@@ -137,6 +142,7 @@ private:
     // it ends: the rows it changed, or its error raised.
     long Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*));
     static int Ocupada(void* base, int intentos) noexcept;
+    static int Progreso(void* base) noexcept;
     static int Autorizar(void* base, int accion, const char*, const char*, const char*,
                          const char*) noexcept;
     class CacheDeIndice;
@@ -154,4 +160,5 @@ private:
     int m_bytesPagina = 4096;  // with puntosAparte
     QElapsedTimer m_espera;
     std::function<bool()> m_seguir;
+    std::function<bool()> m_interrumpir;
 };

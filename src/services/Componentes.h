@@ -131,6 +131,12 @@ public:
     // fails as busy). Must not raise. An engine whose waits are not its own
     // (a server's lock timeout) ignores it. An empty function removes it.
     virtual void AlEsperarBloqueo(std::function<bool()> seguir) { Q_UNUSED(seguir); }
+
+    // While a statement runs, asked every few milliseconds, possibly from
+    // another thread: true stops the statement at once, and it fails as
+    // interrupted (the engine may end the transaction with it). Must be cheap
+    // and thread-safe and must not raise. An empty function removes it.
+    virtual void AlPedirInterrupcion(std::function<bool()> pedida) { Q_UNUSED(pedida); }
 };
 
 class IBrokerCore : public IComponente {
@@ -147,10 +153,20 @@ class ISistema : public IComponente {
 public:
     virtual QString getDirectorioProgramFiles() = 0;
     virtual bool ExisteArchivo(const QString& ruta) = 0;
-    // propietario: the owner window (a QWidget) or null.
+    // propietario: the owner window (a QWidget) or null. The dialog is the
+    // window's (kSelectorArchivos): without a window, no one is asked and the
+    // answer is empty.
     virtual QString ShowOpen(const QString& titulo, QObject* propietario, const QString& extension,
                              const QString& descripcion) = 0;
 };
+
+// The open-file dialog of ShowOpen belongs to the window, so that no component
+// links widgets: the window puts on the application object a child of this
+// name whose invokable method kElegirArchivo(QString titulo, QObject*
+// propietario, QString extension, QString descripcion) shows the dialog and
+// answers the chosen file, empty when cancelled.
+inline constexpr char kSelectorArchivos[] = "SelectorArchivos";
+inline constexpr char kElegirArchivo[] = "ElegirArchivo";
 
 class IManejo : public IComponente {
 public:

@@ -26,8 +26,11 @@ private:
     std::string m_utf8;
 };
 
-// The main database cannot be reached: its file cannot be opened, the
-// connection failed. Nothing was changed; a later try may succeed.
+// The main database is busy or out of reach, and a later try may succeed:
+// another process holds its lock, an I/O error, its file or folder is missing
+// or cannot be reached, the server refused or did not answer. A file that is
+// no database, is damaged or is read-only is a plain ErrorSistema: a retry
+// would meet it again. Nothing was changed.
 class BaseNoDisponible : public ErrorSistema {
 public:
     using ErrorSistema::ErrorSistema;

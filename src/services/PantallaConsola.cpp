@@ -1,26 +1,13 @@
 #include "services/PantallaConsola.h"
 
-#include "services/EstadoSalida.h"
 #include "services/ResultadoCarga.h"
 
 #include <QDateTime>
-
-#include <atomic>
-#include <csignal>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
-
-// The signal that asked for the end: the first one counts.
-std::atomic<int> g_senal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void AlInterrumpir(int senal) {
-    int ninguna = 0;
-    g_senal.compare_exchange_strong(ninguna, senal);
-}
 
 bool EsContador(const QString& texto) {
     if (texto.isEmpty())
@@ -75,54 +62,10 @@ void PantallaConsola::CerrarLineaViva() {
     m_lineaViva = false;
 }
 
-void PantallaConsola::InstalarInterrupcion() {
-    struct sigaction accion {};
-    accion.sa_handler = AlInterrumpir;
-    sigemptyset(&accion.sa_mask);
-    // A read or write under way goes on: the run ends at the next yield, not
-    // with an I/O error of the interrupted call.
-    accion.sa_flags = SA_RESTART;
-    sigset_t senales;
-    sigemptyset(&senales);
-    // SIGTERM is how a service manager stops a program: the same end as Ctrl-C.
-    for (int senal : {SIGINT, SIGTERM}) {
-        sigaction(senal, &accion, nullptr);
-        sigaddset(&senales, senal);
-    }
-    pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
-}
-
-bool PantallaConsola::InterrupcionPedida() {
-    return g_senal.load() != 0;
-}
-
-int PantallaConsola::EstadoInterrupcion() {
-    switch (g_senal.load()) {
-    case SIGINT:
-        return EstadoSalida::Interrumpido;
-    case SIGTERM:
-        return EstadoSalida::DetenidoPorSigterm;
-    default:
-        return 0;
-    }
-}
-
-QString PantallaConsola::TextoInterrupcion() {
-    switch (g_senal.load()) {
-    case SIGINT:
-        return QStringLiteral("Interrumpido (Ctrl-C)");
-    case SIGTERM:
-        return QStringLiteral("Terminado por SIGTERM");
-    default:
-        return QString();
-    }
-}
-
 void PantallaConsola::AvisarInterrupcion(int estado, const QString& detalle, bool tambienCtrlC) {
-    if (estado == 0 || estado != EstadoInterrupcion())
-        return;
-    if (g_senal.load() == SIGTERM || tambienCtrlC)
-        Nota(TextoInterrupcion() + QStringLiteral(": ") + detalle);
+    const QString aviso = AvisoInterrupcion(estado, detalle, tambienCtrlC);
+    if (!aviso.isEmpty())
+        Nota(aviso);
 }
 
 void PantallaConsola::Linea(const QString& texto, bool esContador) {
@@ -271,21 +214,6 @@ void PantallaConsola::Registros(const QString& texto) {
 }
 
 void PantallaConsola::CambiarPuntero(Puntero) {}
-
-void PantallaConsola::AtenderInterrupcion() {
-    if (InterrupcionPedida())
-        PedirFin(EstadoInterrupcion());
-}
-
-void PantallaConsola::Ceder() {
-    AtenderInterrupcion();
-    PantallaEventos::Ceder();
-}
-
-bool PantallaConsola::SeguirEsperando() {
-    AtenderInterrupcion();
-    return PantallaEventos::SeguirEsperando();
-}
 
 void PantallaConsola::Mensaje(const QString& texto, Icono icono, const QString& titulo) {
     // After Ctrl-C the run is ending: what failed because the operator ended a

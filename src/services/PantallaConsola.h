@@ -13,7 +13,7 @@
 // and the time left, a few times a second; plain lines carry the steps, and of
 // the rows one progress line every few seconds. Every message goes to standard
 // error as "[title] text" and is answered at once. Ctrl-C is the console's
-// Escape.
+// Escape (InstalarInterrupcion).
 class PantallaConsola : public PantallaEventos {
 public:
     explicit PantallaConsola(QString nombrePrograma, std::FILE* salida = stdout,
@@ -28,8 +28,6 @@ public:
     void Registros(const QString& texto) override;
     void Avance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales) override;
     void CambiarPuntero(Puntero puntero) override;
-    void Ceder() override;
-    bool SeguirEsperando() override;
     void Mensaje(const QString& texto, Icono icono, const QString& titulo) override;
     // The summary of the loads on standard output, then "Fin del proceso" as
     // every message.
@@ -47,18 +45,8 @@ public:
     // (what a window would show at start-up: title, database, files).
     void Informar(const QString& texto);
 
-    // SIGINT (Ctrl-C) and SIGTERM set a flag that the next yield turns into the
-    // end with status 130 or 143. Both are also unblocked: a mask inherited
-    // from the parent must not swallow them.
-    static void InstalarInterrupcion();
-    static bool InterrupcionPedida();
-    // 130 after Ctrl-C, 143 after SIGTERM, 0 when neither came.
-    static int EstadoInterrupcion();
-    // "Interrumpido (Ctrl-C)" or "Terminado por SIGTERM"; empty when neither came.
-    static QString TextoInterrupcion();
     // When the run ends with the status of the signal that came, says so on
-    // standard error followed by detalle (what stayed as it was): always for
-    // SIGTERM, whose log has no "^C" to tell; for Ctrl-C when asked.
+    // standard error followed by detalle (AvisoInterrupcion).
     void AvisarInterrupcion(int estado, const QString& detalle, bool tambienCtrlC = false);
 
     // A program that has no progress to report (dbpatch) shows no bar: an empty
@@ -77,8 +65,6 @@ public:
     static QString TextoAvance(qint64 lineas, qint64 bytesLeidos, qint64 bytesTotales, qint64 ms);
 
 private:
-    // Ctrl-C or SIGTERM seen: the end is asked for (status 130 or 143).
-    void AtenderInterrupcion();
     void Linea(const QString& texto, bool esContador = false);
     void Redibujar(bool forzar);
     // Ends the live line with its last values, before other text follows it.

@@ -3,14 +3,105 @@
 #include "services/EstadoSalida.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
+#include <atomic>
 #include <exception>
+
+#include <csignal>
+
+namespace {
+
+// The signal that asked for the end: the first one counts.
+std::atomic<int> g_senal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void AlInterrumpir(int senal) {
+    int ninguna = 0;
+    g_senal.compare_exchange_strong(ninguna, senal);
+}
+
+// How often a signal is looked for while nothing yields.
+constexpr int VigiliaMs = 100;
+
+} // namespace
 
 PantallaEventos::PantallaEventos() {
     m_reloj.start();
 }
 
+void PantallaEventos::InstalarInterrupcion() {
+    struct sigaction accion {};
+    accion.sa_handler = AlInterrumpir;
+    sigemptyset(&accion.sa_mask);
+    // A read or write under way goes on: the run ends at the next yield, not
+    // with an I/O error of the interrupted call.
+    accion.sa_flags = SA_RESTART;
+    sigset_t senales;
+    sigemptyset(&senales);
+    // SIGTERM is how a service manager stops a program: the same end as Ctrl-C.
+    for (int senal : {SIGINT, SIGTERM}) {
+        sigaction(senal, &accion, nullptr);
+        sigaddset(&senales, senal);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
+}
+
+bool PantallaEventos::InterrupcionPedida() {
+    return g_senal.load(std::memory_order_relaxed) != 0;
+}
+
+int PantallaEventos::EstadoInterrupcion() {
+    switch (g_senal.load()) {
+    case SIGINT:
+        return EstadoSalida::Interrumpido;
+    case SIGTERM:
+        return EstadoSalida::DetenidoPorSigterm;
+    default:
+        return 0;
+    }
+}
+
+QString PantallaEventos::TextoInterrupcion() {
+    switch (g_senal.load()) {
+    case SIGINT:
+        return QStringLiteral("Interrumpido (Ctrl-C)");
+    case SIGTERM:
+        return QStringLiteral("Terminado por SIGTERM");
+    default:
+        return QString();
+    }
+}
+
+QString PantallaEventos::AvisoInterrupcion(int estado, const QString& detalle, bool tambienCtrlC) {
+    if (estado == 0 || estado != EstadoInterrupcion())
+        return QString();
+    if (g_senal.load() != SIGTERM && !tambienCtrlC)
+        return QString();
+    return TextoInterrupcion() + QStringLiteral(": ") + detalle;
+}
+
+void PantallaEventos::VigilarInterrupcion(QObject& dueno) {
+    auto* vigilia = new QTimer(&dueno);
+    vigilia->setInterval(VigiliaMs);
+    QObject::connect(vigilia, &QTimer::timeout, vigilia, [this] {
+        if (!InterrupcionPedida())
+            return;
+        AtenderInterrupcion();
+        // Leaves every event loop, a box's included; a load under way ends at
+        // its next yield.
+        Eventos::Terminar(EstadoInterrupcion());
+    });
+    vigilia->start();
+}
+
+void PantallaEventos::AtenderInterrupcion() {
+    if (InterrupcionPedida())
+        PedirFin(EstadoInterrupcion());
+}
+
 void PantallaEventos::Ceder() {
+    AtenderInterrupcion();
     // The loads yield after every field, about a million times a second:
     // reading the clock on every call would cost more than the cutting. Every
     // 32nd call still reads it thousands of times within the 15 ms.
@@ -35,6 +126,7 @@ void PantallaEventos::CederVarias(int veces) {
 }
 
 bool PantallaEventos::SeguirEsperando() {
+    AtenderInterrupcion();
     // Called between the engine's tries, some 10 ms apart.
     QCoreApplication::processEvents();
     m_reloj.restart();

@@ -74,3 +74,30 @@ int ResultadoProceso::EstadoSalida(bool huboMensajeDeError) const {
     return huboMensajeDeError || noConfirmada ? ::EstadoSalida::ErrorInformado
                                               : ::EstadoSalida::Terminado;
 }
+
+QStringList ResultadoProceso::Confirmadas() const {
+    QStringList tablas;
+    for (const ResultadoCarga& carga : cargas)
+        if (carga.desenlace == ResultadoCarga::Desenlace::Confirmada)
+            tablas << carga.tabla;
+    return tablas;
+}
+
+QString ResultadoProceso::DetalleInterrupcion(bool alFinal, bool porSentencia) const {
+    const QStringList confirmadas = Confirmadas();
+    const QString tablas =
+        confirmadas.size() == 1
+            ? QStringLiteral("la tabla ") + confirmadas.value(0)
+            : QStringLiteral("las tablas ") + confirmadas.join(QStringLiteral(" y "));
+    if (alFinal)
+        return QStringLiteral("llegó tarde; las cargas terminaron") +
+               (confirmadas.isEmpty() ? QString()
+                                      : QStringLiteral(" y se confirmaron en ") + tablas) +
+               QLatin1Char('.');
+    QString detalle = porSentencia ? QStringLiteral("la carga en curso quedó a medias: con "
+                                                    "--por-sentencia lo que ya envió se queda")
+                                   : QStringLiteral("la carga en curso se revirtió");
+    if (!confirmadas.isEmpty())
+        detalle += QStringLiteral("; antes se había confirmado ") + tablas;
+    return detalle + QLatin1Char('.');
+}

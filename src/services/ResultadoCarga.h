@@ -37,4 +37,11 @@ struct ResultadoProceso {
     // main database busy or unreachable, 2 when an error message was shown or a
     // load did not commit, 0 otherwise.
     int EstadoSalida(bool huboMensajeDeError) const;
+    // The tables of the loads that committed, in order.
+    QStringList Confirmadas() const;
+    // What a signal left of the run, for its notice: the load under way undone
+    // (or, statement by statement, left as far as it went) and the loads that
+    // had committed before it, which stay; alFinal: the signal came after the
+    // last yield, when the run had ended.
+    QString DetalleInterrupcion(bool alFinal, bool porSentencia) const;
 };

@@ -4,6 +4,7 @@
 
 #include "services/ArchivoBroker.h"
 #include "services/ErrorSistema.h"
+#include "services/PantallaEventos.h"
 #include "services/Texto.h"
 
 #include <QScopeGuard>
@@ -88,8 +89,13 @@ int Actualizacion::Ejecutar() {
         std::make_unique<EjecucionScripts>(*oCON, m_pantalla, m_vista, m_carpeta, m_dialecto);
     // While another process holds the database the screen goes on (the window
     // repaints, Ctrl-C gives the wait up); the hook goes with the run.
-    const auto espera = qScopeGuard([this] { m_conexionNCM->AlEsperarBloqueo({}); });
+    const auto espera = qScopeGuard([this] {
+        m_conexionNCM->AlEsperarBloqueo({});
+        m_conexionNCM->AlPedirInterrupcion({});
+    });
     m_conexionNCM->AlEsperarBloqueo([this] { return m_pantalla.SeguirEsperando(); });
+    // Ctrl-C or SIGTERM stops the batch under way, not only the next one.
+    m_conexionNCM->AlPedirInterrupcion(&PantallaEventos::InterrupcionPedida);
     return m_ejecucion->Ejecutar(m_pendientes, m_noScripts);
 }
 

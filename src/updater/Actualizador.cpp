@@ -74,6 +74,9 @@ Actualizador::Actualizador(FabricaObjetos& fabrica, const QString& carpeta, QWid
     m_Timer1->setInterval(2000);
     connect(m_Timer1, &QTimer::timeout, this, &Actualizador::Timer1_Timer);
     connect(m_cmdActualizar, &QPushButton::clicked, this, &Actualizador::cmd_Actualizar_Click);
+    // Ctrl-C or SIGTERM while no batch runs (waiting for the tick, a message
+    // open) ends the program with the signal's status.
+    VigilarInterrupcion(*this);
 
     if (const QScreen* pantalla = QGuiApplication::primaryScreen())
         move(pantalla->availableGeometry().center() - rect().center());

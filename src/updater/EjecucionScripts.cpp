@@ -82,6 +82,7 @@ int EjecucionScripts::Ejecutar(const QStringList& nombres, const QStringList& no
         try {
             m_conexion.ConfirmarTransaccion();
         } catch (const ErrorSistema& e) {
+            m_pantalla.Ceder();
             // Every batch ran: what failed is the commit, not the batch the
             // message goes on to name.
             if (!TransaccionCarga::EsBloqueo(e))
@@ -89,6 +90,7 @@ int EjecucionScripts::Ejecutar(const QStringList& nombres, const QStringList& no
             throw;
         }
         m_vista.Confirmado(int(cuantos), lotes, reloj.elapsed());
+        AvisarSinLotes(scripts);
         return EstadoSalida::Terminado;
     } catch (const FinPrograma&) {
         // The operator ended the program between two batches.
@@ -115,13 +117,38 @@ int EjecucionScripts::EjecutarScript(const Script& script) {
         m_textoLote = lote;
         m_vista.LoteEnCurso(m_indiceLote, m_textoLote);
         m_pantalla.Ceder();
-        m_conexion.EjecutarTexto(m_textoLote);
+        try {
+            m_conexion.EjecutarTexto(m_textoLote);
+        } catch (const ErrorSistema&) {
+            // A batch stopped by Ctrl-C or SIGTERM ends the run as the end
+            // asked for between two batches does, not as a failure.
+            m_pantalla.Ceder();
+            throw;
+        }
         if (!m_conexion.EnTransaccion())
             throw TransaccionTerminada();
         Incrementar(m_indiceLote);
     }
     m_indiceLote = 0;
     return int(script.cortado.lotes.size());
+}
+
+void EjecucionScripts::AvisarSinLotes(const QVector<Script>& scripts) {
+    QStringList vacios;
+    for (const Script& script : scripts)
+        if (script.cortado.lotes.isEmpty())
+            vacios << NombreVisible(script.nombre);
+    if (vacios.isEmpty())
+        return;
+    // Counted as applied, though they ran nothing: an empty file may be a copy
+    // that did not finish.
+    m_pantalla.Nota(
+        QStringLiteral("%1 no %2 ningún lote y no %3 nada: %4.")
+            .arg(vacios.size() == 1 ? QStringLiteral("Este script")
+                                    : QStringLiteral("Estos scripts"),
+                 vacios.size() == 1 ? QStringLiteral("tenía") : QStringLiteral("tenían"),
+                 vacios.size() == 1 ? QStringLiteral("ejecutó") : QStringLiteral("ejecutaron"),
+                 vacios.join(QStringLiteral(", "))));
 }
 
 QString EjecucionScripts::NoConfirmada(const ErrorSistema& error) {

@@ -20,7 +20,9 @@
 //
 // Before the transaction begins every script is checked: text that cannot be
 // decoded, text after the last separator line that would not run, statements
-// that end or start a transaction refuse the run, and nothing runs.
+// that end or start a transaction, a separator line inside a block comment
+// refuse the run, and nothing runs. Ctrl-C or SIGTERM stops the batch under
+// way: the run is rolled back and ends as asked.
 // After every batch the transaction must still be open: when it is not, the
 // run stops there and says what may have stayed in the database.
 class EjecucionScripts {
@@ -55,6 +57,9 @@ private:
     int Iniciar();
     // Returns the batches it ran.
     int EjecutarScript(const Script& script);
+    // After the commit: the scripts that held no batch, named apart (the
+    // console says it on standard error; the status stays 0).
+    void AvisarSinLotes(const QVector<Script>& scripts);
     // The description of a commit that failed.
     static QString NoConfirmada(const ErrorSistema& error);
     // The exit status of the failure.

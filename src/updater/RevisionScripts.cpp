@@ -3,6 +3,7 @@
 #include "ScriptsPendientes.h"
 #include "TextoMostrado.h"
 
+#include "services/ArchivoEntrada.h"
 #include "services/TextoSql.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace RevisionScripts {
@@ -25,11 +27,19 @@ constexpr qsizetype kMaximoLotes = std::numeric_limits<qint16>::max();
 QByteArray LeerScript(const QByteArray& ruta) {
     // By the path's bytes: the name may not be valid in the file system's
     // encoding.
-    const int descriptor = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: what was a script when it was listed may have become a
+    // FIFO, which would wait for a writer, or a device, which would never end.
+    const int descriptor = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         if (errno == ENOENT)
             throw Errores::ArchivoNoEncontrado();
         throw Errores::ErrorDeAcceso();
+    }
+    struct stat datos {};
+    if (::fstat(descriptor, &datos) != 0 || !S_ISREG(datos.st_mode)) {
+        ::close(descriptor);
+        const QString queEs = ArchivoEntrada::NoEsArchivo(ruta);
+        throw Errores::ErrorDeAcceso(queEs.isEmpty() ? QString() : QStringLiteral(": ") + queEs);
     }
     QFile archivo;
     if (!archivo.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -68,12 +78,22 @@ QString LineaCorta(const QString& linea) {
     return TextoMostrado::Recortar(linea, 1).texto;
 }
 
-// Whether the batch ends inside a literal or a quoted name: the separator line
-// that ended it lay inside them, and the text sent would be refused.
-bool TerminaDentroDeUnCitado(QStringView lote) {
-    bool abierto = false;
+// Where a batch ends when the separator line that ended it lay inside
+// something quoted: a literal or a quoted name (the text sent would be
+// refused), or a block comment.
+enum class Corte { Fuera, Citado, Comentario };
+
+Corte DondeTermina(QStringView lote) {
+    Corte corte = Corte::Fuera;
     TextoSql::RecorrerCon(lote, [&](TextoSql::Clase clase, int inicio, int fin) {
-        abierto = false;
+        corte = Corte::Fuera;
+        if (clase == TextoSql::Clase::Comentario) {
+            // A comment -- ends with its line; a /* one only at its */.
+            if (lote.mid(inicio).startsWith(QLatin1String("/*")) &&
+                !(fin - inicio >= 4 && lote.mid(fin - 2, 2) == QLatin1String("*/")))
+                corte = Corte::Comentario;
+            return;
+        }
         if (clase != TextoSql::Clase::Literal && clase != TextoSql::Clase::Nombre)
             return;
         // Closed when its first closing quote that is not doubled is its end.
@@ -88,9 +108,9 @@ bool TerminaDentroDeUnCitado(QStringView lote) {
             }
             return;
         }
-        abierto = true;
+        corte = Corte::Citado;
     });
-    return abierto;
+    return corte;
 }
 
 } // namespace
@@ -152,6 +172,20 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
                                   "pero está dentro de él, y la base de datos rechazaría el lote "
                                   "cortado."),
                    QStringLiteral("lotes")};
+    // SQL Server refuses a batch whose comment is not closed. SQLite takes it,
+    // and runs as statements what followed the separator line inside the
+    // comment: only the last batch, after which nothing runs, is harmless.
+    const bool sqlServer = dialecto == SentenciasDeTransaccion::Dialecto::SqlServer;
+    Clase enComentarios{
+        QStringLiteral("estos lotes terminan dentro de un comentario /* */: la línea que los "
+                       "cortó empieza con GO (o go, Go, gO) y corta el lote aunque esté dentro "
+                       "del comentario, ") +
+            (sqlServer ? QStringLiteral("y la base de datos rechazaría el lote cortado, al que "
+                                        "le falta el cierre */.")
+                       : QStringLiteral("así que lo que le sigue se ejecutaría como sentencias "
+                                        "aunque el comentario lo ocultaba.")) +
+            QStringLiteral(" Saque esa línea del comentario o haga que no empiece con GO."),
+        QStringLiteral("lotes")};
     Clase desbordados{QStringLiteral("estos scripts tienen más de 32767 lotes, más de los que la "
                                      "ejecución puede contar: se desbordaría en el lote 32767 y "
                                      "se revertiría."),
@@ -186,13 +220,17 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
                                  .arg(nombre, QString::number(i), QString::number(hallazgo->linea),
                                       hallazgo->sentencia));
         }
-        if (comprobacion)
-            for (qsizetype i = 0; i < cortado.lotes.size(); ++i)
-                if (TerminaDentroDeUnCitado(cortado.lotes.at(i)))
-                    cortados.Agregar(
-                        QStringLiteral("Script: %1 - Lote: %2 - %3")
-                            .arg(nombre, QString::number(i),
-                                 LineaCorta(Lotes::PrimeraLinea(cortado.lotes.at(i)))));
+        for (qsizetype i = 0; i < cortado.lotes.size(); ++i) {
+            const Corte corte = DondeTermina(cortado.lotes.at(i));
+            const bool enComentario =
+                corte == Corte::Comentario && (sqlServer || i + 1 < cortado.lotes.size());
+            if (!enComentario && !(comprobacion && corte == Corte::Citado))
+                continue;
+            (enComentario ? enComentarios : cortados)
+                .Agregar(QStringLiteral("Script: %1 - Lote: %2 - %3")
+                             .arg(nombre, QString::number(i),
+                                  LineaCorta(Lotes::PrimeraLinea(cortado.lotes.at(i)))));
+        }
         if (comprobacion && cortado.primeraLineaGo)
             primeraGo.Agregar(QStringLiteral("Script: %1").arg(nombre));
         if (comprobacion && cortado.lotes.size() > kMaximoLotes)
@@ -200,8 +238,9 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
                                     .arg(nombre, QString::number(cortado.lotes.size())));
     }
     QString texto;
-    for (const Clase* clase : {&otros, &noDecodificables, &mezclados, &ilegibles, &sinEjecutar,
-                               &transacciones, &sinEfecto, &primeraGo, &cortados, &desbordados}) {
+    for (const Clase* clase :
+         {&otros, &noDecodificables, &mezclados, &ilegibles, &sinEjecutar, &transacciones,
+          &sinEfecto, &enComentarios, &primeraGo, &cortados, &desbordados}) {
         if (clase->cuantos == 0)
             continue;
         if (texto.isEmpty()) {

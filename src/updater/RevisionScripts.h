@@ -29,7 +29,8 @@ QVector<Leido> Leer(const QString& carpeta, const QStringList& nombres);
 enum class Alcance {
     // What refuses the run before its transaction begins: text that cannot be
     // decoded, text that would not run, statements that end or start a
-    // transaction.
+    // transaction, a separator line inside a block comment (what follows it
+    // would run, or the database would refuse the batch).
     Ejecucion,
     // The same, and what would make the run fail on its way: a script that
     // cannot be read, a first line GO that begins batch 0, a separator line

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 
 #include <unistd.h>
@@ -59,6 +60,10 @@ std::unique_ptr<QCoreApplication> AplicacionDeConsola(int& argc, char** argv) {
 int EnConsola(int& argc, char** argv, Actualizacion::Modo modo) {
     const auto app = AplicacionDeConsola(argc, argv);
     PantallaConsola::InstalarInterrupcion();
+    // A reader of the log that went away (| head) must neither stop the run
+    // nor, after the commit, make an applied update look failed: writes to it
+    // fail, and the status says what happened to the database.
+    std::signal(SIGPIPE, SIG_IGN);
     PantallaConsola pantalla(QStringLiteral("dbpatch"));
     VistaConsola vista(pantalla, isatty(STDOUT_FILENO) != 0);
     FabricaPlugins fabrica = Fabrica();
@@ -82,6 +87,9 @@ int EnConsola(int& argc, char** argv, Actualizacion::Modo modo) {
 
 int EnVentana(int& argc, char** argv, Actualizacion::Modo modo) {
     QApplication app(argc, argv);
+    // A window stopped by its service manager or by Ctrl-C in its terminal
+    // rolls the run back and ends with the signal's status, as the console.
+    PantallaEventos::InstalarInterrupcion();
     FabricaPlugins fabrica = Fabrica();
     Actualizador ventana(fabrica, CarpetaScripts());
     QObject::connect(&ventana, &Actualizador::Terminado,

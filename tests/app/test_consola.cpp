@@ -2,6 +2,7 @@
 // statuses, what goes to standard output and the messages on standard error.
 #include "EntornoApp.h"
 #include "support/CarpetaPrueba.h"
+#include "support/Montaje.h"
 
 #include "Generador.h"
 
@@ -91,6 +92,10 @@ TEST_F(ConsolaTest, ElModoAlternativoTomaDatosP) {
 }
 
 TEST_F(ConsolaTest, LaUbicacionDelUsuarioLocalizaElArchivoDelBroker) {
+    // The package's file in /etc would be found before the setting is read.
+    QString porQue;
+    if (!OcultarCarpetaDelSistema(porQue))
+        GTEST_SKIP() << porQue.toStdString();
     const QString cfg = MoverBrokerACfg();
     EscribirUbicacion(cfg + QStringLiteral("/"));
     const auto bien = Correr();
@@ -127,6 +132,10 @@ TEST_F(ConsolaTest, ElArchivoIndicadoConBrokerSeLeeSinBuscarOtro) {
 }
 
 TEST_F(ConsolaTest, LaUbicacionConComasOPuntoYComaSeLeeComoTexto) {
+    // The package's file in /etc would be found before the setting is read.
+    QString porQue;
+    if (!OcultarCarpetaDelSistema(porQue))
+        GTEST_SKIP() << porQue.toStdString();
     // The folder of the broker's file has a comma or a semicolon; a stray file
     // in the working folder would answer with another tag if the setting were
     // read empty.
@@ -179,8 +188,9 @@ TEST_F(ConsolaTest, LaUbicacionConComasOPuntoYComaSeLeeComoTexto) {
 }
 
 TEST_F(ConsolaTest, UnFalloDelArranqueTerminaConUnoYElInforme) {
-    if (QFile::exists(QStringLiteral("/etc/tariffload/LinkBrokerSetup.ini")))
-        GTEST_SKIP() << "this machine has a broker file in /etc/tariffload";
+    QString porQue;
+    if (!OcultarCarpetaDelSistema(porQue))
+        GTEST_SKIP() << porQue.toStdString();
     // No file under the program-files folder, none in /etc and no setting: the
     // bare name in the working folder, the program's.
     ASSERT_TRUE(QFile::remove(carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini")));

@@ -353,6 +353,86 @@ TEST_F(Fallos, UnaSenalTrasUnaCargaConfirmadaNombraLaTablaQueCambio) {
     }
 }
 
+// The window run unattended, as it starts its loads one second after it
+// opens: a scheduler stopping it (SIGTERM) or Ctrl-C in the terminal that
+// started it ends it as the console ends: in the middle of the nomenclature
+// load that load is rolled back; with the last box open (the window stays
+// until closed) the loads stay committed. The status is the signal's, never 0
+// nor a death by the signal, and standard error says what the run left.
+TEST_F(Fallos, LaVentanaDetenidaPorUnaSenalTerminaComoLaConsola) {
+    lineas = 4000;
+    const Estado b = CargarCompleto(kB);
+    const Estado a = CargarCompleto(kA);
+    ASSERT_NE(a.ncm, b.ncm);
+    // Whether the load under way holds the main database's write lock now.
+    auto cargando = [this] {
+        BaseSqlite::Opciones sinEspera;
+        sinEspera.esperaMs = 0;
+        try {
+            auto otro = BaseSqlite::Abrir(
+                QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")), sinEspera);
+            otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;"));
+            return false;
+        } catch (const ErrorSistema&) {
+            return true;
+        }
+    };
+    const struct {
+        const char* caso;
+        int senal;
+        bool conLaCajaDelFin; // else in the nomenclature load
+        int estado;
+        const char* aviso; // the end of standard error; empty: no notice
+        const Estado& queda;
+    } casos[] = {
+        {"SIGTERM en la nomenclatura", SIGTERM, false, 143,
+         "[tariffload] Terminado por SIGTERM: la carga en curso se revirtió.\n", a},
+        {"Ctrl-C en la nomenclatura", SIGINT, false, 130, "", a},
+        {"SIGTERM con la caja del fin", SIGTERM, true, 143,
+         "[tariffload] Terminado por SIGTERM: llegó tarde; las cargas terminaron y se "
+         "confirmaron en las tablas NCM y SUFIDOS.\n",
+         b},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        ASSERT_EQ(CargarCompleto(kA).ncm, a.ncm);
+        EscribirNcm(kB);
+        EscribirSufijos(kB);
+        QProcess p;
+        p.setProcessEnvironment(carpeta.Entorno());
+        p.setWorkingDirectory(carpeta.Programa());
+        p.start(carpeta.Ruta(QStringLiteral("tariffload")), QStringList());
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer reloj;
+        reloj.start();
+        const auto llegado = [&] {
+            if (caso.conLaCajaDelFin)
+                return Tabla(QStringLiteral("SUFIDOS")) == b.sufidos && !cargando();
+            return cargando();
+        };
+        while (!llegado() && reloj.elapsed() < 60000 && p.state() == QProcess::Running)
+            QThread::msleep(10);
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        // The box of the end comes after the commit.
+        if (caso.conLaCajaDelFin)
+            QThread::msleep(500);
+        ASSERT_EQ(::kill(pid_t(p.processId()), caso.senal), 0);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString errores = QString::fromUtf8(p.readAllStandardError());
+
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), caso.estado) << errores.toStdString();
+        if (*caso.aviso)
+            EXPECT_TRUE(errores.endsWith(QString::fromUtf8(caso.aviso))) << errores.toStdString();
+        else
+            EXPECT_FALSE(errores.contains(QStringLiteral("[tariffload]"))) << errores.toStdString();
+        EXPECT_EQ(Integridad(), QStringLiteral("ok"));
+        EXPECT_EQ(Tabla(QStringLiteral("NCM")), caso.queda.ncm);
+        EXPECT_EQ(Fecha(), caso.queda.fecha);
+        EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), caso.queda.sufidos);
+    }
+}
+
 // A damaged page of NCM: the emptying fails, the load ends with its message,
 // and no page of NCM is written; the suffix load still runs.
 TEST_F(Fallos, UnaPaginaDanadaDeNcmNoSeToca) {

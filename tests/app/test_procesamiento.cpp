@@ -15,6 +15,7 @@
 #include "services/PantallaEventos.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,11 +23,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -390,5 +395,145 @@ TEST(ProcesamientoVentana, LaCajaDelFinDiceLoQueHicieronLasCargas) {
         EXPECT_EQ(detalles,
                   QStringLiteral("NCM: 20 filas confirmadas, ") + nada + QLatin1Char('\n') +
                       caso.sufidos.arg(v.i.carpeta.Ruta(QStringLiteral("datos/sufijos.txt"))));
+    }
+}
+
+namespace {
+
+// The installed tariffload and its window module in place of the build's.
+void CopiarInstalado(Instalacion& i) {
+    for (const char* archivo : {"tariffload", "tariffload-ventana.so"}) {
+        const QString instalado = QStringLiteral(CARPETA_INSTALADA "/") + QLatin1String(archivo);
+        ASSERT_TRUE(QFileInfo::exists(instalado))
+            << "run through ctest: the install step comes first";
+        const QString destino = i.carpeta.Ruta(QLatin1String(archivo));
+        QFile::remove(destino);
+        ASSERT_TRUE(QFile::copy(instalado, destino));
+    }
+}
+
+} // namespace
+
+// The installed program in its window, started through a link from another
+// folder (as /usr/bin/tariffload): it finds its window module beside its own
+// file, and the module takes from the command line what main would have set
+// (--broker, -NcmMode=1). The window stays open at the end: the test ends it
+// once both tables are loaded.
+TEST(ProcesamientoVentana, ElProgramaInstaladoAbreSuVentanaConSuLineaDeOrdenes) {
+    Instalacion i;
+    CopiarInstalado(i);
+    i.Archivos(QStringLiteral("datosP"), QStringLiteral("sufidos.txt"), 7, 9);
+    // Only where --broker says: the usual place holds none.
+    const QString broker = i.carpeta.Kelvane() + QStringLiteral("/otro.ini");
+    ASSERT_TRUE(
+        QFile::rename(i.carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini"), broker));
+    QTemporaryDir enlaces;
+    const QString enlace = enlaces.filePath(QStringLiteral("tariffload"));
+    ASSERT_TRUE(QFile::link(i.carpeta.Ruta(QStringLiteral("tariffload")), enlace));
+
+    QProcess proceso;
+    proceso.setProcessEnvironment(i.carpeta.Entorno());
+    proceso.setWorkingDirectory(enlaces.path());
+    proceso.start(enlace, {QStringLiteral("-NcmMode=1"), QStringLiteral("--broker"), broker});
+    ASSERT_TRUE(proceso.waitForStarted());
+    QDeadlineTimer limite(60000);
+    while (i.Filas(QStringLiteral("SUFIDOS")) < 9 && proceso.state() == QProcess::Running &&
+           !limite.hasExpired())
+        proceso.waitForFinished(50);
+    EXPECT_EQ(proceso.state(), QProcess::Running)
+        << "estado " << proceso.exitCode() << ": "
+        << QString::fromUtf8(proceso.readAllStandardError()).toStdString();
+    proceso.kill();
+    proceso.waitForFinished();
+    EXPECT_EQ(i.Filas(QStringLiteral("NCM")), 7);
+    EXPECT_EQ(i.Filas(QStringLiteral("SUFIDOS")), 9);
+}
+
+// Without a module that runs, the window does not open and says why, naming
+// the console; the main database is not touched.
+TEST(ProcesamientoVentana, SinSuModuloLaVentanaNoAbreYLoDice) {
+    const QString modulo = QStringLiteral("tariffload-ventana.so");
+    const struct {
+        const char* caso;
+        QByteArray contenido; // the module's file holds this
+        const char* copia;    // or is a copy of this file of the folder
+        QString motivo;       // after "no se puede abrir la ventana: "; %1 the module's path
+        bool delCargador;     // the loader's reason follows, in parentheses
+    } casos[] = {
+        {"falta", QByteArray(), nullptr, QStringLiteral("falta %1"), false},
+        {"no es una biblioteca", QByteArray(200, 'x'), nullptr,
+         QStringLiteral("%1 no se puede cargar ("), true},
+        {"otra biblioteca", QByteArray(), "funcionessql.so",
+         QStringLiteral("%1 no tiene la entrada tariffload_ventana"), false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        Instalacion i;
+        i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 5, 4);
+        const QString ruta = i.carpeta.Ruta(modulo);
+        ASSERT_TRUE(QFile::remove(ruta));
+        if (caso.copia) {
+            ASSERT_TRUE(QFile::copy(i.carpeta.Ruta(QLatin1String(caso.copia)), ruta));
+        }
+        if (!caso.contenido.isNull())
+            i.carpeta.EscribirArchivo(modulo, caso.contenido);
+        const auto r = i.carpeta.Ejecutar(QStringLiteral("tariffload"), {});
+        EXPECT_EQ(r.estado, 1) << Informe(r);
+        EXPECT_EQ(r.salida, QString());
+        const QString antes =
+            QStringLiteral("tariffload: no se puede abrir la ventana: ") + caso.motivo.arg(ruta);
+        const QString despues = QStringLiteral("; sin ventana: tariffload --consola\n");
+        if (caso.delCargador) {
+            EXPECT_TRUE(r.errores.startsWith(antes + ruta)) << Informe(r);
+            EXPECT_TRUE(r.errores.endsWith(QLatin1Char(')') + despues)) << Informe(r);
+        } else {
+            EXPECT_EQ(r.errores, antes + despues);
+        }
+        EXPECT_EQ(i.Filas(QStringLiteral("NCM")), 0);
+        // The console does not need it.
+        const auto consola = i.Ejecutar();
+        EXPECT_EQ(consola.estado, 0) << Informe(consola);
+        EXPECT_EQ(i.Filas(QStringLiteral("NCM")), 5);
+    }
+}
+
+// The console runs load neither Qt Widgets nor Qt Gui (nor what they bring):
+// only the window's module links them. The dynamic loader's own record of
+// every file it opened tells.
+TEST(Procesamiento, LaConsolaNoCargaWidgetsNiGui) {
+    Instalacion i;
+    CopiarInstalado(i);
+    i.Archivos(QStringLiteral("datos"), QStringLiteral("sufijos.txt"), 5, 4);
+    QTemporaryDir salida;
+    const struct {
+        const char* caso;
+        QStringList argumentos;
+    } casos[] = {
+        {"carga", {QStringLiteral("--consola")}},
+        {"operacion",
+         {QStringLiteral("--consola"), QStringLiteral("--ordenar-sufijos"),
+          i.carpeta.Ruta(QStringLiteral("datos/sufijos.txt")), salida.path() + QLatin1Char('/')}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        QTemporaryDir registro;
+        QProcess proceso;
+        QProcessEnvironment entorno = i.carpeta.Entorno();
+        entorno.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        entorno.insert(QStringLiteral("LD_DEBUG_OUTPUT"), registro.filePath(QStringLiteral("ld")));
+        proceso.setProcessEnvironment(entorno);
+        proceso.start(i.carpeta.Ruta(QStringLiteral("tariffload")), caso.argumentos);
+        ASSERT_TRUE(proceso.waitForFinished(120000));
+        EXPECT_EQ(proceso.exitCode(), 0) << proceso.readAllStandardError().toStdString();
+        QString abiertos;
+        for (const QFileInfo& archivo : QDir(registro.path()).entryInfoList(QDir::Files)) {
+            QFile f(archivo.filePath());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            abiertos += QString::fromLocal8Bit(f.readAll());
+        }
+        // The record names the plugins, so it is the one of this run.
+        EXPECT_TRUE(abiertos.contains(QStringLiteral("libarcaz.so")));
+        for (const char* biblioteca : {"libQt6Widgets", "libQt6Gui", "tariffload-ventana"})
+            EXPECT_FALSE(abiertos.contains(QLatin1String(biblioteca))) << biblioteca;
     }
 }

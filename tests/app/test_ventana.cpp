@@ -7,10 +7,12 @@
 #include "PantallaVentana.h"
 #include "Version.h"
 
+#include "services/Fabrica.h"
 #include "services/Global.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -494,4 +496,67 @@ TEST_F(VentanaTest, UnErrorDeUnSelectorTerminaConElInforme) {
               QStringList(InformeNoControlado(5, QStringLiteral("Diálogo roto"))));
     EXPECT_EQ(Eventos::EstadoTerminado(), 1);
     EXPECT_EQ(ventana.TxtNCM->text(), QStringLiteral("/opt/tl/datos/ncm.txt"));
+}
+
+// The real Arcaz.CLSISTEMA links no widgets: its ShowOpen shows the dialog
+// that the window puts on the application, and without a window asks no one.
+TEST(DialogoAbrir, ElDelComponenteEsElDeLaVentanaYSinVentanaNoHayNinguno) {
+    OlvidarFin();
+    CarpetaPrueba carpeta;
+    FabricaPlugins fabrica(FabricaPlugins::CarpetaComponentes(carpeta.Programa()));
+    const auto sistema = fabrica.Crear<ISistema>(QStringLiteral("Arcaz.CLSISTEMA"));
+    const QString elegido = carpeta.Ruta(QStringLiteral("datos/ncm.txt"));
+    carpeta.EscribirArchivo(QStringLiteral("datos/ncm.txt"), QByteArray("x\r\n"));
+
+    // What the dialog showed, and the file the operator picks (none: cancel).
+    struct Visto {
+        QString titulo;
+        QStringList filtros;
+        QWidget* padre = nullptr;
+        int veces = 0;
+    } visto;
+    QString respuesta;
+    QTimer sondeo;
+    sondeo.setInterval(5);
+    QObject::connect(&sondeo, &QTimer::timeout, [&] {
+        auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialogo || !dialogo->isVisible() || dialogo->property("respondido").toBool())
+            return;
+        dialogo->setProperty("respondido", true);
+        visto = {dialogo->windowTitle(), dialogo->nameFilters(), dialogo->parentWidget(),
+                 visto.veces + 1};
+        if (respuesta.isEmpty()) {
+            dialogo->reject();
+            return;
+        }
+        dialogo->selectFile(respuesta);
+        static_cast<QDialog*>(dialogo)->accept();
+    });
+    sondeo.start();
+    const auto abrir = [&](QObject* propietario) {
+        return sistema->ShowOpen(QStringLiteral("Archivo NCM.TXT"), propietario,
+                                 QStringLiteral("txt"), QStringLiteral("Archivo de Nomenclador"));
+    };
+
+    EXPECT_EQ(abrir(nullptr), QString());
+    EXPECT_EQ(visto.veces, 0);
+    {
+        Global global;
+        FrmPrincipal ventana(global);
+        ventana.Timer1->stop();
+        respuesta = elegido;
+        EXPECT_EQ(abrir(&ventana), QDir::toNativeSeparators(elegido));
+        EXPECT_EQ(visto.veces, 1);
+        EXPECT_EQ(visto.titulo, QStringLiteral("Archivo NCM.TXT"));
+        EXPECT_EQ(visto.filtros, QStringList({QStringLiteral("Archivo de Nomenclador (*.txt)"),
+                                              QStringLiteral("Todos los archivos (*)")}));
+        EXPECT_EQ(visto.padre, &ventana);
+        respuesta.clear();
+        EXPECT_EQ(abrir(&ventana), QString());
+        EXPECT_EQ(visto.veces, 2);
+    }
+    // The window gone, its dialog goes with it.
+    EXPECT_EQ(abrir(nullptr), QString());
+    EXPECT_EQ(visto.veces, 2);
+    OlvidarFin();
 }

@@ -54,6 +54,7 @@ TEST(Instalacion, LaCarpetaInstaladaEsUnProgramaCompleto) {
         Tipo tipo;
     } entradas[] = {
         {"tariffload", Ejecutable},
+        {"tariffload-ventana.so", Archivo},
         {"dbpatch", Ejecutable},
         {"components/liblinkbroker.so", Archivo},
         {"components/libarcaz.so", Archivo},

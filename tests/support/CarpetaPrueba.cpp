@@ -42,12 +42,16 @@ CarpetaPrueba::CarpetaPrueba(bool copiarProgramas) {
     // The broker's SQLite extension, which the SQLite ODBC driver loads.
     QFile::copy(compilada + QStringLiteral("/funcionessql.so"),
                 Ruta(QStringLiteral("funcionessql.so")));
-    if (copiarProgramas)
+    if (copiarProgramas) {
         for (const char* p : {"tariffload", "dbpatch"}) {
             const QString destino = Ruta(QLatin1String(p));
             QFile::copy(compilada + QLatin1Char('/') + QLatin1String(p), destino);
             QFile(destino).setPermissions(QFile(destino).permissions() | QFileDevice::ExeOwner);
         }
+        // tariffload's window, which it loads from its own folder.
+        QFile::copy(compilada + QStringLiteral("/tariffload-ventana.so"),
+                    Ruta(QStringLiteral("tariffload-ventana.so")));
+    }
 }
 
 QString CarpetaPrueba::Programa() const {

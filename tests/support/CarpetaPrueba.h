@@ -13,7 +13,8 @@ struct Global;
 
 class CarpetaPrueba {
 public:
-    // copiarProgramas: also copy tariffload and dbpatch (for runs of the programs).
+    // copiarProgramas: also copy tariffload (with its window module) and dbpatch
+    // (for runs of the programs).
     explicit CarpetaPrueba(bool copiarProgramas = false);
 
     bool Valida() const { return m_dir.isValid(); }

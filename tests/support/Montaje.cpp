@@ -1,8 +1,17 @@
 #include "support/Montaje.h"
 
+#include "services/ArchivoBroker.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 MontajeTmpfs::MontajeTmpfs(QString carpeta, qint64 kib) : m_carpeta(std::move(carpeta)) {
@@ -26,4 +35,24 @@ bool MontajeTmpfs::SoloLectura() {
     return m_montado &&
            QProcess::execute(QStringLiteral("mount"),
                              {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_carpeta}) == 0;
+}
+
+bool OcultarCarpetaDelSistema(QString& porQue) {
+    const QByteArray carpeta = QFile::encodeName(ArchivoBroker::kCarpetaSistema);
+    if (!QFileInfo::exists(ArchivoBroker::kCarpetaSistema))
+        return true;
+    const auto fallo = [&porQue, &carpeta](const char* paso) {
+        porQue = QStringLiteral("%1 existe en esta máquina y no se puede ocultar (%2: %3)")
+                     .arg(QString::fromLocal8Bit(carpeta), QLatin1String(paso),
+                          QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    // The mounts below stay in this namespace: the machine's are not touched.
+    if (::unshare(CLONE_NEWNS) != 0)
+        return fallo("unshare");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return fallo("mount --make-rprivate /");
+    if (::mount("tmpfs", carpeta.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        return fallo("mount tmpfs");
+    return true;
 }

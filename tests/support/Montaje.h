@@ -20,3 +20,11 @@ private:
     QString m_carpeta;
     bool m_montado = false;
 };
+
+// The system-wide folder of the broker's file (/etc/tariffload, where the
+// package installs one) seen empty by this thread and every program it starts
+// from now on: in a mount namespace of their own, an empty tmpfs over it. For a
+// test of what the programs do when nothing before the per-user setting holds
+// the file. True when there is nothing to hide or it is hidden; false, with
+// why in porQue, when the folder is there and cannot be hidden (not root).
+bool OcultarCarpetaDelSistema(QString& porQue);

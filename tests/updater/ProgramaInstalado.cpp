@@ -30,9 +30,8 @@ ProgramaInstalado::ProgramaInstalado(const QString& tipo) {
 }
 
 QProcessEnvironment ProgramaInstalado::Entorno() const {
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert(QStringLiteral("ProgramFiles"), carpeta.ProgramFiles());
-    return entorno;
+    // The per-user settings of the folder, not the machine's user's.
+    return carpeta.Entorno();
 }
 
 QStringList ProgramaInstalado::Filas() {

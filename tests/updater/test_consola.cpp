@@ -3,6 +3,7 @@
 #include "ProgramaInstalado.h"
 
 #include "support/BasesQueNoSeAbren.h"
+#include "support/Montaje.h"
 
 #include "services/BaseSqlite.h"
 
@@ -147,7 +148,14 @@ TEST(Consola, UnArranqueFallidoTerminaConElInforme) {
          [](CarpetaPrueba& c) { c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral(" ")); },
          QStringLiteral("error '5' en tiempo de ejecución:\n\nLa entidad NCM no indica Base"), 1},
     };
+    // Without a file under ProgramFiles the package's in /etc would be found.
+    QString porQue;
+    const bool sinSistema = OcultarCarpetaDelSistema(porQue);
     for (const auto& caso : casos) {
+        if (!sinSistema && QByteArray(caso.caso) == "sin archivo del broker") {
+            std::printf("[ SIN CASO ] %s: %s\n", caso.caso, qPrintable(porQue));
+            continue;
+        }
         ProgramaInstalado p;
         p.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
         caso.preparar(p.carpeta);
@@ -467,7 +475,12 @@ TEST(Consola, LineasGoYTextoQueNoSeEjecutariaConYSinComprobar) {
         if (caso.estado == 0) {
             EXPECT_TRUE(r.salida.contains(caso.mensaje))
                 << caso.caso << ": " << r.salida.toStdString();
-            EXPECT_TRUE(r.errores.isEmpty()) << caso.caso << r.errores.toStdString();
+            // A script that ran nothing is named apart, without an error.
+            EXPECT_EQ(r.errores, caso.filas.isEmpty()
+                                     ? QStringLiteral("[dbpatch] Este script no tenía ningún lote "
+                                                      "y no ejecutó nada: a.sql.\n")
+                                     : QString())
+                << caso.caso;
         } else {
             EXPECT_EQ(r.errores,
                       QStringLiteral("[¡Atencion!] Actualización rehusada: ") + caso.mensaje)

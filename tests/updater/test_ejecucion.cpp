@@ -2,6 +2,7 @@
 #include "Actualizacion.h"
 #include "EjecucionScripts.h"
 #include "ProgramaInstalado.h"
+#include "RevisionScripts.h"
 #include "VistaGrabadora.h"
 
 #include "services/ArchivoBroker.h"
@@ -11,6 +12,7 @@
 
 #include "support/ConexionGrabadora.h"
 #include "support/ImpresionQt.h"
+#include "support/Montaje.h"
 #include "support/PantallaGrabadora.h"
 
 #include <QDir>
@@ -69,6 +71,10 @@ TEST(Actualizacion, ElArchivoDelBrokerSeBuscaComoEnTariffload) {
         const auto olvidar = qScopeGuard([] { ArchivoBroker::Indicar(QString()); });
         EXPECT_TRUE(u.Arrancar());
     }
+    // The package's file in /etc would be found instead.
+    QString porQue;
+    if (!OcultarCarpetaDelSistema(porQue))
+        GTEST_SKIP() << porQue.toStdString();
     Updater otro;
     ASSERT_TRUE(QFile::remove(otro.carpeta.Kelvane() + QStringLiteral("/LinkBrokerSetup.ini")));
     try {
@@ -495,6 +501,165 @@ TEST(Actualizacion, LaComprobacionVeLotesQueLaBaseRechazaria) {
                 QString::fromUtf8(caso.conclusion)))
                 << u.vista.Registro().front().toStdString();
         }
+    }
+}
+
+// A line beginning with GO inside a /* */ comment still cuts the batch. On
+// SQLite the cut batch's open comment is taken, and what followed the line
+// would run as statements the comment hid (or fail): the run refuses, and the
+// dry run says why. Only the last batch, after which nothing runs, may end
+// inside a comment that is never closed.
+TEST(Actualizacion, UnaLineaGoDentroDeUnComentarioRehusaLaEjecucion) {
+    const QString motivo = QStringLiteral(
+        "estos lotes terminan dentro de un comentario /* */: la línea que los cortó empieza con "
+        "GO (o go, Go, gO) y corta el lote aunque esté dentro del comentario, así que lo que le "
+        "sigue se ejecutaría como sentencias aunque el comentario lo ocultaba. Saque esa línea "
+        "del comentario o haga que no empiece con GO. No se ejecutó ningún script; la base de "
+        "datos no se modificó.\n");
+    const struct {
+        const char* caso;
+        QByteArray bytes;
+        QString rechazo; // empty: the run goes on
+        QStringList filas;
+    } casos[] = {
+        {"lo comentado se ejecutaría",
+         "INSERT INTO T VALUES ('c', 1);\r\n/* pendiente:\r\nGO\r\n"
+         "INSERT INTO T VALUES ('c', 2);\r\nGO\r\n-- */\r\n",
+         motivo + QStringLiteral("Script: s.sql - Lote: 0 - INSERT INTO T VALUES ('c', 1);"),
+         {}},
+        {"Gobierno en un comentario",
+         "/* Pedido del\r\nGobierno */\r\nINSERT INTO T VALUES ('g', 1);\r\nGO\r\n",
+         motivo + QStringLiteral("Script: s.sql - Lote: 0 - /* Pedido del"),
+         {}},
+        {"comentario sin cerrar al final",
+         "INSERT INTO T VALUES ('u', 1);\r\nGO\r\n/* notas\r\nGO\r\n",
+         QString(),
+         {"u|1"}},
+        {"comentario cerrado sin GO dentro",
+         "/* a\r\n   GO b */\r\nINSERT INTO T VALUES ('v', 1);\r\nGO\r\n",
+         QString(),
+         {"v|1"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        for (const auto modo : {Actualizacion::Modo::Comprobar, Actualizacion::Modo::Ejecutar}) {
+            Updater u;
+            u.carpeta.EscribirArchivo(QStringLiteral("s.sql"), caso.bytes);
+            ASSERT_TRUE(u.actualizacion.Arrancar(QString(), modo));
+            u.vista.Limpiar();
+            if (modo == Actualizacion::Modo::Comprobar) {
+                const int estado = u.actualizacion.Comprobar();
+                ASSERT_EQ(u.vista.Registro().size(), 1);
+                if (caso.rechazo.isEmpty()) {
+                    EXPECT_EQ(estado, EstadoSalida::Terminado)
+                        << u.vista.Registro().front().toStdString();
+                } else {
+                    EXPECT_EQ(estado, EstadoSalida::NoControlado);
+                    EXPECT_TRUE(u.vista.Registro().front().endsWith(
+                        QStringLiteral("|La actualización no se aplicaría: ") + caso.rechazo))
+                        << u.vista.Registro().front().toStdString();
+                }
+                continue;
+            }
+            const int estado = u.actualizacion.Ejecutar();
+            EXPECT_EQ(u.Filas(), caso.filas);
+            if (caso.rechazo.isEmpty()) {
+                EXPECT_EQ(estado, EstadoSalida::Terminado);
+                EXPECT_TRUE(u.pantalla.Mensajes().isEmpty());
+            } else {
+                EXPECT_EQ(estado, EstadoSalida::NoControlado);
+                EXPECT_EQ(u.pantalla.Mensajes(),
+                          QStringList{QStringLiteral("Actualización rehusada: ") + caso.rechazo});
+            }
+        }
+    }
+}
+
+// SQL Server refuses a batch whose comment is not closed, the last one too:
+// the dry run says so, and the run refuses it before its transaction.
+TEST(Actualizacion, EnSqlServerTodoLoteQueTerminaEnUnComentarioSeRehusa) {
+    RevisionScripts::Leido script;
+    script.nombre = QStringLiteral("s.sql");
+    script.cortado = Lotes::CortarScript("SELECT 1;\r\nGO\r\n/* notas\r\nGO\r\n");
+    const QString sqlServer =
+        RevisionScripts::Rechazo({script}, SentenciasDeTransaccion::Dialecto::SqlServer,
+                                 RevisionScripts::Alcance::Ejecucion);
+    EXPECT_EQ(sqlServer,
+              QStringLiteral(
+                  "Actualización rehusada: estos lotes terminan dentro de un comentario /* */: la "
+                  "línea que los cortó empieza con GO (o go, Go, gO) y corta el lote aunque esté "
+                  "dentro del comentario, y la base de datos rechazaría el lote cortado, al que le "
+                  "falta el cierre */. Saque esa línea del comentario o haga que no empiece con "
+                  "GO. No se ejecutó ningún script; la base de datos no se modificó.\n"
+                  "Script: s.sql - Lote: 1 - /* notas"));
+    EXPECT_TRUE(RevisionScripts::Rechazo({script}, SentenciasDeTransaccion::Dialecto::Sqlite,
+                                         RevisionScripts::Alcance::Comprobacion)
+                    .isEmpty());
+}
+
+// A script that holds no batch (empty, blanks, comments, a lone first line GO)
+// runs nothing and is no failure; the console names it apart, so that an
+// empty file left by a copy that did not finish does not pass for applied.
+TEST(Actualizacion, LosScriptsSinLotesSeNombranAlConfirmar) {
+    Updater u;
+    u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+    u.carpeta.EscribirArchivo(QStringLiteral("b.sql"), "");
+    u.carpeta.EscribirArchivo(QStringLiteral("c.sql"), "  \r\n-- nada\r\n/* nada */\r\n");
+    u.carpeta.EscribirArchivo(QStringLiteral("d.sql"), "GO\r\n");
+    ASSERT_TRUE(u.Arrancar());
+    EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::Terminado);
+    EXPECT_EQ(u.Filas(), QStringList{"a|1"});
+    EXPECT_TRUE(u.pantalla.Mensajes().isEmpty());
+    EXPECT_EQ(u.pantalla.Notas(),
+              QStringList{QStringLiteral("Estos scripts no tenían ningún lote y no ejecutaron "
+                                         "nada: b.sql, c.sql, d.sql.")});
+
+    Updater uno;
+    uno.carpeta.EscribirArchivo(QStringLiteral("b.sql"), "");
+    ASSERT_TRUE(uno.Arrancar());
+    EXPECT_EQ(uno.actualizacion.Ejecutar(), EstadoSalida::Terminado);
+    EXPECT_EQ(uno.pantalla.Notas(),
+              QStringList{QStringLiteral("Este script no tenía ningún lote y no ejecutó nada: "
+                                         "b.sql.")});
+
+    Updater ninguno;
+    ninguno.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+    ASSERT_TRUE(ninguno.Arrancar());
+    EXPECT_EQ(ninguno.actualizacion.Ejecutar(), EstadoSalida::Terminado);
+    EXPECT_TRUE(ninguno.pantalla.Notas().isEmpty());
+}
+
+// A script listed at start-up and replaced before the run by what is no file
+// (a FIFO, which would wait for a writer; a folder): the run does not wait, it
+// fails at that script and rolls back what ran before it.
+TEST(Actualizacion, UnScriptCambiadoPorAlgoQueNoEsUnArchivoFallaSinEsperar) {
+    const struct {
+        const char* caso;
+        std::function<bool(const QString&)> cambiar;
+        const char* descripcion;
+    } casos[] = {
+        {"FIFO", [](const QString& ruta) { return ::mkfifo(QFile::encodeName(ruta), 0600) == 0; },
+         "Error de acceso a la ruta o el archivo: es una tubería con nombre (FIFO), no un "
+         "archivo"},
+        {"carpeta", [](const QString& ruta) { return QDir().mkdir(ruta); },
+         "Error de acceso a la ruta o el archivo: es una carpeta, no un archivo"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        Updater u;
+        u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+        u.carpeta.EscribirArchivo(QStringLiteral("b.sql"), Insertar(QStringLiteral("b"), 1));
+        ASSERT_TRUE(u.Arrancar());
+        const QString b = u.carpeta.Ruta(QStringLiteral("b.sql"));
+        ASSERT_TRUE(QFile::remove(b));
+        ASSERT_TRUE(caso.cambiar(b));
+        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
+        ASSERT_EQ(u.pantalla.Mensajes().size(), 1);
+        EXPECT_TRUE(u.pantalla.Mensajes().front().startsWith(
+            QString::fromUtf8(caso.descripcion) +
+            QStringLiteral(" Actualización Cancelada. Script: b.sql - Linea: 0")))
+            << u.pantalla.Mensajes().front().toStdString();
+        EXPECT_TRUE(u.Filas().isEmpty());
     }
 }
 
