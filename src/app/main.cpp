@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
     // Answered before any application, window or database exists.
     const Opciones::Lectura lectura =
         Opciones::Leer(OpcionesTariffload::Tabla(), Opciones::Argumentos(argc, argv));
+    // The usage text is long to build: only when it is shown.
     const int respuesta = Opciones::Atender(lectura, Version::NombrePrograma(),
-                                            OpcionesTariffload::Uso(), Arranque::Titulo());
+                                            &OpcionesTariffload::Uso, Arranque::Titulo());
     if (respuesta >= 0)
         return respuesta;
     QString error;

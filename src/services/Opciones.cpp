@@ -92,12 +92,18 @@ QString Uso(const QString& programa, const QString& descripcion, const QVector<O
 
 int Atender(const Lectura& lectura, const QString& programa, const QString& uso,
             const QString& version) {
+    return Atender(
+        lectura, programa, [&uso] { return uso; }, version);
+}
+
+int Atender(const Lectura& lectura, const QString& programa, const std::function<QString()>& uso,
+            const QString& version) {
     if (!lectura.Valida()) {
-        Escribir(stderr, QStringLiteral("%1: %2\n\n%3").arg(programa, lectura.Error(), uso));
+        Escribir(stderr, QStringLiteral("%1: %2\n\n%3").arg(programa, lectura.Error(), uso()));
         return 2;
     }
     if (lectura.Tiene(QStringLiteral("--help"))) {
-        Escribir(stdout, uso);
+        Escribir(stdout, uso());
         return 0;
     }
     if (lectura.Tiene(QStringLiteral("--version"))) {

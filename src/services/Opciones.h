@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // The command line of both programs. Each program lists the options it knows in
 // a table; a word that begins with "--" and is not in it is refused before
 // anything starts. Other words are left alone: tariffload looks for
@@ -52,6 +54,9 @@ QString Uso(const QString& programa, const QString& descripcion, const QVector<O
 // for --help (0), the version line for --version (0), the reason and the usage on
 // standard error for a refused command line (2). -1 when the program goes on.
 int Atender(const Lectura& lectura, const QString& programa, const QString& uso,
+            const QString& version);
+// The same with the usage built only when it is shown.
+int Atender(const Lectura& lectura, const QString& programa, const std::function<QString()>& uso,
             const QString& version);
 
 // On X11 or Wayland a window needs a display; without one Qt aborts with the

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <cstdio>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -78,8 +80,12 @@ void PantallaConsola::Linea(const QString& texto, bool esContador) {
             return;
         m_ultimoContador.restart();
     }
-    Escribir(m_salida, QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) +
-                           texto + QLatin1Char('\n'));
+    // HH:mm:ss.zzz written by hand: a format string would be parsed at every line.
+    const QTime hora = QTime::currentTime();
+    char sello[16];
+    std::snprintf(sello, sizeof sello, "%02d:%02d:%02d.%03d ", hora.hour(), hora.minute(),
+                  hora.second(), hora.msec());
+    Escribir(m_salida, QLatin1String(sello) + texto + QLatin1Char('\n'));
     std::fflush(m_salida);
 }
 

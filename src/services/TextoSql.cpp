@@ -427,6 +427,13 @@ QStringList PartirSentencias(const QString& texto, bool sinComentarios) {
 }
 
 DropIndexOn LeerDropIndexOn(const QString& texto) {
+    // Every failed statement is asked: most are no DROP at all, and the
+    // expression costs far more than a look at the first word.
+    qsizetype inicio = 0;
+    while (inicio < texto.size() && texto.at(inicio).isSpace())
+        ++inicio;
+    if (!QStringView(texto).mid(inicio).startsWith(QLatin1String("drop"), Qt::CaseInsensitive))
+        return {};
     static const QRegularExpression forma(
         QStringLiteral(R"(^\s*drop\s+index\s+((?:\[[^\]]*\]|"[^"]*"|[\w.]+))\s+on\s+)"
                        R"((?:\[[^\]]*\]|"[^"]*"|[\w.]+)\s*(?:;|$))"),

@@ -449,12 +449,17 @@ TEST_F(MotorSqlite, LeftYRightCuentanCaracteresNoBytes) {
 }
 
 TEST_F(MotorSqlite, DropIndexOnTablaYTextosSinSentencias) {
-    Enviar(QStringLiteral("CREATE INDEX [PA] ON NCM ([001])"));
-    Enviar(QStringLiteral("drop index [PA] on ncm"));
-    EXPECT_TRUE(carpeta
-                    .Consultar(QStringLiteral(
-                        "select name from sqlite_master where type='index' and name='PA'"))
-                    .isEmpty());
+    // Any letter case, and blanks before it, as the Access texts come.
+    for (const QString& borrar : {QStringLiteral("drop index [PA] on ncm"),
+                                  QStringLiteral("\r\n\t DROP INDEX [PA] ON NCM;")}) {
+        SCOPED_TRACE(borrar.toStdString());
+        Enviar(QStringLiteral("CREATE INDEX [PA] ON NCM ([001])"));
+        Enviar(borrar);
+        EXPECT_TRUE(carpeta
+                        .Consultar(QStringLiteral(
+                            "select name from sqlite_master where type='index' and name='PA'"))
+                        .isEmpty());
+    }
     EXPECT_THROW(Enviar(QStringLiteral("drop index [PA] on ncm")), ErrorSistema);
     Enviar(QStringLiteral("  -- sólo un comentario\r\n  /* y otro */ "));
 }
