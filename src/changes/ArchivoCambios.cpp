@@ -382,8 +382,9 @@ bool ArchivoCambios::Estructura(Corrida& c, ClassBase& base,
         return false;
     }
     // The work table's emptying goes back with the transaction.
+    const Estructuras::Medidas medidas = Estructuras::MedidasRegistro(*estructura);
     const QString largo =
-        ArchivoEntrada::LineaDemasiadoLarga(c.revision, Estructuras::AnchoTotal(*estructura));
+        ArchivoEntrada::LargoDeLineas(c.revision, medidas.total, medidas.primerCampo);
     if (!largo.isEmpty()) {
         m_archivo.Cerrar_Archivo();
         base.CerrarBase();

@@ -227,6 +227,12 @@ TEST(CambiosNcm, UnOrigenQueFaltaOVacioNoTocaAux) {
          QStringLiteral("No se puede usar el archivo origen ")},
         {"una linea de mas de diez registros", QStringLiteral("entrada/larga.txt"),
          QByteArray(20000, 'x'), QStringLiteral("No se puede usar el archivo origen ")},
+        // Rows of empty fields, or of the code alone (10 characters).
+        {"solo lineas en blanco", QStringLiteral("entrada/blancos.txt"),
+         QByteArray("  \r\n    \r\n\r\n"), QStringLiteral("No se puede usar el archivo origen ")},
+        {"lineas que no pasan del primer campo", QStringLiteral("entrada/cortas.txt"),
+         QByteArray("0101\r\n0101.21.00\r\n"),
+         QStringLiteral("No se puede usar el archivo origen ")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);
