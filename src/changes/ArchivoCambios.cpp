@@ -382,8 +382,9 @@ bool ArchivoCambios::Estructura(Corrida& c, ClassBase& base,
         return false;
     }
     // The work table's emptying goes back with the transaction.
+    const Estructuras::Medidas medidas = Estructuras::MedidasRegistro(*estructura);
     const QString largo =
-        ArchivoEntrada::LineaDemasiadoLarga(c.revision, Estructuras::AnchoTotal(*estructura));
+        ArchivoEntrada::LargoDeLineas(c.revision, medidas.total, medidas.primerCampo);
     if (!largo.isEmpty()) {
         m_archivo.Cerrar_Archivo();
         base.CerrarBase();
@@ -506,18 +507,27 @@ bool ArchivoCambios::Escribir(Corrida& c, ClassBase& base) {
 void ArchivoCambios::Registrar(Corrida& c, ClassBase& base) {
     Pantalla& p = m_pantalla;
     const QString ini = c.salida + QStringLiteral("vorsik_actual.ini");
+    QString fallo;
     if (c.v.nomenclatura) {
         p.Mensaje1(QStringLiteral("Fin de Proceso"));
         base.CerrarBase();
-        ArchivosINI::EscribirINI(QStringLiteral("GENERAL"), QStringLiteral("NCM"), c.nombre, ini);
-        ArchivosINI::EscribirINI(QStringLiteral("INFO"), QStringLiteral("FECHA"),
-                                 c.fecha.toString(QStringLiteral("dd-MM-yyyy")), ini);
-        ArchivosINI::EscribirINI(QStringLiteral("INFO"), QStringLiteral("PROCESO"),
-                                 QStringLiteral("2"), ini);
+        fallo = ArchivosINI::EscribirClaves(
+            ini, {{QStringLiteral("GENERAL"), QStringLiteral("NCM"), c.nombre},
+                  {QStringLiteral("INFO"), QStringLiteral("FECHA"),
+                   c.fecha.toString(QStringLiteral("dd-MM-yyyy"))},
+                  {QStringLiteral("INFO"), QStringLiteral("PROCESO"), QStringLiteral("2")}});
     } else {
-        ArchivosINI::EscribirINI(QStringLiteral("GENERAL"), QStringLiteral("SUF"), c.nombre, ini);
+        fallo = ArchivosINI::EscribirClaves(
+            ini, {{QStringLiteral("GENERAL"), QStringLiteral("SUF"), c.nombre}});
         p.Mensaje1(QStringLiteral("Fin de Proceso"));
         base.CerrarBase();
     }
     p.CambiarPuntero(Pantalla::Puntero::Normal);
+    // Whoever takes the change files finds the new one through this record:
+    // without it the run has not done its work.
+    if (!fallo.isEmpty())
+        p.Mensaje(QStringLiteral("No se pudo registrar el archivo de cambios %1 en %2: %3. El "
+                                 "archivo de cambios se escribió, pero %2 sigue como estaba.")
+                      .arg(c.nombre, ini, fallo),
+                  Pantalla::Icono::Critico);
 }

@@ -173,8 +173,8 @@ void CargaCompleta::Comprobar() {
                                 .arg(m_d.campos),
                  Pantalla::Icono::Critico);
     // Only now is the width of a record known.
-    const QString largo = ArchivoEntrada::LineaDemasiadoLarga(
-        m_entrada, std::accumulate(m_anchos.cbegin(), m_anchos.cend(), 0LL));
+    const QString largo = ArchivoEntrada::LargoDeLineas(
+        m_entrada, std::accumulate(m_anchos.cbegin(), m_anchos.cend(), 0LL), m_anchos.value(1));
     if (!largo.isEmpty())
         Rechazar(TextoRechazo(largo), m_d.iconoLineaLarga);
     m_pasos.AntesDeCambiar(*this);

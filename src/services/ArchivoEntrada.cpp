@@ -330,6 +330,7 @@ Revision Revisar(const QString& ruta, bool soloWindows1252) {
     int numero = 0;
     int vacia = 0;
     int sinLeer = 0;
+    bool conTexto = false; // a line before the end of the reading holds more than blanks
     for (;;) {
         QByteArrayView linea;
         if (!lector.Siguiente(linea)) {
@@ -349,6 +350,7 @@ Revision Revisar(const QString& ruta, bool soloWindows1252) {
             vacia = numero;
             continue;
         }
+        conTexto = conTexto || !EsEnBlanco(linea);
         QByteArrayView texto = SinFinDeLinea(linea);
         if (numero == 1 && texto.startsWith(kMarcaUtf8)) {
             marca = true;
@@ -399,6 +401,24 @@ Revision Revisar(const QString& ruta, bool soloWindows1252) {
         r.sinRegistros = true;
         return r;
     }
+    // Each would be a row of empty fields: nothing of what the file was meant
+    // to hold.
+    if (!conTexto) {
+        const int leidas = vacia > 0 ? vacia - 1 : numero;
+        if (sinLeer > 0)
+            r.problema = QStringLiteral("no tiene registros: las %1 líneas antes de la línea "
+                                        "vacía %2, que termina la lectura, están en blanco, y %3 "
+                                        "líneas no vacías la siguen")
+                             .arg(leidas)
+                             .arg(vacia)
+                             .arg(sinLeer);
+        else if (leidas == 1)
+            r.problema = QStringLiteral("no tiene registros: su única línea está en blanco");
+        else
+            r.problema =
+                QStringLiteral("no tiene registros: sus %1 líneas están en blanco").arg(leidas);
+        return r;
+    }
     if (marca && lineaNoUtf8 > 0) {
         r.problema = QStringLiteral("empieza con la marca de UTF-8, pero la línea %1 no es "
                                     "texto UTF-8 válido")
@@ -447,6 +467,20 @@ QString LineaDemasiadoLarga(const Revision& revision, qint64 anchoRegistro) {
                 .arg(largo)
                 .arg(anchoRegistro);
     return QString();
+}
+
+QString LargoDeLineas(const Revision& revision, qint64 anchoRegistro, qint64 anchoPrimerCampo) {
+    const QString largo = LineaDemasiadoLarga(revision, anchoRegistro);
+    if (!largo.isEmpty() || anchoPrimerCampo <= 0 || revision.maximos.isEmpty())
+        return largo;
+    const auto [numero, mayor] = revision.maximos.constLast();
+    if (mayor > anchoPrimerCampo)
+        return QString();
+    return QStringLiteral("no tiene registros: ninguna línea pasa del primer campo de su registro "
+                          "(%1 caracteres); la más larga, la línea %2, tiene %3")
+        .arg(anchoPrimerCampo)
+        .arg(numero)
+        .arg(mayor);
 }
 
 QString Cambiado(const QString& ruta, const Revision& revision) {

@@ -39,7 +39,8 @@ struct Revision {
     // UTF-8 mixed with other bytes); empty when it can.
     QString problema;
     // The reading would end before its first record (an empty file, or an
-    // empty first line): problema says so too.
+    // empty first line): problema says so too. (A file whose lines hold only
+    // blanks has a problema without it.)
     bool sinRegistros = false;
     Codificacion codificacion = Codificacion::Ansi;
     // The empty line where the reading stops, when non-blank lines follow it
@@ -67,6 +68,12 @@ Revision Revisar(const QString& ruta, bool soloWindows1252 = false);
 // The problem of a line read longer than ten times the record's width (its
 // line ends were not recognised); empty when there is none.
 QString LineaDemasiadoLarga(const Revision& revision, qint64 anchoRegistro);
+
+// The problem of the lines against their record, once its widths are known: a
+// line too long (LineaDemasiadoLarga), or no line that goes past the record's
+// first field (a file of something else: every row would hold only that
+// field). Empty when there is none; a width of 0 is not checked.
+QString LargoDeLineas(const Revision& revision, qint64 anchoRegistro, qint64 anchoPrimerCampo);
 
 // The problem of a file whose size or modification time is no longer what the
 // check found; empty when it is unchanged.

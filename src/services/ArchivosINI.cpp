@@ -63,24 +63,11 @@ bool TieneSaltos(const QString& texto) {
     return texto.contains(QLatin1Char('\r')) || texto.contains(QLatin1Char('\n'));
 }
 
-} // namespace
-
-namespace ArchivosINI {
-
-void EscribirINI(const QString& seccion, const QString& clave, const QString& valor,
-                 const QString& archivo) {
-    // A line break inside a name or a value would write other lines than the
-    // one key: such a write is refused, silently like every failure here.
-    if (archivo.isEmpty() || TieneSaltos(seccion) || TieneSaltos(clave) || TieneSaltos(valor))
-        return;
-    QByteArray contenido;
-    if (QFileInfo::exists(archivo)) {
-        QFile leido(archivo);
-        if (!leido.open(QIODevice::ReadOnly))
-            return;
-        contenido = leido.readAll();
-    }
-    QByteArrayList lineas = Lineas(contenido);
+// Puts the key's line into the lines of the file: in place of the key's own
+// line in the section, after the section's last line that is not blank, or in
+// a new section at the end.
+void Poner(QByteArrayList& lineas, const QString& seccion, const QString& clave,
+           const QString& valor) {
     const QString claveIni = clave.toUpper();
     const QByteArray nueva = Texto::HaciaAnsi(claveIni + QLatin1Char('=') + valor) + kSaltoLinea;
     const QString nombreSeccion = seccion.trimmed();
@@ -118,14 +105,47 @@ void EscribirINI(const QString& seccion, const QString& clave, const QString& va
             lineas.insert(ultima + 1, nueva);
         }
     }
+}
 
+} // namespace
+
+namespace ArchivosINI {
+
+void EscribirINI(const QString& seccion, const QString& clave, const QString& valor,
+                 const QString& archivo) {
+    // Every failure is silent here: the callers that must know ask EscribirClaves.
+    (void)EscribirClaves(archivo, {{seccion, clave, valor}});
+}
+
+QString EscribirClaves(const QString& archivo, const QVector<Entrada>& entradas) {
+    if (archivo.isEmpty())
+        return QStringLiteral("no se indicó el archivo");
+    // A line break inside a name or a value would write other lines than the
+    // one key: such a write is refused.
+    for (const Entrada& e : entradas)
+        if (TieneSaltos(e.seccion) || TieneSaltos(e.clave) || TieneSaltos(e.valor))
+            return QStringLiteral("la clave %1 lleva un salto de línea").arg(e.clave);
+    QByteArray contenido;
+    if (QFileInfo::exists(archivo)) {
+        QFile leido(archivo);
+        if (!leido.open(QIODevice::ReadOnly))
+            return leido.errorString();
+        contenido = leido.readAll();
+    }
+    QByteArrayList lineas = Lineas(contenido);
+    for (const Entrada& e : entradas)
+        Poner(lineas, e.seccion, e.clave, e.valor);
+    // One replacement of the file for all the keys: a record is never half
+    // written, whatever ends the run.
     ArchivoSalida salida(archivo);
     if (!salida.Abrir())
-        return;
+        return salida.Error();
     for (const QByteArray& linea : lineas)
         if (!salida.Escribir(linea))
-            return;
-    salida.Confirmar();
+            return salida.Error();
+    if (!salida.Confirmar())
+        return salida.Error();
+    return QString();
 }
 
 } // namespace ArchivosINI

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -74,4 +75,14 @@ private:
 namespace ArchivosINI {
 void EscribirINI(const QString& seccion, const QString& clave, const QString& valor,
                  const QString& archivo);
-}
+
+struct Entrada {
+    QString seccion;
+    QString clave;
+    QString valor;
+};
+// The keys written as EscribirINI writes each, in one replacement of the file:
+// all of them or, on any failure, none (the earlier file stays). Empty when
+// written; otherwise why not.
+QString EscribirClaves(const QString& archivo, const QVector<Entrada>& entradas);
+} // namespace ArchivosINI

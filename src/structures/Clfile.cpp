@@ -130,8 +130,9 @@ bool Clfile::InsertStruc(Llenado llenado) {
             Pantalla::Icono::Exclamacion);
         return false;
     };
+    const Estructuras::Medidas medidas = Estructuras::MedidasRegistro(*filas);
     const QString largo =
-        ArchivoEntrada::LineaDemasiadoLarga(m_revision, Estructuras::AnchoTotal(*filas));
+        ArchivoEntrada::LargoDeLineas(m_revision, medidas.total, medidas.primerCampo);
     if (!largo.isEmpty())
         return rechazar(largo);
     // One transaction: an interrupted run leaves the table as it was, and the

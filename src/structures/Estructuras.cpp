@@ -261,20 +261,24 @@ QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pant
     return anchos;
 }
 
-qint64 AnchoTotal(ConjuntoLocal& filas) {
+Medidas MedidasRegistro(ConjuntoLocal& filas) {
+    Medidas medidas;
     if (!filas.Abierto() || filas.Filas() == 0)
-        return 0;
-    qint64 total = 0;
+        return medidas;
     filas.MoverPrimero();
-    while (!filas.Fin()) {
+    for (bool primero = true; !filas.Fin(); primero = false) {
         bool ok = false;
         const double ancho =
             filas.Valor(QStringLiteral("Caracteres")).toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(ancho) && std::floor(ancho) == ancho && ancho >= 1)
-            total += qint64(std::min(ancho, double(std::numeric_limits<int>::max())));
+        if (ok && std::isfinite(ancho) && std::floor(ancho) == ancho && ancho >= 1) {
+            const qint64 valido = qint64(std::min(ancho, double(std::numeric_limits<int>::max())));
+            medidas.total += valido;
+            if (primero)
+                medidas.primerCampo = valido;
+        }
         filas.MoverSiguiente();
     }
-    return total;
+    return medidas;
 }
 
 void leeAnchosNcm(ClassBase& sesion, Pantalla& pantalla, QVector<int>& AnchosNcm) {

@@ -101,10 +101,14 @@ public:
 // when a screen is given.
 QVector<int> AnchosDeRegistro(ConjuntoLocal& filas, int registro, Pantalla* pantalla = nullptr);
 
-// The width of a line of a record from its catalogue rows: the sum of the
-// widths that are positive whole numbers (the cutting reports the others); 0
-// when the result set has no rows.
-qint64 AnchoTotal(ConjuntoLocal& filas);
+// The width of a line of a record from its catalogue rows, and of its first
+// field: of the widths that are positive whole numbers (the cutting reports
+// the others); 0 when the result set has no rows.
+struct Medidas {
+    qint64 total = 0;
+    qint64 primerCampo = 0;
+};
+Medidas MedidasRegistro(ConjuntoLocal& filas);
 
 // Reads the widths of record 1 from files into AnchosNcm, on the shared session
 // the caller opened; yields after each row. Failures pass on as ErrorSistema

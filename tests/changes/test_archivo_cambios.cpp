@@ -206,6 +206,27 @@ TEST(CambiosNcm, SinCambiosQuedanDosSaltos) {
     EXPECT_EQ(c.Leer(QStringLiteral("c17122025.snt")), QByteArray("\r\n\r\n"));
 }
 
+// The record of vorsik_actual.ini that cannot be written (a folder in its
+// place): the change file is there, but the run does not end as if its work
+// were done; a message says what is missing.
+TEST(CambiosNcm, UnRegistroQueNoSePuedeEscribirSeDice) {
+    Cambios c;
+    const Campos uno = Posicion("0101.21.00", "100", "Caballos");
+    ASSERT_TRUE(QDir().mkpath(c.Salida() + QStringLiteral("/vorsik_actual.ini")));
+    c.cambios.GenerarActualizacion(c.Entrada({LineaNcm(uno)}), c.Salida());
+    EXPECT_EQ(c.Leer(QStringLiteral("c17122025.snt")),
+              Bytes(Registro(ValoresNcm(uno), 1)) + QByteArray("\r\n\r\n"));
+    ASSERT_EQ(c.pantalla.Mensajes().size(), 1) << c.Mensajes().toStdString();
+    EXPECT_TRUE(c.pantalla.Mensajes().at(0).startsWith(
+        QStringLiteral("No se pudo registrar el archivo de cambios c17122025.snt en %1: ")
+            .arg(c.Salida() + QStringLiteral("/vorsik_actual.ini"))))
+        << c.Mensajes().toStdString();
+    EXPECT_TRUE(c.pantalla.Mensajes().at(0).endsWith(
+        QStringLiteral(". El archivo de cambios se escribió, pero %1 sigue como estaba.")
+            .arg(c.Salida() + QStringLiteral("/vorsik_actual.ini"))));
+    EXPECT_NE(c.pantalla.Llamadas().last().icono, Pantalla::Icono::Informacion);
+}
+
 TEST(CambiosNcm, UnOrigenQueFaltaOVacioNoTocaAux) {
     const struct {
         const char* nombre;
@@ -227,6 +248,12 @@ TEST(CambiosNcm, UnOrigenQueFaltaOVacioNoTocaAux) {
          QStringLiteral("No se puede usar el archivo origen ")},
         {"una linea de mas de diez registros", QStringLiteral("entrada/larga.txt"),
          QByteArray(20000, 'x'), QStringLiteral("No se puede usar el archivo origen ")},
+        // Rows of empty fields, or of the code alone (10 characters).
+        {"solo lineas en blanco", QStringLiteral("entrada/blancos.txt"),
+         QByteArray("  \r\n    \r\n\r\n"), QStringLiteral("No se puede usar el archivo origen ")},
+        {"lineas que no pasan del primer campo", QStringLiteral("entrada/cortas.txt"),
+         QByteArray("0101\r\n0101.21.00\r\n"),
+         QStringLiteral("No se puede usar el archivo origen ")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using Icono = Pantalla::Icono;
@@ -423,4 +426,27 @@ TEST_F(ArchivoTexto, EscribirIniCreaArchivoYSeccion) {
     ArchivosINI::EscribirINI(QStringLiteral("Fechas"), QStringLiteral("suf"),
                              QStringLiteral("3\r\n[Otra]"), ruta);
     EXPECT_EQ(Leer(ruta), QByteArray("[Fechas]\r\nSUF=20240315\r\n"));
+}
+
+// Several keys, one record: all of them in one replacement of the file, or
+// none when any cannot go in, and the failure said.
+TEST_F(ArchivoTexto, VariasClavesVanJuntasONinguna) {
+    const QString ruta = Ruta(QStringLiteral("vorsik_actual.ini"));
+    Escribir(ruta, "[GENERAL]\r\nNCM=c01012025.snt\r\n");
+    const QString bien = ArchivosINI::EscribirClaves(
+        ruta, {{QStringLiteral("GENERAL"), QStringLiteral("NCM"), QStringLiteral("c02012025.snt")},
+               {QStringLiteral("INFO"), QStringLiteral("FECHA"), QStringLiteral("02-01-2025")}});
+    EXPECT_EQ(bien, QString());
+    const QByteArray escrito("[GENERAL]\r\nNCM=c02012025.snt\r\n[INFO]\r\nFECHA=02-01-2025\r\n");
+    EXPECT_EQ(Leer(ruta), escrito);
+
+    const QString mal = ArchivosINI::EscribirClaves(
+        ruta, {{QStringLiteral("GENERAL"), QStringLiteral("NCM"), QStringLiteral("c03012025.snt")},
+               {QStringLiteral("INFO"), QStringLiteral("FECHA"), QStringLiteral("03\r\n[X]")}});
+    EXPECT_EQ(mal, QStringLiteral("la clave FECHA lleva un salto de línea"));
+    EXPECT_EQ(Leer(ruta), escrito);
+
+    const QString sinCarpeta = ArchivosINI::EscribirClaves(
+        Ruta(QStringLiteral("no_hay/x.ini")), {{QStringLiteral("S"), QStringLiteral("k"), {}}});
+    EXPECT_EQ(sinCarpeta, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }

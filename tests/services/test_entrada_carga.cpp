@@ -249,6 +249,11 @@ qint64 AnchoRegistro(Carga carga) {
     return std::accumulate(anchos.cbegin(), anchos.cend(), 0LL);
 }
 
+qint64 AnchoPrimerCampo(Carga carga) {
+    return (carga == Carga::Ncm ? Generador::AnchosNomenclatura() : Generador::AnchosSufijos())
+        .value(0);
+}
+
 // Line n (from 1) of the base file in UTF-8 with one more byte in it.
 QByteArray Utf8ConByte(Carga carga, int n, char byte) {
     QStringList lineas = LineasBase(carga);
@@ -358,6 +363,29 @@ TEST(EntradaCarga, ArchivosMalosYCasiMalos) {
                  .arg(10 * AnchoRegistro(c) + 1)
                  .arg(AnchoRegistro(c));
          }},
+        {"solo líneas en blanco",
+         bytes([](Carga) { return QByteArray("   \r\n\t\r\n      \r\n"); }),
+         [](Carga) { return QStringLiteral("no tiene registros: sus 3 líneas están en blanco"); }},
+        {"una línea en blanco sin fin de línea", bytes([](Carga) { return QByteArray("    "); }),
+         [](Carga) { return QStringLiteral("no tiene registros: su única línea está en blanco"); }},
+        {"líneas en blanco, una vacía y registros",
+         bytes([base](Carga c) { return "  \r\n \r\n\r\n" + base(c); }),
+         [](Carga) {
+             return QStringLiteral("no tiene registros: las 2 líneas antes de la línea vacía 3, "
+                                   "que termina la lectura, están en blanco, y 30 líneas no "
+                                   "vacías la siguen");
+         }},
+        {"solo líneas que no pasan del primer campo", bytes([](Carga c) {
+             QStringList lineas = LineasBase(c);
+             for (QString& l : lineas)
+                 l.truncate(AnchoPrimerCampo(c));
+             return Lineas(lineas, false, "\r\n");
+         }),
+         [](Carga c) {
+             return QStringLiteral("no tiene registros: ninguna línea pasa del primer campo de su "
+                                   "registro (%1 caracteres); la más larga, la línea 1, tiene %1")
+                 .arg(AnchoPrimerCampo(c));
+         }},
         {"bytes al azar sin NUL", bytes([](Carga) { return Binario().replace('\0', 'a'); }),
          Control(1, "19")},
         {"DEL en la línea 5", bytes(ConCaracter(5, 30, QChar(0x7F))), Control(5, "7F")},
@@ -402,6 +430,21 @@ TEST(EntradaCarga, ArchivosMalosYCasiMalos) {
         {"una sola línea, un registro completo sin fin de línea",
          bytes([](Carga c) { return Lineas(LineasBase(c).mid(0, 1), false, ""); }), nullptr,
          [](Carga c) { return Lineas(LineasBase(c).mid(0, 1), false, "\r\n"); }},
+        {"líneas cortas y una que pasa del primer campo", bytes([](Carga c) {
+             QStringList lineas = LineasBase(c).mid(0, 3);
+             for (QString& l : lineas)
+                 l.truncate(AnchoPrimerCampo(c));
+             lineas[1] = LineasBase(c).at(1).left(AnchoPrimerCampo(c) + 1);
+             return Lineas(lineas, false, "\r\n");
+         }),
+         nullptr,
+         [](Carga c) {
+             QStringList lineas = LineasBase(c).mid(0, 3);
+             for (QString& l : lineas)
+                 l.truncate(AnchoPrimerCampo(c));
+             lineas[1] = LineasBase(c).at(1).left(AnchoPrimerCampo(c) + 1);
+             return Lineas(lineas, false, "\r\n");
+         }},
         {"una línea de diez registros justos", bytes([](Carga c) {
              QStringList lineas = LineasBase(c);
              lineas[2] += QString(9 * AnchoRegistro(c), QLatin1Char(' '));

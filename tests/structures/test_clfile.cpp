@@ -145,6 +145,11 @@ TEST(OrdenarSufijos, UnArchivoQueNoSeAbreOVacioNoTocaSufidos) {
          QStringLiteral("No se puede usar el archivo ")},
         {"una linea de mas de diez registros", QByteArray(1661, 'x') + "\r\n",
          QStringLiteral("No se puede usar el archivo ")},
+        // Rows of empty fields, or of the first field alone (14 characters).
+        {"solo lineas en blanco", QByteArray("   \r\n\t\r\n"),
+         QStringLiteral("No se puede usar el archivo ")},
+        {"lineas que no pasan del primer campo", QByteArray("0101.21.00\r\n0101.21.00.000\r\n"),
+         QStringLiteral("No se puede usar el archivo ")},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -215,7 +220,8 @@ TEST(Clfile, UnValorQueNoCabeONuloOUnaSalidaImposibleDetienenLaEscrituraYElLlena
             h.EjecutarLocal(QStringLiteral("create trigger malo after insert on sufidos when "
                                            "new.SIM = 'x' begin %1; end")
                                 .arg(QLatin1String(caso.fila)));
-        h.clfile.Path_File(h.Entrada(QByteArray("x\r\n")));
+        // SIM x, and a suffix past it: a line of the first field alone is no record.
+        h.clfile.Path_File(h.Entrada(QByteArray("x             A\r\n")));
         const QString salida = h.CarpetaSalida() + QLatin1String(caso.salida);
         h.clfile.Path_Salida(salida);
         h.clfile.vEstructura(2);
