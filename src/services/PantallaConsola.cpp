@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <csignal>
 #include <cstdio>
 
 #include <sys/ioctl.h>
@@ -44,6 +45,11 @@ void Escribir(std::FILE* f, const QString& texto) {
 }
 
 } // namespace
+
+void PantallaConsola::InstalarInterrupcion() {
+    PantallaEventos::InstalarInterrupcion();
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 PantallaConsola::PantallaConsola(QString nombrePrograma, std::FILE* salida, std::FILE* errores)
     : m_nombre(std::move(nombrePrograma)), m_salida(salida), m_errores(errores),

@@ -45,6 +45,11 @@ public:
     // (what a window would show at start-up: title, database, files).
     void Informar(const QString& texto);
 
+    // Ctrl-C and SIGTERM as in every screen; and a reader of the output that
+    // goes away (| head) neither stops the run nor, after a commit, makes it
+    // look failed: writes to it fail, and the status says what was done.
+    static void InstalarInterrupcion();
+
     // When the run ends with the status of the signal that came, says so on
     // standard error followed by detalle (AvisoInterrupcion).
     void AvisarInterrupcion(int estado, const QString& detalle, bool tambienCtrlC = false);

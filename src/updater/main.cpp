@@ -15,7 +15,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <csignal>
 #include <memory>
 
 #include <unistd.h>
@@ -60,10 +59,6 @@ std::unique_ptr<QCoreApplication> AplicacionDeConsola(int& argc, char** argv) {
 int EnConsola(int& argc, char** argv, Actualizacion::Modo modo) {
     const auto app = AplicacionDeConsola(argc, argv);
     PantallaConsola::InstalarInterrupcion();
-    // A reader of the log that went away (| head) must neither stop the run
-    // nor, after the commit, make an applied update look failed: writes to it
-    // fail, and the status says what happened to the database.
-    std::signal(SIGPIPE, SIG_IGN);
     PantallaConsola pantalla(QStringLiteral("dbpatch"));
     VistaConsola vista(pantalla, isatty(STDOUT_FILENO) != 0);
     FabricaPlugins fabrica = Fabrica();

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -351,6 +352,33 @@ TEST_F(Fallos, UnaSenalTrasUnaCargaConfirmadaNombraLaTablaQueCambio) {
         EXPECT_EQ(Fecha(), b.fecha);
         EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), a.sufidos);
     }
+}
+
+// The log's reader goes away after its second line (| head), while the loads
+// still work: they go on to their end and the status says so, instead of a
+// death by SIGPIPE at a write after NCM's commit.
+TEST_F(Fallos, UnLectorDeLaSalidaQueSeVaNoCambiaElResultado) {
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    const QString head = QStandardPaths::findExecutable(QStringLiteral("head"));
+    if (bash.isEmpty() || head.isEmpty())
+        GTEST_SKIP() << "sin bash o head";
+    lineas = 2000;
+    const Estado b = CargarCompleto(kB);
+    CargarCompleto(kA);
+    EscribirNcm(kB);
+    EscribirSufijos(kB);
+    QProcess p;
+    p.setProcessEnvironment(carpeta.Entorno());
+    p.setWorkingDirectory(carpeta.Programa());
+    p.start(bash, {QStringLiteral("-c"),
+                   QStringLiteral("\"$0\" --consola | \"$1\" -n 2 >/dev/null; "
+                                  "exit ${PIPESTATUS[0]}"),
+                   carpeta.Ruta(QStringLiteral("tariffload")), head});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(Tabla(QStringLiteral("NCM")), b.ncm);
+    EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")), b.sufidos);
+    EXPECT_EQ(Fecha(), b.fecha);
 }
 
 // The window run unattended, as it starts its loads one second after it
