@@ -17,11 +17,22 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
 
 const QString kOrigen = QStringLiteral("SQLite");
+
+// The page cache of a connection in WAL mode, and the page cache while an
+// index is built, which is also the least run of a sort that goes to
+// temporary files.
+constexpr int kCacheKiB = 16384;
+constexpr int kTramoDeOrdenKiB = 4096;
+
+QByteArray TamanoDeCache(int kiB) {
+    return "PRAGMA cache_size=-" + QByteArray::number(kiB);
+}
 
 // The hexadecimal digits of a blob literal as its bytes, written at destino;
 // the end.
@@ -223,6 +234,13 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
     // started.)
     static const bool sinEstadisticas = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     Q_UNUSED(sinEstadisticas);
+    // A sort that outgrows memory goes to temporary files by runs of the page
+    // cache's size, but never of less than this many pages: the engine's own
+    // 250 would be 16 MiB of the 64 KiB pages of a database made here, whatever
+    // the cache (see CacheDeIndice).
+    static const bool tramosCortos =
+        sqlite3_config(SQLITE_CONFIG_PMASZ, unsigned(kTramoDeOrdenKiB / 64)) == SQLITE_OK;
+    Q_UNUSED(tramosCortos);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (opciones.crear)
         flags |= SQLITE_OPEN_CREATE;
@@ -253,9 +271,14 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
         // A load rewrites tables of tens of megabytes in one transaction and
         // then scans them again (indexes, corrections): a page cache of 16 MiB
         // keeps that off the file. It grows only as pages are used.
-        if (opciones.diarioWal)
-            resultado->EjecutarTexto(QStringLiteral(
-                "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;"));
+        if (opciones.diarioWal) {
+            resultado->EjecutarTexto(
+                QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; ") +
+                QString::fromLatin1(TamanoDeCache(kCacheKiB)) +
+                QStringLiteral("; PRAGMA cache_spill=-%1").arg(kCacheKiB));
+            resultado->m_cacheKiB = kCacheKiB;
+            sqlite3_set_authorizer(base, &BaseSqlite::Autorizar, resultado.get());
+        }
         if (opciones.diarioWal && opciones.puntosAparte) {
             auto pagina = resultado->Consultar(QStringLiteral("PRAGMA page_size"));
             if (pagina->Paso())
@@ -401,6 +424,45 @@ int BaseSqlite::Progreso(void* datos) noexcept {
         return 0;
     }
 }
+
+int BaseSqlite::Autorizar(void* datos, int accion, const char*, const char*, const char*,
+                          const char*) noexcept {
+    if (accion == SQLITE_CREATE_INDEX || accion == SQLITE_CREATE_TEMP_INDEX)
+        static_cast<BaseSqlite*>(datos)->m_creaIndice = true;
+    return SQLITE_OK;
+}
+
+// While an index is built the engine sorts its keys in memory up to the size
+// of the page cache, beside the page cache itself: on a large table that
+// doubles what the connection holds. The cache of read pages is made small for
+// the build (the sort then goes to temporary files by small runs, and the
+// table is read once in order, which needs no cache), and given back after it.
+// The changed pages of the open transaction still stay in memory up to the
+// full size (cache_spill, set at the opening): written to the file before the
+// commit, they would be written again when changed again.
+class BaseSqlite::CacheDeIndice {
+public:
+    explicit CacheDeIndice(BaseSqlite& b)
+        : m_base(b.m_cacheKiB ? b.m_base : nullptr), m_kiB(b.m_cacheKiB) {
+        if (m_base)
+            Poner(kTramoDeOrdenKiB);
+    }
+    ~CacheDeIndice() {
+        if (m_base)
+            Poner(m_kiB);
+    }
+    CacheDeIndice(const CacheDeIndice&) = delete;
+    CacheDeIndice& operator=(const CacheDeIndice&) = delete;
+
+private:
+    void Poner(int kiB) {
+        // Setting the size cannot fail on an open connection; if it did, the
+        // build would only use more memory.
+        sqlite3_exec(m_base, TamanoDeCache(kiB).constData(), nullptr, nullptr, nullptr);
+    }
+    sqlite3* m_base;
+    int m_kiB;
+};
 
 bool BaseSqlite::EnTransaccion() const {
     return sqlite3_get_autocommit(m_base) == 0;
@@ -595,6 +657,7 @@ long BaseSqlite::EjecutarTal(const QByteArray& utf8) {
     while (resto < fin) {
         sqlite3_stmt* sentencia = nullptr;
         const char* siguiente = nullptr;
+        m_creaIndice = false;
         const int rc = sqlite3_prepare_v2(m_base, resto, int(fin - resto), &sentencia, &siguiente);
         if (rc != SQLITE_OK) {
             const QString pendiente = QString::fromUtf8(resto, int(fin - resto));
@@ -617,6 +680,9 @@ long BaseSqlite::EjecutarTal(const QByteArray& utf8) {
         resto = siguiente;
         if (!sentencia) // blanks or comments only
             continue;
+        std::optional<CacheDeIndice> cacheDeIndice;
+        if (m_creaIndice)
+            cacheDeIndice.emplace(*this);
         cambios += Correr(sentencia, [](sqlite3_stmt* s) { sqlite3_finalize(s); });
     }
     return cambios;

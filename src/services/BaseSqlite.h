@@ -143,6 +143,9 @@ private:
     long Correr(sqlite3_stmt* sentencia, void (*soltar)(sqlite3_stmt*));
     static int Ocupada(void* base, int intentos) noexcept;
     static int Progreso(void* base) noexcept;
+    static int Autorizar(void* base, int accion, const char*, const char*, const char*,
+                         const char*) noexcept;
+    class CacheDeIndice;
     static int TrasConfirmar(void* base, sqlite3* manejador, const char* esquema,
                              int paginas) noexcept;
     class PuntosDeControl;
@@ -152,7 +155,9 @@ private:
     std::unique_ptr<Cache> m_cache; // none when statements are not reused
     sqlite3_stmt* m_lector = nullptr;
     int m_esperaMs = 0;
-    int m_bytesPagina = 4096; // with puntosAparte
+    int m_cacheKiB = 0;        // the page cache set at the opening (0: the engine's own)
+    bool m_creaIndice = false; // the statement just prepared builds an index
+    int m_bytesPagina = 4096;  // with puntosAparte
     QElapsedTimer m_espera;
     std::function<bool()> m_seguir;
     std::function<bool()> m_interrumpir;

@@ -408,3 +408,39 @@ TEST(BaseNueva, PaginasDe64KiBSoloSiNoExistia) {
     o.crear = true;
     EXPECT_EQ(pagina(*BaseSqlite::Abrir(vieja, o)), QStringLiteral("1024"));
 }
+
+// An index is built on a smaller page cache (its sort would otherwise take as
+// much again): however the build ends, the connection gets its cache back.
+TEST(ConstruccionDeIndice, LaCacheVuelveAsuTamanoTermineComoTermine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    BaseSqlite::Opciones o;
+    o.crear = true;
+    auto base = BaseSqlite::Abrir(dir.filePath(QStringLiteral("indices.db")), o);
+    const auto cache = [&] {
+        auto consulta = base->Consultar(QStringLiteral("PRAGMA cache_size"));
+        return consulta->Paso() ? consulta->Valor(0).toString() : QString();
+    };
+    const QString inicial = cache();
+    EXPECT_EQ(inicial, QStringLiteral("-16384"));
+    base->EjecutarTexto(QStringLiteral("create table t (k text, v integer);"
+                                       "insert into t values ('a', 1), ('b', 2), ('a', 3)"));
+    const struct {
+        const char* sentencia;
+        const char* resultado;
+    } casos[] = {
+        {"create index ix_k on t (k)", "cambios 0"},
+        {"create unique index ux_k on t (k)", "error 19: UNIQUE constraint failed: t.k"},
+        {"begin; create index ix_v on t (v); create unique index ux_k on t (k)",
+         "error 19: UNIQUE constraint failed: t.k"},
+        {"create unique index ix_k on t (v)", "error 1: index ix_k already exists"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(Resultado(*base, QString::fromUtf8(c.sentencia)), QString::fromUtf8(c.resultado))
+            << c.sentencia;
+        EXPECT_EQ(cache(), inicial) << c.sentencia;
+    }
+    EXPECT_TRUE(base->EnTransaccion());
+    EXPECT_EQ(Resultado(*base, QStringLiteral("rollback")), QStringLiteral("cambios 0"));
+    EXPECT_EQ(cache(), inicial);
+}
