@@ -9,6 +9,12 @@
 
 #include <optional>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kSaltoLinea = QByteArrayLiteral("\r\n");
@@ -58,6 +64,31 @@ void TerminarLinea(QByteArray& linea) {
     if (!linea.endsWith('\n'))
         linea += kSaltoLinea;
 }
+
+// Two runs that write the same file at once would each put back the other's
+// earlier content, losing its keys: the folder is held while the file is read,
+// changed and replaced (a writer holds it for milliseconds). Held only by
+// writers of this module; a file system without locks on folders gives none,
+// as before.
+class CarpetaRetenida {
+public:
+    explicit CarpetaRetenida(const QString& archivo) {
+        const QByteArray carpeta = QFile::encodeName(QFileInfo(archivo).absolutePath());
+        m_fd = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~CarpetaRetenida() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CarpetaRetenida(const CarpetaRetenida&) = delete;
+    CarpetaRetenida& operator=(const CarpetaRetenida&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 bool TieneSaltos(const QString& texto) {
     return texto.contains(QLatin1Char('\r')) || texto.contains(QLatin1Char('\n'));
@@ -125,6 +156,7 @@ QString EscribirClaves(const QString& archivo, const QVector<Entrada>& entradas)
     for (const Entrada& e : entradas)
         if (TieneSaltos(e.seccion) || TieneSaltos(e.clave) || TieneSaltos(e.valor))
             return QStringLiteral("la clave %1 lleva un salto de línea").arg(e.clave);
+    const CarpetaRetenida retenida(archivo);
     QByteArray contenido;
     if (QFileInfo::exists(archivo)) {
         QFile leido(archivo);

@@ -6,9 +6,11 @@
 #include <utility>
 
 namespace {
-// Lines handed over at a time, and blocks read ahead at most: a few hundred
-// kilobytes, whatever the size of the file.
-constexpr std::size_t kLineasPorBloque = 256;
+// Lines handed over at a time, and blocks read ahead at most: some hundred
+// kilobytes, whatever the size of the file. A row of the nomenclature takes
+// about 2 KB (its text and a view per field): larger blocks add megabytes to
+// the peak memory and save no time.
+constexpr std::size_t kLineasPorBloque = 64;
 constexpr std::size_t kBloquesAdelantados = 4;
 } // namespace
 

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -426,6 +427,25 @@ TEST_F(ArchivoTexto, EscribirIniCreaArchivoYSeccion) {
     ArchivosINI::EscribirINI(QStringLiteral("Fechas"), QStringLiteral("suf"),
                              QStringLiteral("3\r\n[Otra]"), ruta);
     EXPECT_EQ(Leer(ruta), QByteArray("[Fechas]\r\nSUF=20240315\r\n"));
+}
+
+// Two writers of one file at once (two change-file runs into one folder):
+// each keeps the other's keys.
+TEST_F(ArchivoTexto, DosEscritoresALaVezNoPierdenClaves) {
+    const QString ruta = Ruta(QStringLiteral("vorsik_actual.ini"));
+    constexpr int kClaves = 60;
+    const auto escribir = [&ruta](const QString& seccion) {
+        for (int i = 0; i < kClaves; ++i)
+            EXPECT_EQ(ArchivosINI::EscribirClaves(
+                          ruta, {{seccion, QStringLiteral("K%1").arg(i), QString::number(i)}}),
+                      QString());
+    };
+    std::thread uno(escribir, QStringLiteral("UNO"));
+    std::thread otro(escribir, QStringLiteral("OTRO"));
+    uno.join();
+    otro.join();
+    const QByteArray escrito = Leer(ruta);
+    EXPECT_EQ(escrito.count("\r\nK"), 2 * kClaves) << escrito.left(2000).toStdString();
 }
 
 // Several keys, one record: all of them in one replacement of the file, or
