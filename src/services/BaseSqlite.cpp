@@ -274,8 +274,7 @@ std::unique_ptr<BaseSqlite> BaseSqlite::Abrir(const QString& ruta, const Opcione
         if (opciones.diarioWal) {
             resultado->EjecutarTexto(
                 QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; ") +
-                QString::fromLatin1(TamanoDeCache(kCacheKiB)) +
-                QStringLiteral("; PRAGMA cache_spill=-%1").arg(kCacheKiB));
+                QString::fromLatin1(TamanoDeCache(kCacheKiB)));
             resultado->m_cacheKiB = kCacheKiB;
             sqlite3_set_authorizer(base, &BaseSqlite::Autorizar, resultado.get());
         }
@@ -437,9 +436,9 @@ int BaseSqlite::Autorizar(void* datos, int accion, const char*, const char*, con
 // doubles what the connection holds. The cache of read pages is made small for
 // the build (the sort then goes to temporary files by small runs, and the
 // table is read once in order, which needs no cache), and given back after it.
-// The changed pages of the open transaction still stay in memory up to the
-// full size (cache_spill, set at the opening): written to the file before the
-// commit, they would be written again when changed again.
+// Changed pages beyond the small cache go to the log during the build; holding
+// them with a fixed spill size instead made every later scan through an index
+// (the special positions' DISTINCT) six times slower.
 class BaseSqlite::CacheDeIndice {
 public:
     explicit CacheDeIndice(BaseSqlite& b)
