@@ -22,7 +22,8 @@ public:
 
     // Start-up, in its fixed order. False when the program must end at once
     // (the database is Access). Raises what it meets: start-up catches nothing
-    // (a connection that cannot be opened is the broker's BaseNoDisponible).
+    // (a main database that is busy or out of reach is the broker's
+    // BaseNoDisponible).
     enum class Modo {
         Ejecutar,
         // --comprobar: the broker's file read for the database's kind only, no
