@@ -393,18 +393,7 @@ TEST_F(Fallos, LaVentanaDetenidaPorUnaSenalTerminaComoLaConsola) {
     const Estado a = CargarCompleto(kA);
     ASSERT_NE(a.ncm, b.ncm);
     // Whether the load under way holds the main database's write lock now.
-    auto cargando = [this] {
-        BaseSqlite::Opciones sinEspera;
-        sinEspera.esperaMs = 0;
-        try {
-            auto otro = BaseSqlite::Abrir(
-                QDir(carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")), sinEspera);
-            otro->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; ROLLBACK;"));
-            return false;
-        } catch (const ErrorSistema&) {
-            return true;
-        }
-    };
+    auto cargando = [this] { return carpeta.EscrituraTomada(); };
     const struct {
         const char* caso;
         int senal;

@@ -1,6 +1,7 @@
 #include "support/CarpetaPrueba.h"
 
 #include "services/BaseSqlite.h"
+#include "services/ErrorSistema.h"
 #include "services/Fabrica.h"
 #include "services/Global.h"
 
@@ -118,6 +119,25 @@ QStringList CarpetaPrueba::Consultar(const QString& sql, const QString& base) {
         filas << columnas.join(QLatin1Char('|'));
     }
     return filas;
+}
+
+bool CarpetaPrueba::EscrituraTomada(const QString& base) const {
+    BaseSqlite::Opciones opciones;
+    opciones.diarioWal = false;
+    opciones.esperaMs = 0;
+    std::unique_ptr<BaseSqlite> otra;
+    try {
+        otra = BaseSqlite::Abrir(QDir(Kelvane()).filePath(base), opciones);
+    } catch (const ErrorSistema&) {
+        return false;
+    }
+    try {
+        otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (const ErrorSistema&) {
+        return true;
+    }
+    otra->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    return false;
 }
 
 void CarpetaPrueba::EscribirArchivo(const QString& relativa, const QByteArray& bytes) {

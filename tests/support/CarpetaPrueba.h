@@ -41,6 +41,11 @@ public:
     void EjecutarEnBase(const QString& sql, const QString& base = QStringLiteral("ncm.db"));
     // Rows of a query on the main database, each as its columns joined by "|".
     QStringList Consultar(const QString& sql, const QString& base = QStringLiteral("ncm.db"));
+    // Whether another process holds the main database's write lock now, asked
+    // without waiting and without changing the file's journal. A moment when
+    // the file cannot even be read (another connection opening or closing it)
+    // answers false, so that a loop waiting for the lock asks again.
+    bool EscrituraTomada(const QString& base = QStringLiteral("ncm.db")) const;
     // Writes bytes to a file below the program folder.
     void EscribirArchivo(const QString& relativa, const QByteArray& bytes);
 

@@ -7,9 +7,6 @@
 #include "support/EntornoOdbc.h"
 #include "support/ImpresionQt.h"
 
-#include "services/BaseSqlite.h"
-#include "services/ErrorSistema.h"
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -41,22 +38,6 @@ void UsarOdbc(ProgramaInstalado& p) {
                      .arg(QLatin1String(EntornoOdbc::kSqlite),
                           QDir(p.carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")))
                      .toUtf8());
-}
-
-// True when another process holds the main database's write lock, asked from
-// a connection of this test that does not wait.
-bool Bloqueada(const ProgramaInstalado& p) {
-    BaseSqlite::Opciones opciones;
-    opciones.esperaMs = 0;
-    const auto otra =
-        BaseSqlite::Abrir(QDir(p.carpeta.Kelvane()).filePath(QStringLiteral("ncm.db")), opciones);
-    try {
-        otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
-    } catch (const ErrorSistema&) {
-        return true;
-    }
-    otra->EjecutarTexto(QStringLiteral("ROLLBACK"));
-    return false;
 }
 
 } // namespace
@@ -97,9 +78,11 @@ TEST(Senales, UnLoteSinFinSeDetieneRevierteYTerminaConElEstadoDeLaSenal) {
         // The run holds the lock from its first change to its end: seen from
         // here, the endless batch is under way.
         const QDeadlineTimer limite(30000);
-        while (!Bloqueada(p) && proceso.state() == QProcess::Running && !limite.hasExpired())
+        bool tomada = false;
+        while (!(tomada = p.carpeta.EscrituraTomada()) && proceso.state() == QProcess::Running &&
+               !limite.hasExpired())
             QThread::msleep(50);
-        ASSERT_TRUE(Bloqueada(p)) << proceso.readAllStandardError().toStdString();
+        ASSERT_TRUE(tomada) << proceso.readAllStandardError().toStdString();
         // What the run did is not seen outside its transaction.
         EXPECT_EQ(p.Filas(), QStringList{"ya|1"});
         QThread::msleep(200);
@@ -119,7 +102,7 @@ TEST(Senales, UnLoteSinFinSeDetieneRevierteYTerminaConElEstadoDeLaSenal) {
         }
         EXPECT_FALSE(QString::fromUtf8(proceso.readAllStandardOutput())
                          .contains(QStringLiteral("confirmada")));
-        EXPECT_FALSE(Bloqueada(p));
+        EXPECT_FALSE(p.carpeta.EscrituraTomada());
         EXPECT_EQ(p.carpeta.Consultar(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
         EXPECT_EQ(p.Filas(), QStringList{"ya|1"});
     }
