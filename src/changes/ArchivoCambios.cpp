@@ -508,26 +508,33 @@ void ArchivoCambios::Registrar(Corrida& c, ClassBase& base) {
     Pantalla& p = m_pantalla;
     const QString ini = c.salida + QStringLiteral("vorsik_actual.ini");
     QString fallo;
+    // Another run writing the same folder's record is waited for as the
+    // screen allows (Ctrl-C gives the wait up).
+    const auto seguir = [&p] { return p.SeguirEsperando(); };
     if (c.v.nomenclatura) {
         p.Mensaje1(QStringLiteral("Fin de Proceso"));
         base.CerrarBase();
         fallo = ArchivosINI::EscribirClaves(
-            ini, {{QStringLiteral("GENERAL"), QStringLiteral("NCM"), c.nombre},
-                  {QStringLiteral("INFO"), QStringLiteral("FECHA"),
-                   c.fecha.toString(QStringLiteral("dd-MM-yyyy"))},
-                  {QStringLiteral("INFO"), QStringLiteral("PROCESO"), QStringLiteral("2")}});
+            ini,
+            {{QStringLiteral("GENERAL"), QStringLiteral("NCM"), c.nombre},
+             {QStringLiteral("INFO"), QStringLiteral("FECHA"),
+              c.fecha.toString(QStringLiteral("dd-MM-yyyy"))},
+             {QStringLiteral("INFO"), QStringLiteral("PROCESO"), QStringLiteral("2")}},
+            seguir);
     } else {
         fallo = ArchivosINI::EscribirClaves(
-            ini, {{QStringLiteral("GENERAL"), QStringLiteral("SUF"), c.nombre}});
+            ini, {{QStringLiteral("GENERAL"), QStringLiteral("SUF"), c.nombre}}, seguir);
         p.Mensaje1(QStringLiteral("Fin de Proceso"));
         base.CerrarBase();
     }
     p.CambiarPuntero(Pantalla::Puntero::Normal);
     // Whoever takes the change files finds the new one through this record:
     // without it the run has not done its work.
-    if (!fallo.isEmpty())
+    if (!fallo.isEmpty()) {
+        m_resumen.sinRegistrar = ini;
         p.Mensaje(QStringLiteral("No se pudo registrar el archivo de cambios %1 en %2: %3. El "
                                  "archivo de cambios se escribió, pero %2 sigue como estaba.")
                       .arg(c.nombre, ini, fallo),
                   Pantalla::Icono::Critico);
+    }
 }
