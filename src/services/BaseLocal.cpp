@@ -27,9 +27,12 @@ QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado) {
     if (!QFileInfo(carpetaEstado).isDir() || !origen.open(QIODevice::ReadOnly))
         return instalada;
     // Whole or not at all: a copy cut short would be taken for the database.
-    ArchivoSalida copia(propia, ArchivoSalida::Temporal::ConNombre);
-    if (!copia.Abrir() || !copia.Escribir(origen.readAll()) || !copia.Confirmar())
-        return instalada;
+    // Without a name until it is complete, so that not even a kill leaves a
+    // part behind; and never over a copy another run made meanwhile, which
+    // may already be open and written.
+    ArchivoSalida copia(propia);
+    if (!copia.Abrir() || !copia.Escribir(origen.readAll()) || !copia.ConfirmarSinReemplazar())
+        return QFileInfo(propia).isFile() ? propia : instalada;
     // The folder's group (the package's operators) writes it too.
     QFile::setPermissions(propia, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup |

@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +41,24 @@ struct Carpetas {
     QString Propia() const { return Estado() + QStringLiteral("/estruc_files.mdb"); }
     QTemporaryDir dir;
 };
+
+// Whether this process holds a file of the folder open (named or not), asked
+// until it does or 10 s have passed.
+bool CopiaAbierta(const QString& carpeta) {
+    for (int i = 0; i < 2000; ++i) {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System)) {
+            char destino[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), destino,
+                                         sizeof destino);
+            if (n > 0 && QFile::decodeName(QByteArray(destino, int(n)))
+                             .startsWith(carpeta + QLatin1Char('/')))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
 
 } // namespace
 
@@ -67,6 +88,39 @@ TEST(BaseLocal, LaPrimeraVezSeCopiaEnLaCarpetaDeEstado) {
     Escribir(c.Instalada(), "actualizada por el paquete");
     EXPECT_EQ(BaseLocal::Ruta(c.Programa(), c.Estado()), c.Propia());
     EXPECT_EQ(Leer(c.Propia()), QByteArray("escrita"));
+}
+
+// The first copy while it is written (the installed copy given through a FIFO
+// holds the copy in the middle): the folder of state shows no name of it, so
+// a kill then leaves nothing; and a copy another run put in place meanwhile
+// (and may have written since) is kept and opened, not replaced. The copy
+// used to have a name throughout (a kill left it behind) and to be renamed
+// over the other run's database.
+TEST(BaseLocal, LaCopiaSinTerminarNoTieneNombreYNoReemplazaLaDeOtraCorrida) {
+    for (bool otra : {false, true}) {
+        SCOPED_TRACE(otra ? "otra corrida copia antes" : "sola");
+        Carpetas c;
+        ASSERT_TRUE(QDir().mkpath(c.Estado()));
+        QFile::remove(c.Instalada());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(c.Instalada()).constData(), 0600), 0);
+        QString abierta;
+        std::thread copia([&] { abierta = BaseLocal::Ruta(c.Programa(), c.Estado()); });
+        QFile escritor(c.Instalada());
+        ASSERT_TRUE(escritor.open(QIODevice::WriteOnly));
+        escritor.write("instalada");
+        escritor.flush();
+        // The copy is open for writing before the installed one is read.
+        EXPECT_TRUE(CopiaAbierta(c.Estado()));
+        EXPECT_EQ(QDir(c.Estado()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        if (otra)
+            Escribir(c.Propia(), "de otra corrida");
+        escritor.close();
+        copia.join();
+        EXPECT_EQ(abierta, c.Propia());
+        EXPECT_EQ(Leer(c.Propia()), otra ? QByteArray("de otra corrida") : QByteArray("instalada"));
+        EXPECT_EQ(QDir(c.Estado()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("estruc_files.mdb")});
+    }
 }
 
 TEST(BaseLocal, SinPoderCopiarLaInstaladaQueSeLee) {
