@@ -46,8 +46,14 @@ QString NoSePuedeEscribir(const QString& ruta) {
         opciones.crear = false;
         opciones.diarioWal = false; // as the local session opens it
         const auto base = BaseSqlite::Abrir(ruta, opciones);
-        const auto version = base->Consultar(QStringLiteral("PRAGMA user_version"));
-        const qint64 valor = version->Paso() ? version->Valor(0).toLongLong() : 0;
+        qint64 valor = 0;
+        {
+            // Let go before the write: a read still held while asking to
+            // write is refused at once when another run writes (the engine
+            // will not wait for a lock it could deadlock on).
+            const auto version = base->Consultar(QStringLiteral("PRAGMA user_version"));
+            valor = version->Paso() ? version->Valor(0).toLongLong() : 0;
+        }
         // Its first page written back with the value it holds, through the
         // journal: what the operation's first change needs, and nothing changes.
         base->EjecutarTexto(QStringLiteral("PRAGMA user_version = %1").arg(valor));

@@ -1,6 +1,7 @@
 // Where the local structure database is opened: the program folder's db/, or a
 // folder of state seeded from it on first use.
 #include "services/BaseLocal.h"
+#include "services/BaseSqlite.h"
 
 #include "support/ImpresionQt.h"
 
@@ -156,6 +157,32 @@ TEST(BaseLocal, UnaCarpetaDeEstadoAjenaNoSeToca) {
     QFile::setPermissions(c.Estado(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(QDir(c.Estado()).isEmpty());
+}
+
+// Another run writing the local database (a change file filling its work
+// table) when the check comes: the check waits for it like any statement (the
+// engine's busy timeout) instead of refusing at once. It used to hold its read
+// of the first page while asking to write, which the engine refuses without
+// waiting: of two operations started together the second ended with
+// "database is locked", status 2, however short the first one's write was.
+TEST(BaseLocal, LaComprobacionEsperaAOtraCorridaQueEscribe) {
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath(QStringLiteral("estruc_files.mdb"));
+    BaseSqlite::Opciones opciones;
+    opciones.crear = true;
+    opciones.diarioWal = false;
+    auto otra = BaseSqlite::Abrir(ruta, opciones);
+    otra->EjecutarTexto(QStringLiteral("CREATE TABLE sufidos (x); PRAGMA user_version = 7"));
+    otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO sufidos VALUES (1)"));
+    std::thread termina([&otra] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        otra->EjecutarTexto(QStringLiteral("COMMIT"));
+    });
+    EXPECT_EQ(BaseLocal::NoSePuedeEscribir(ruta), QString());
+    termina.join();
+    const auto version = otra->Consultar(QStringLiteral("PRAGMA user_version"));
+    ASSERT_TRUE(version->Paso());
+    EXPECT_EQ(version->Valor(0).toLongLong(), 7);
 }
 
 TEST(BaseLocal, LaAyudaDiceDondeEsta) {
