@@ -355,6 +355,10 @@ bool ArchivoCambios::Llenar(Corrida& c, ClassBase& base) {
         c.Rechazar(p, c.NoSePuede(cambio));
         return false;
     }
+    // The lines after the empty line that ends the reading are not compared:
+    // as the loads, not without saying so.
+    if (c.revision.sinLeer > 0)
+        p.Nota(ArchivoEntrada::NotaSinLeer(c.origen, c.revision));
 
     p.Paso(QStringLiteral("Generando Indices..."), v.nomenclatura ? 50 : 100);
     for (const QString& sql : v.indices)
