@@ -103,6 +103,7 @@ int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString
                                         ArchivoCambios::NombreArchivo(
                                             ncm ? QStringLiteral("c") : QStringLiteral("s"), fecha);
     ClassFile archivo(pantalla);
+    QString sinRegistrar; // the change files' record left as it was
     const bool terminado = Eventos::Proteger(pantalla, [&] {
         if (ordenar) {
             Clfile herramienta(pantalla, global.CarpetaPrograma);
@@ -121,6 +122,7 @@ int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString
             cambios.GenerarActualizacion(entrada, salida);
         else
             cambios.GenerarSufijos(entrada, salida);
+        sinRegistrar = cambios.UltimoResumen().sinRegistrar;
         if (pantalla.EstadoSalida() == 0 && QFileInfo::exists(hecha)) {
             const ArchivoCambios::Resumen r = cambios.UltimoResumen();
             pantalla.Informar(QStringLiteral("Archivo de cambios: ") + hecha);
@@ -146,9 +148,17 @@ int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString
     }
     if (!PantallaConsola::InterrupcionPedida())
         return pantalla.EstadoSalida();
-    // The signal came after the last yield: the operation went to its end.
+    // The signal came after the last yield: the operation went to its end, or
+    // gave up waiting for another writer of the record (its message is not
+    // shown after Ctrl-C).
     const int estado = PantallaConsola::EstadoInterrupcion();
-    pantalla.AvisarInterrupcion(estado, QStringLiteral("llegó tarde; la operación terminó."), true);
+    pantalla.AvisarInterrupcion(
+        estado,
+        sinRegistrar.isEmpty()
+            ? QStringLiteral("llegó tarde; la operación terminó.")
+            : QStringLiteral("se escribió %1, pero no su registro en %2, que sigue como estaba.")
+                  .arg(hecha, sinRegistrar),
+        true);
     return estado;
 }
 

@@ -355,6 +355,10 @@ bool ArchivoCambios::Llenar(Corrida& c, ClassBase& base) {
         c.Rechazar(p, c.NoSePuede(cambio));
         return false;
     }
+    // The lines after the empty line that ends the reading are not compared:
+    // as the loads, not without saying so.
+    if (c.revision.sinLeer > 0)
+        p.Nota(ArchivoEntrada::NotaSinLeer(c.origen, c.revision));
 
     p.Paso(QStringLiteral("Generando Indices..."), v.nomenclatura ? 50 : 100);
     for (const QString& sql : v.indices)
@@ -508,26 +512,33 @@ void ArchivoCambios::Registrar(Corrida& c, ClassBase& base) {
     Pantalla& p = m_pantalla;
     const QString ini = c.salida + QStringLiteral("vorsik_actual.ini");
     QString fallo;
+    // Another run writing the same folder's record is waited for as the
+    // screen allows (Ctrl-C gives the wait up).
+    const auto seguir = [&p] { return p.SeguirEsperando(); };
     if (c.v.nomenclatura) {
         p.Mensaje1(QStringLiteral("Fin de Proceso"));
         base.CerrarBase();
         fallo = ArchivosINI::EscribirClaves(
-            ini, {{QStringLiteral("GENERAL"), QStringLiteral("NCM"), c.nombre},
-                  {QStringLiteral("INFO"), QStringLiteral("FECHA"),
-                   c.fecha.toString(QStringLiteral("dd-MM-yyyy"))},
-                  {QStringLiteral("INFO"), QStringLiteral("PROCESO"), QStringLiteral("2")}});
+            ini,
+            {{QStringLiteral("GENERAL"), QStringLiteral("NCM"), c.nombre},
+             {QStringLiteral("INFO"), QStringLiteral("FECHA"),
+              c.fecha.toString(QStringLiteral("dd-MM-yyyy"))},
+             {QStringLiteral("INFO"), QStringLiteral("PROCESO"), QStringLiteral("2")}},
+            seguir);
     } else {
         fallo = ArchivosINI::EscribirClaves(
-            ini, {{QStringLiteral("GENERAL"), QStringLiteral("SUF"), c.nombre}});
+            ini, {{QStringLiteral("GENERAL"), QStringLiteral("SUF"), c.nombre}}, seguir);
         p.Mensaje1(QStringLiteral("Fin de Proceso"));
         base.CerrarBase();
     }
     p.CambiarPuntero(Pantalla::Puntero::Normal);
     // Whoever takes the change files finds the new one through this record:
     // without it the run has not done its work.
-    if (!fallo.isEmpty())
+    if (!fallo.isEmpty()) {
+        m_resumen.sinRegistrar = ini;
         p.Mensaje(QStringLiteral("No se pudo registrar el archivo de cambios %1 en %2: %3. El "
                                  "archivo de cambios se escribió, pero %2 sigue como estaba.")
                       .arg(c.nombre, ini, fallo),
                   Pantalla::Icono::Critico);
+    }
 }

@@ -38,6 +38,9 @@ public:
         long nuevos = 0;
         long eliminados = 0;
         long modificados = 0;
+        // The record file that kept its earlier content although the change
+        // file was written; empty when the record went in.
+        QString sinRegistrar;
     };
     Resumen UltimoResumen() const { return m_resumen; }
 

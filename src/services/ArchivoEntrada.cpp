@@ -487,13 +487,16 @@ QString Cambiado(const QString& ruta, const Revision& revision) {
     const Huella ahora = HuellaDe(ruta);
     if (ahora == revision.huella)
         return QString();
-    const auto estado = [](const Huella& h) {
-        if (h.tamano < 0)
-            return QStringLiteral("no existía");
-        return QStringLiteral("tenía %1 bytes y fecha %2").arg(h.tamano).arg(Fecha(h.modificado));
-    };
     return QStringLiteral("cambió mientras se leía: al empezar %1, al terminar la lectura %2")
-        .arg(estado(revision.huella), estado(ahora));
+        .arg(ComoEra(revision.huella), ComoEra(ahora));
+}
+
+QString ComoEra(const Huella& huella) {
+    if (huella.tamano < 0)
+        return QStringLiteral("no existía");
+    return QStringLiteral("tenía %1 bytes y fecha %2")
+        .arg(huella.tamano)
+        .arg(Fecha(huella.modificado));
 }
 
 void Abrir(ClassFile& archivo, const QString& ruta, const Revision& revision) {

@@ -80,6 +80,8 @@ QString LargoDeLineas(const Revision& revision, qint64 anchoRegistro, qint64 anc
 QString Cambiado(const QString& ruta, const Revision& revision);
 
 Huella HuellaDe(const QString& ruta);
+// "tenía N bytes y fecha dd/MM/yyyy HH:mm:ss.zzz", or "no existía".
+QString ComoEra(const Huella& huella);
 
 // Points the file object at the path and opens it for reading with the
 // decoder the check chose.

@@ -168,20 +168,24 @@ bool ArchivoSalida::Escribir(QByteArrayView bytes) {
     return m_pendiente.size() < kBloque || Vaciar();
 }
 
+// Links the unnamed file under the name nativo; false with errno set (EEXIST
+// when the name is taken).
+bool ArchivoSalida::Enlazar(const QByteArray& nativo) {
+    const QByteArray propio = "/proc/self/fd/" + QByteArray::number(m_fd);
+    int r = ::linkat(AT_FDCWD, propio.constData(), AT_FDCWD, nativo.constData(), AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
+    // Without /proc the descriptor itself may be linked.
+    if (r != 0 && errno == ENOENT)
+        r = ::linkat(m_fd, "", AT_FDCWD, nativo.constData(), AT_EMPTY_PATH);
+#endif
+    return r == 0;
+}
+
 // Gives the unnamed file a name of its own in the folder, to be renamed.
 bool ArchivoSalida::Nombrar() {
-    const QByteArray propio = "/proc/self/fd/" + QByteArray::number(m_fd);
     for (int intento = 0; intento < 100; ++intento) {
         const QString nombre = NombreTemporal(m_destino);
-        const QByteArray nativo = Nativa(nombre);
-        int r =
-            ::linkat(AT_FDCWD, propio.constData(), AT_FDCWD, nativo.constData(), AT_SYMLINK_FOLLOW);
-#ifdef AT_EMPTY_PATH
-        // Without /proc the descriptor itself may be linked.
-        if (r != 0 && errno == ENOENT)
-            r = ::linkat(m_fd, "", AT_FDCWD, nativo.constData(), AT_EMPTY_PATH);
-#endif
-        if (r == 0) {
+        if (Enlazar(Nativa(nombre))) {
             m_temporal = nombre;
             return true;
         }
@@ -192,6 +196,14 @@ bool ArchivoSalida::Nombrar() {
 }
 
 bool ArchivoSalida::Confirmar() {
+    return Poner(true);
+}
+
+bool ArchivoSalida::ConfirmarSinReemplazar() {
+    return Poner(false);
+}
+
+bool ArchivoSalida::Poner(bool reemplazar) {
     if (m_fd < 0)
         return Fallar(EBADF);
     if (m_error != 0 || !Vaciar() || ::fsync(m_fd) != 0) {
@@ -200,15 +212,27 @@ bool ArchivoSalida::Confirmar() {
         Descartar();
         return false;
     }
-    if (m_temporal.isEmpty() && !Nombrar()) {
-        Descartar();
-        return false;
+    const QByteArray destino = Nativa(m_destino);
+    bool puesto = false;
+    if (reemplazar) {
+        if (m_temporal.isEmpty() && !Nombrar()) {
+            Descartar();
+            return false;
+        }
+        puesto = ::rename(Nativa(m_temporal).constData(), destino.constData()) == 0;
+    } else {
+        // A link never replaces: the name is the first writer's.
+        puesto = m_temporal.isEmpty()
+                     ? Enlazar(destino)
+                     : ::link(Nativa(m_temporal).constData(), destino.constData()) == 0;
     }
-    if (::rename(Nativa(m_temporal).constData(), Nativa(m_destino).constData()) != 0) {
+    if (!puesto) {
         m_error = errno;
         Descartar();
         return false;
     }
+    if (!reemplazar && !m_temporal.isEmpty())
+        ::unlink(Nativa(m_temporal).constData());
     m_temporal.clear();
     const int cierre = ::close(m_fd);
     m_fd = -1;

@@ -36,6 +36,9 @@ public:
     // Puts the complete file in place of the final name. False when it could
     // not (the earlier file stays and the temporary file is removed).
     bool Confirmar();
+    // Puts the complete file at the final name only while no file holds it (a
+    // file another process put there meanwhile stays): false with EEXIST then.
+    bool ConfirmarSinReemplazar();
     // Removes the temporary file; the earlier file stays. Never fails.
     void Descartar() noexcept;
 
@@ -58,6 +61,8 @@ private:
     bool Vaciar();
     bool CrearConNombre();
     bool Nombrar();
+    bool Enlazar(const QByteArray& nativo);
+    bool Poner(bool reemplazar);
 
     QString m_ruta;     // as given
     QString m_destino;  // the file the rename replaces (a link's target)

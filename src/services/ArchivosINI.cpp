@@ -4,9 +4,11 @@
 #include "services/Texto.h"
 
 #include <QByteArrayList>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <optional>
 
 #include <cerrno>
@@ -69,15 +71,38 @@ void TerminarLinea(QByteArray& linea) {
 // earlier content, losing its keys: the folder is held while the file is read,
 // changed and replaced (a writer holds it for milliseconds). Held only by
 // writers of this module; a file system without locks on folders gives none,
-// as before.
+// as before. A holder that does not let go (a run stopped with Ctrl-Z, a hung
+// disk) is waited for a bounded time, as the main database's lock is, so that
+// a scheduled run ends with a message instead of hanging.
 class CarpetaRetenida {
 public:
-    explicit CarpetaRetenida(const QString& archivo) {
-        const QByteArray carpeta = QFile::encodeName(QFileInfo(archivo).absolutePath());
-        m_fd = ::open(carpeta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    CarpetaRetenida(const QString& archivo, const std::function<bool()>& seguir) {
+        m_carpeta = QFileInfo(archivo).absolutePath();
+        m_fd = ::open(QFile::encodeName(m_carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        QElapsedTimer reloj;
+        reloj.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+                return; // no locks here: written as before
+            if (seguir && !seguir()) {
+                m_problema = QStringLiteral("se dejó de esperar a otro proceso que escribía en la "
+                                            "carpeta %1")
+                                 .arg(m_carpeta);
+                return;
             }
+            if (reloj.elapsed() >= ArchivosINI::kEsperaCarpetaMs) {
+                m_problema = QStringLiteral("otro proceso retiene la carpeta %1 para escribir en "
+                                            "ella desde hace más de %2 s")
+                                 .arg(m_carpeta)
+                                 .arg(ArchivosINI::kEsperaCarpetaMs / 1000);
+                return;
+            }
+            ::usleep(10 * 1000);
+        }
     }
     ~CarpetaRetenida() {
         if (m_fd >= 0)
@@ -86,7 +111,12 @@ public:
     CarpetaRetenida(const CarpetaRetenida&) = delete;
     CarpetaRetenida& operator=(const CarpetaRetenida&) = delete;
 
+    // Why the folder could not be held; empty when it is (or has no locks).
+    const QString& Problema() const { return m_problema; }
+
 private:
+    QString m_carpeta;
+    QString m_problema;
     int m_fd = -1;
 };
 
@@ -148,7 +178,8 @@ void EscribirINI(const QString& seccion, const QString& clave, const QString& va
     (void)EscribirClaves(archivo, {{seccion, clave, valor}});
 }
 
-QString EscribirClaves(const QString& archivo, const QVector<Entrada>& entradas) {
+QString EscribirClaves(const QString& archivo, const QVector<Entrada>& entradas,
+                       const std::function<bool()>& seguirEsperando) {
     if (archivo.isEmpty())
         return QStringLiteral("no se indicó el archivo");
     // A line break inside a name or a value would write other lines than the
@@ -156,7 +187,9 @@ QString EscribirClaves(const QString& archivo, const QVector<Entrada>& entradas)
     for (const Entrada& e : entradas)
         if (TieneSaltos(e.seccion) || TieneSaltos(e.clave) || TieneSaltos(e.valor))
             return QStringLiteral("la clave %1 lleva un salto de línea").arg(e.clave);
-    const CarpetaRetenida retenida(archivo);
+    const CarpetaRetenida retenida(archivo, seguirEsperando);
+    if (!retenida.Problema().isEmpty())
+        return retenida.Problema();
     QByteArray contenido;
     if (QFileInfo::exists(archivo)) {
         QFile leido(archivo);

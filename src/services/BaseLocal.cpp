@@ -27,9 +27,12 @@ QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado) {
     if (!QFileInfo(carpetaEstado).isDir() || !origen.open(QIODevice::ReadOnly))
         return instalada;
     // Whole or not at all: a copy cut short would be taken for the database.
-    ArchivoSalida copia(propia, ArchivoSalida::Temporal::ConNombre);
-    if (!copia.Abrir() || !copia.Escribir(origen.readAll()) || !copia.Confirmar())
-        return instalada;
+    // Without a name until it is complete, so that not even a kill leaves a
+    // part behind; and never over a copy another run made meanwhile, which
+    // may already be open and written.
+    ArchivoSalida copia(propia);
+    if (!copia.Abrir() || !copia.Escribir(origen.readAll()) || !copia.ConfirmarSinReemplazar())
+        return QFileInfo(propia).isFile() ? propia : instalada;
     // The folder's group (the package's operators) writes it too.
     QFile::setPermissions(propia, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup |
@@ -43,8 +46,14 @@ QString NoSePuedeEscribir(const QString& ruta) {
         opciones.crear = false;
         opciones.diarioWal = false; // as the local session opens it
         const auto base = BaseSqlite::Abrir(ruta, opciones);
-        const auto version = base->Consultar(QStringLiteral("PRAGMA user_version"));
-        const qint64 valor = version->Paso() ? version->Valor(0).toLongLong() : 0;
+        qint64 valor = 0;
+        {
+            // Let go before the write: a read still held while asking to
+            // write is refused at once when another run writes (the engine
+            // will not wait for a lock it could deadlock on).
+            const auto version = base->Consultar(QStringLiteral("PRAGMA user_version"));
+            valor = version->Paso() ? version->Valor(0).toLongLong() : 0;
+        }
         // Its first page written back with the value it holds, through the
         // journal: what the operation's first change needs, and nothing changes.
         base->EjecutarTexto(QStringLiteral("PRAGMA user_version = %1").arg(valor));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class ArchivoSalida;
@@ -83,6 +84,10 @@ struct Entrada {
 };
 // The keys written as EscribirINI writes each, in one replacement of the file:
 // all of them or, on any failure, none (the earlier file stays). Empty when
-// written; otherwise why not.
-QString EscribirClaves(const QString& archivo, const QVector<Entrada>& entradas);
+// written; otherwise why not. Another writer of the same folder is waited for
+// up to kEsperaCarpetaMs, asking seguirEsperando (when given) between tries:
+// false gives the wait up.
+constexpr int kEsperaCarpetaMs = 5000;
+QString EscribirClaves(const QString& archivo, const QVector<Entrada>& entradas,
+                       const std::function<bool()>& seguirEsperando = {});
 } // namespace ArchivosINI

@@ -153,6 +153,9 @@ bool Clfile::InsertStruc(Llenado llenado) {
     const QString cambio = ArchivoEntrada::Cambiado(m_pathFile, m_revision);
     if (!cambio.isEmpty())
         return rechazar(cambio);
+    // As the loads: the reading stopped at an empty line, not without a word.
+    if (m_revision.sinLeer > 0)
+        m_pantalla.Nota(ArchivoEntrada::NotaSinLeer(m_pathFile, m_revision));
     if (llenado == Llenado::HastaEscrib)
         m_llenado = std::move(transaccion);
     else

@@ -79,6 +79,21 @@ int EjecucionScripts::Ejecutar(const QStringList& nombres, const QStringList& no
             m_vista.ScriptEnCurso(posicion, m_nombreScript);
             lotes += EjecutarScript(script);
         }
+        // What ran is what the scripts held when they were read: a script
+        // still being written (copied in during the run) would be taken for
+        // applied, and removed as such, without its end.
+        const QString cambiados = RevisionScripts::Cambiados(m_carpeta, scripts);
+        if (!cambiados.isEmpty()) {
+            m_conexion.RevertirTransaccion();
+            m_pantalla.Mensaje(
+                QStringLiteral("La actualización no se confirmó: estos scripts cambiaron después "
+                               "de leerse, así que lo que se ejecutó quizá no era su texto "
+                               "completo. Se revirtió y ningún script quedó aplicado; vuelva a "
+                               "ejecutarla cuando estén completos.\n") +
+                    cambiados,
+                Pantalla::Icono::Critico, QStringLiteral("¡Atencion!"));
+            return EstadoSalida::NoControlado;
+        }
         try {
             m_conexion.ConfirmarTransaccion();
         } catch (const ErrorSistema& e) {

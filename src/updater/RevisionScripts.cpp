@@ -24,7 +24,12 @@ constexpr int kRechazosMostrados = 20;
 // The positions of the run are 16-bit.
 constexpr qsizetype kMaximoLotes = std::numeric_limits<qint16>::max();
 
-QByteArray LeerScript(const QByteArray& ruta) {
+ArchivoEntrada::Huella HuellaDe(const struct stat& datos) {
+    return {qint64(datos.st_size),
+            qint64(datos.st_mtim.tv_sec) * 1000 + datos.st_mtim.tv_nsec / 1000000};
+}
+
+QByteArray LeerScript(const QByteArray& ruta, ArchivoEntrada::Huella& huella) {
     // By the path's bytes: the name may not be valid in the file system's
     // encoding.
     // Without waiting: what was a script when it was listed may have become a
@@ -41,6 +46,8 @@ QByteArray LeerScript(const QByteArray& ruta) {
         const QString queEs = ArchivoEntrada::NoEsArchivo(ruta);
         throw Errores::ErrorDeAcceso(queEs.isEmpty() ? QString() : QStringLiteral(": ") + queEs);
     }
+    // Taken before the first byte is read: a change from here on is seen.
+    huella = HuellaDe(datos);
     QFile archivo;
     if (!archivo.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
@@ -122,13 +129,30 @@ QVector<Leido> Leer(const QString& carpeta, const QStringList& nombres) {
         Leido script;
         script.nombre = nombre;
         try {
-            script.cortado = Lotes::CortarScript(LeerScript(RutaDeScript(carpeta, nombre)));
+            script.cortado =
+                Lotes::CortarScript(LeerScript(RutaDeScript(carpeta, nombre), script.huella));
         } catch (const ErrorSistema& e) {
             script.error = e;
         }
         scripts.push_back(std::move(script));
     }
     return scripts;
+}
+
+QString Cambiados(const QString& carpeta, const QVector<Leido>& scripts) {
+    QStringList lineas;
+    for (const Leido& script : scripts) {
+        struct stat datos {};
+        const ArchivoEntrada::Huella ahora =
+            ::stat(RutaDeScript(carpeta, script.nombre).constData(), &datos) == 0
+                ? HuellaDe(datos)
+                : ArchivoEntrada::Huella();
+        if (ahora != script.huella)
+            lineas << QStringLiteral("Script: %1 - al leerlo %2, antes de confirmar %3")
+                          .arg(NombreVisible(script.nombre), ArchivoEntrada::ComoEra(script.huella),
+                               ArchivoEntrada::ComoEra(ahora));
+    }
+    return lineas.join(QLatin1Char('\n'));
 }
 
 QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto dialecto,

@@ -3,6 +3,7 @@
 #include "Lotes.h"
 #include "SentenciasDeTransaccion.h"
 
+#include "services/ArchivoEntrada.h"
 #include "services/ErrorSistema.h"
 
 #include <QString>
@@ -20,6 +21,7 @@ struct Leido {
     QString nombre;
     Lotes::Script cortado;
     std::optional<ErrorSistema> error; // the file could not be read
+    ArchivoEntrada::Huella huella;     // size and modification time when it was read
 };
 
 // Every script of the list, read from the folder and cut. A file that cannot be
@@ -45,6 +47,11 @@ enum class Alcance {
 // (ListarScriptsPendientes), which refuse the run in both scopes.
 QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto dialecto,
                 Alcance alcance, const QStringList& noScripts = {});
+
+// The scripts whose file is no longer what was read (written to, replaced or
+// removed since), each on a line with what it was and what it is; empty when
+// every one is as read.
+QString Cambiados(const QString& carpeta, const QVector<Leido>& scripts);
 
 // Each script with its number of batches and the first line of each batch.
 QString Listado(const QVector<Leido>& scripts);

@@ -615,3 +615,38 @@ TEST_F(Fallos, LasLineasSinLeerSeAvisanSinCambiarElEstado) {
         EXPECT_EQ(Tabla(QStringLiteral("SUFIDOS")).size(), 4);
     }
 }
+
+// The side tools stop at the same empty line: they say so as the loads do. A
+// change file left the unread lines out of the comparison (those in the local
+// table came out as deleted records) without a word, status 0.
+TEST_F(Fallos, LasHerramientasTambienAvisanLasLineasSinLeer) {
+    QStringList sufijos = Generador::LineasSufijos(6, 1);
+    sufijos.insert(4, QString());
+    carpeta.EscribirArchivo(QStringLiteral("entrada/sufijos.txt"), Generador::Archivo(sufijos));
+    Generador::OpcionesNcm opciones;
+    opciones.lineas = 6;
+    QStringList ncm = Generador::LineasNcm(opciones);
+    ncm.insert(4, QString());
+    carpeta.EscribirArchivo(QStringLiteral("entrada/ncm.txt"), Generador::Archivo(ncm));
+    const QString suf = carpeta.Ruta(QStringLiteral("entrada/sufijos.txt"));
+    const QString nom = carpeta.Ruta(QStringLiteral("entrada/ncm.txt"));
+    const QString salida = carpeta.Ruta(QStringLiteral("entrada"));
+    const struct {
+        QStringList argumentos;
+        QString archivo;
+    } casos[] = {
+        {{QStringLiteral("--ordenar-sufijos"), suf, salida + QLatin1Char('/')}, suf},
+        {{QStringLiteral("--cambios-sufijos"), suf, salida}, suf},
+        {{QStringLiteral("--cargar-ncm-local"), nom}, nom},
+        {{QStringLiteral("--cambios-ncm"), nom, salida}, nom},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.argumentos.first().toStdString());
+        const auto r = Correr(caso.argumentos);
+        EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
+        EXPECT_EQ(r.errores,
+                  QStringLiteral("[tariffload] Nota: la lectura de %1 terminó en la línea vacía 5; "
+                                 "2 líneas no vacías que la siguen no se cargaron.\n")
+                      .arg(caso.archivo));
+    }
+}

@@ -27,6 +27,10 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 enum class Herramienta { Ordenar, CambiosNcm, CambiosSufijos };
@@ -124,6 +128,14 @@ protected:
     CarpetaPrueba::Resultado Correr(const QString& entrada, const QString& salida) {
         return carpeta.Ejecutar(QStringLiteral("tariffload"), Argumentos(entrada, salida));
     }
+    // Starts the tool on the new input, for a test that signals it.
+    void Lanzar(QProcess& p) {
+        p.setProcessEnvironment(carpeta.Entorno());
+        p.setWorkingDirectory(carpeta.Programa());
+        RetenerCtrlCHastaElManejador(p);
+        p.start(carpeta.Ruta(QStringLiteral("tariffload")), Argumentos(entradaB, carpeta_));
+        ASSERT_TRUE(p.waitForStarted());
+    }
 
     QString Estructura() const { return carpeta.Ruta(QStringLiteral("db/estruc_files.mdb")); }
     QStringList Filas(const QString& tabla) {
@@ -206,11 +218,7 @@ TEST_P(Salidas, MatadaInterrumpidaOTerminadaEnCualquierMomentoDejaElArchivoViejo
             SCOPED_TRACE(testing::Message() << "señal " << s.senal << ", vez " << vez);
             const int esperaMs = int(azar() % quint32(duracionMs));
             QProcess p;
-            p.setProcessEnvironment(carpeta.Entorno());
-            p.setWorkingDirectory(carpeta.Programa());
-            RetenerCtrlCHastaElManejador(p);
-            p.start(carpeta.Ruta(QStringLiteral("tariffload")), Argumentos(entradaB, carpeta_));
-            ASSERT_TRUE(p.waitForStarted());
+            ASSERT_NO_FATAL_FAILURE(Lanzar(p));
             const qint64 pid = p.processId();
             if (s.senal == SIGKILL)
                 matados.insert(pid);
@@ -345,6 +353,66 @@ TEST_P(Salidas, UnaBaseLocalQueNoSePuedeEscribirSeRehusaAntesDeEmpezar) {
     EXPECT_EQ(Leer(Estructura()), baseA);
     EXPECT_EQ(Ajenos(carpeta_), QStringList());
 }
+
+// The change files' record, while another run holds the output folder for its
+// own write of it and does not let go (stopped with Ctrl-Z): the run waits a
+// bounded time and says the record was not written (2), or gives the wait up
+// at Ctrl-C (130); the change file is the new one, the record as it was. It
+// used to wait for ever, Ctrl-C and SIGTERM included.
+class SalidasConRegistro : public Salidas {};
+
+TEST_P(SalidasConRegistro, OtroEscritorQueRetieneLaCarpetaSeEsperaConLimite) {
+    Preparar(300);
+    const int retenida = ::open(QFile::encodeName(carpeta_).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(retenida, 0);
+    ASSERT_EQ(::flock(retenida, LOCK_EX), 0);
+    const QString ini = IniEn(carpeta_);
+    const QString sinRegistro =
+        QStringLiteral("[tariffload] No se pudo registrar el archivo de cambios %1 en %2: %3. El "
+                       "archivo de cambios se escribió, pero %2 sigue como estaba.\n")
+            .arg(NombreSalida(), ini);
+
+    const auto r = Correr(entradaB, carpeta_);
+    EXPECT_EQ(r.estado, 2) << r.errores.toStdString();
+    EXPECT_TRUE(r.errores.endsWith(sinRegistro.arg(
+        QStringLiteral("otro proceso retiene la carpeta %1 para escribir en ella desde hace más "
+                       "de 5 s")
+            .arg(carpeta_))))
+        << r.errores.toStdString();
+    EXPECT_EQ(Leer(SalidaEn(carpeta_)), despues.salida);
+    EXPECT_EQ(Leer(ini), antes.ini);
+    Restaurar(carpeta_, antes, baseA);
+
+    QProcess p;
+    ASSERT_NO_FATAL_FAILURE(Lanzar(p));
+    // The change file in place: the record comes next.
+    QElapsedTimer espera;
+    espera.start();
+    while (Leer(SalidaEn(carpeta_)) != despues.salida && espera.elapsed() < 60000)
+        QThread::msleep(10);
+    QElapsedTimer reloj;
+    reloj.start();
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    // Well before the wait would have run out.
+    EXPECT_LT(reloj.elapsed(), 4000);
+    const QString errores = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 130) << errores.toStdString();
+    // Its message is not shown after Ctrl-C (as for a lock of the main
+    // database): the notice says what stayed.
+    EXPECT_EQ(errores, QStringLiteral("[tariffload] Interrumpido (Ctrl-C): se escribió %1, pero no "
+                                      "su registro en %2, que sigue como estaba.\n")
+                           .arg(SalidaEn(carpeta_), ini));
+    EXPECT_EQ(Leer(ini), antes.ini);
+    ::close(retenida);
+    EXPECT_EQ(Ajenos(carpeta_), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Herramientas, SalidasConRegistro,
+    testing::Values(CasoHerramienta{"CambiosNcm", Herramienta::CambiosNcm},
+                    CasoHerramienta{"CambiosSufijos", Herramienta::CambiosSufijos}),
+    [](const testing::TestParamInfo<CasoHerramienta>& i) { return std::string(i.param.nombre); });
 
 INSTANTIATE_TEST_SUITE_P(
     Herramientas, Salidas,

@@ -106,6 +106,29 @@ TEST(ArchivoSalida, ElNombreFinalTieneElAnteriorOElNuevoCompletoYNingunTemporal)
             }
 }
 
+// Without replacing: the new file goes in only where no file is; a file that
+// another process put at the name meanwhile stays, and nothing else is left.
+TEST(ArchivoSalida, SinReemplazarNoPisaUnArchivoPuestoMientrasTanto) {
+    for (Temporal temporal : {Temporal::SinNombreSiSePuede, Temporal::ConNombre})
+        for (bool otroEnMedio : {false, true}) {
+            SCOPED_TRACE(
+                std::string(temporal == Temporal::ConNombre ? "con nombre" : "sin nombre") +
+                (otroEnMedio ? ", otro archivo puesto en medio" : ", nombre libre"));
+            QTemporaryDir dir;
+            const QString ruta = dir.filePath(QStringLiteral("estruc_files.mdb"));
+            ArchivoSalida salida(ruta, temporal);
+            ASSERT_TRUE(salida.Abrir());
+            ASSERT_TRUE(salida.Escribir(Nuevo()));
+            if (otroEnMedio)
+                Escribir(ruta, kAnterior);
+            EXPECT_EQ(salida.ConfirmarSinReemplazar(), !otroEnMedio);
+            EXPECT_EQ(salida.Error(),
+                      otroEnMedio ? QString::fromLocal8Bit(std::strerror(EEXIST)) : QString());
+            EXPECT_EQ(Leer(ruta), otroEnMedio ? kAnterior : Nuevo());
+            EXPECT_EQ(Archivos(dir.path()), QStringList{QStringLiteral("estruc_files.mdb")});
+        }
+}
+
 TEST(ArchivoSalida, ElNuevoConservaLosPermisosDelAnteriorYUnEnlaceSigueSiendoEnlace) {
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("real.ini"));

@@ -6,6 +6,7 @@
 #include "services/Texto.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -16,8 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -446,6 +452,48 @@ TEST_F(ArchivoTexto, DosEscritoresALaVezNoPierdenClaves) {
     otro.join();
     const QByteArray escrito = Leer(ruta);
     EXPECT_EQ(escrito.count("\r\nK"), 2 * kClaves) << escrito.left(2000).toStdString();
+}
+
+// A writer that holds the folder and does not let go (a run stopped with
+// Ctrl-Z in the middle of its write): the next one waits a bounded time, or
+// less when its screen gives the wait up, and says why the keys did not go in;
+// the file stays as it was. It used to wait for ever.
+TEST_F(ArchivoTexto, UnEscritorQueNoSueltaLaCarpetaSeEsperaConLimite) {
+    const QString ruta = Ruta(QStringLiteral("vorsik_actual.ini"));
+    const QByteArray antes("[GENERAL]\r\nNCM=c01012025.snt\r\n");
+    Escribir(ruta, antes);
+    const int otro = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(otro, 0);
+    ASSERT_EQ(::flock(otro, LOCK_EX), 0);
+    const QVector<ArchivosINI::Entrada> claves = {
+        {QStringLiteral("GENERAL"), QStringLiteral("NCM"), QStringLiteral("c02012025.snt")}};
+
+    int preguntas = 0;
+    const QString abandonada =
+        ArchivosINI::EscribirClaves(ruta, claves, [&preguntas] { return ++preguntas < 3; });
+    EXPECT_EQ(preguntas, 3);
+    EXPECT_EQ(abandonada,
+              QStringLiteral("se dejó de esperar a otro proceso que escribía en la carpeta %1")
+                  .arg(dir.path()));
+    EXPECT_EQ(Leer(ruta), antes);
+
+    QElapsedTimer reloj;
+    reloj.start();
+    const QString vencida = ArchivosINI::EscribirClaves(ruta, claves);
+    EXPECT_GE(reloj.elapsed(), ArchivosINI::kEsperaCarpetaMs);
+    EXPECT_EQ(vencida, QStringLiteral("otro proceso retiene la carpeta %1 para escribir en ella "
+                                      "desde hace más de 5 s")
+                           .arg(dir.path()));
+    EXPECT_EQ(Leer(ruta), antes);
+
+    // Let go during the wait: the keys go in.
+    std::thread suelta([otro] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(otro);
+    });
+    EXPECT_EQ(ArchivosINI::EscribirClaves(ruta, claves), QString());
+    suelta.join();
+    EXPECT_EQ(Leer(ruta), QByteArray("[GENERAL]\r\nNCM=c02012025.snt\r\n"));
 }
 
 // Several keys, one record: all of them in one replacement of the file, or

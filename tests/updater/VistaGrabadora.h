@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // A view that keeps every call in order, each with the number of yields and
 // messages the screen had seen by then.
 class VistaGrabadora : public VistaActualizador {
@@ -24,6 +26,8 @@ public:
         Anotar(QStringLiteral("script %1:%2").arg(posicion).arg(nombre));
     }
     void LoteEnCurso(int indice, const QString& lote) override {
+        if (alPasarLote)
+            alPasarLote(indice);
         Anotar(QStringLiteral("lote %1 tras %2 cesiones:%3")
                    .arg(indice)
                    .arg(m_pantalla.Cesiones())
@@ -49,6 +53,10 @@ public:
     void Confirmado(int scripts, int lotes, qint64) override {
         Anotar(QStringLiteral("confirmado:%1 scripts, %2 lotes").arg(scripts).arg(lotes));
     }
+
+    // Called before each batch is recorded (a test that changes the world
+    // while the run goes on).
+    std::function<void(int indice)> alPasarLote;
 
     const QStringList& Registro() const { return m_registro; }
     void Limpiar() { m_registro.clear(); }

@@ -21,10 +21,12 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <utime.h>
 
 namespace {
 
@@ -660,6 +662,70 @@ TEST(Actualizacion, UnScriptCambiadoPorAlgoQueNoEsUnArchivoFallaSinEsperar) {
             QStringLiteral(" Actualización Cancelada. Script: b.sql - Linea: 0")))
             << u.pantalla.Mensajes().front().toStdString();
         EXPECT_TRUE(u.Filas().isEmpty());
+    }
+}
+
+// A script written to, replaced or removed while the run goes on (a copy into
+// the folder that had not finished when it was read): what ran was not its
+// whole text, so nothing is committed and the message names it; it used to
+// commit what it had read, status 0, and the operator would remove the script
+// as applied.
+TEST(Actualizacion, UnScriptQueCambiaDuranteLaEjecucionNoSeConfirma) {
+    const struct {
+        const char* caso;
+        std::function<void(const QString&)> cambiar;
+        const char* ahora; // what the message says of the file before the commit
+    } casos[] = {
+        {"crece",
+         [](const QString& ruta) {
+             QFile f(ruta);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(Insertar(QStringLiteral("b"), 2));
+         },
+         "tenía 72 bytes"},
+        {"se reemplaza",
+         [](const QString& ruta) {
+             QFile f(ruta + QStringLiteral(".nuevo"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(Insertar(QStringLiteral("x"), 2) + Insertar(QStringLiteral("x"), 3));
+             f.close();
+             ASSERT_EQ(::utime(QFile::encodeName(f.fileName()).constData(), nullptr), 0);
+             ASSERT_TRUE(QFile::rename(f.fileName(), ruta) ||
+                         (QFile::remove(ruta) && QFile::rename(f.fileName(), ruta)));
+         },
+         "tenía 72 bytes"},
+        {"se quita", [](const QString& ruta) { ASSERT_TRUE(QFile::remove(ruta)); }, "no existía"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        Updater u;
+        u.carpeta.EscribirArchivo(QStringLiteral("a.sql"), Insertar(QStringLiteral("a"), 1));
+        u.carpeta.EscribirArchivo(QStringLiteral("b.sql"), Insertar(QStringLiteral("b"), 1));
+        // Read at an earlier time than the change, whatever the clock's grain.
+        const QByteArray b = QFile::encodeName(u.carpeta.Ruta(QStringLiteral("b.sql")));
+        const struct utimbuf antes { 1700000000, 1700000000 };
+        ASSERT_EQ(::utime(b.constData(), &antes), 0);
+        ASSERT_TRUE(u.Arrancar());
+        u.vista.alPasarLote = [&, hecho = false](int) mutable {
+            if (!std::exchange(hecho, true))
+                caso.cambiar(QFile::decodeName(b));
+        };
+        EXPECT_EQ(u.actualizacion.Ejecutar(), EstadoSalida::NoControlado);
+        ASSERT_EQ(u.pantalla.Mensajes().size(), 1);
+        const QString mensaje = u.pantalla.Mensajes().front();
+        EXPECT_TRUE(mensaje.startsWith(QStringLiteral(
+            "La actualización no se confirmó: estos scripts cambiaron después de leerse, así que "
+            "lo que se ejecutó quizá no era su texto completo. Se revirtió y ningún script quedó "
+            "aplicado; vuelva a ejecutarla cuando estén completos.\nScript: b.sql - al leerlo "
+            "tenía 36 bytes y fecha ")))
+            << mensaje.toStdString();
+        EXPECT_TRUE(mensaje.contains(QStringLiteral(", antes de confirmar ") +
+                                     QString::fromUtf8(caso.ahora)))
+            << mensaje.toStdString();
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("a.sql"))) << mensaje.toStdString();
+        EXPECT_TRUE(u.Filas().isEmpty());
+        EXPECT_FALSE(
+            u.vista.Registro().join(QLatin1Char('|')).contains(QStringLiteral("confirmado")));
     }
 }
 
