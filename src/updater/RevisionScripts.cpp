@@ -210,6 +210,10 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
                                         "aunque el comentario lo ocultaba.")) +
             QStringLiteral(" Saque esa línea del comentario o haga que no empiece con GO."),
         QStringLiteral("lotes")};
+    Clase nulos{QStringLiteral("estos lotes tienen un carácter nulo (byte 0), que la base de "
+                               "datos no acepta en una sentencia: la ejecución fallaría en ellos "
+                               "y se revertiría."),
+                QStringLiteral("lotes")};
     Clase desbordados{QStringLiteral("estos scripts tienen más de 32767 lotes, más de los que la "
                                      "ejecución puede contar: se desbordaría en el lote 32767 y "
                                      "se revertiría."),
@@ -255,6 +259,16 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
                              .arg(nombre, QString::number(i),
                                   LineaCorta(Lotes::PrimeraLinea(cortado.lotes.at(i)))));
         }
+        for (qsizetype i = 0; comprobacion && i < cortado.lotes.size(); ++i) {
+            const QString& lote = cortado.lotes.at(i);
+            const qsizetype nulo = lote.indexOf(QChar(0));
+            if (nulo >= 0)
+                nulos.Agregar(
+                    QStringLiteral("Script: %1 - Lote: %2 - Línea del lote: %3")
+                        .arg(nombre, QString::number(i),
+                             QString::number(QStringView(lote).left(nulo).count(QLatin1Char('\n')) +
+                                             1)));
+        }
         if (comprobacion && cortado.primeraLineaGo)
             primeraGo.Agregar(QStringLiteral("Script: %1").arg(nombre));
         if (comprobacion && cortado.lotes.size() > kMaximoLotes)
@@ -264,7 +278,7 @@ QString Rechazo(const QVector<Leido>& scripts, SentenciasDeTransaccion::Dialecto
     QString texto;
     for (const Clase* clase :
          {&otros, &noDecodificables, &mezclados, &ilegibles, &sinEjecutar, &transacciones,
-          &sinEfecto, &enComentarios, &primeraGo, &cortados, &desbordados}) {
+          &sinEfecto, &enComentarios, &primeraGo, &cortados, &nulos, &desbordados}) {
         if (clase->cuantos == 0)
             continue;
         if (texto.isEmpty()) {

@@ -36,8 +36,8 @@ enum class Alcance {
     Ejecucion,
     // The same, and what would make the run fail on its way: a script that
     // cannot be read, a first line GO that begins batch 0, a separator line
-    // inside a literal (the batch ends inside it), more batches than the run
-    // can count.
+    // inside a literal (the batch ends inside it), a NUL character (which the
+    // database refuses in a statement), more batches than the run can count.
     Comprobacion,
 };
 

@@ -478,6 +478,15 @@ TEST(Actualizacion, LaComprobacionVeLotesQueLaBaseRechazaria) {
          "Script: s.sql - Lote: 2 - INSERT INTO T VALUES ('Poder\n"
          "Script: s.sql - Lote: 3 - bierno', 1);",
          2},
+        // The dry run used to say the run could start.
+        {"carácter nulo",
+         Insertar(QStringLiteral("s"), 1) +
+             QByteArray("INSERT INTO T VALUES ('s', 2);\r\nSELECT 1;\0\r\nGO\r\n", 48),
+         "estos lotes tienen un carácter nulo (byte 0), que la base de datos no acepta en una "
+         "sentencia: la ejecución fallaría en ellos y se revertiría. No se ejecutó ningún "
+         "script; la base de datos no se modificó.\n"
+         "Script: s.sql - Lote: 1 - Línea del lote: 3",
+         1},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.caso);
