@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <condition_variable>
@@ -132,6 +133,16 @@ private:
         QElapsedTimer reloj;
         reloj.start();
         std::unique_lock<std::mutex> cerrojo(espera->m);
+        // Leaving without the lock (the limit, the screen's answer, an error
+        // from the screen) hands the descriptor over to the thread.
+        const auto alSalir = qScopeGuard([&] {
+            if (!cerrojo.owns_lock())
+                cerrojo.lock();
+            if (!espera->terminada) {
+                espera->abandonada = true;
+                m_fd = -1;
+            }
+        });
         while (!espera->cambio.wait_for(cerrojo, std::chrono::milliseconds(10),
                                         [&] { return espera->terminada; })) {
             // The screen's answer may take its time: the thread is not kept
@@ -150,8 +161,6 @@ private:
             cerrojo.lock();
             if (!problema.isEmpty() && !espera->terminada) {
                 m_problema = problema;
-                espera->abandonada = true;
-                m_fd = -1;
                 return;
             }
         }
