@@ -256,11 +256,12 @@ TEST(Consola, CtrlCDuranteLaEsperaDeUnBloqueoTerminaComoInterrumpido) {
         QProcess proceso;
         proceso.setProcessEnvironment(p.Entorno());
         RetenerCtrlCHastaElManejador(proceso);
-        QElapsedTimer reloj;
-        reloj.start();
         proceso.start(p.Dbpatch(), {QStringLiteral("--consola")});
         ASSERT_TRUE(proceso.waitForStarted());
         QThread::msleep(500);
+        // From the signal: the start-up of a slow machine is not the wait's.
+        QElapsedTimer reloj;
+        reloj.start();
         ASSERT_EQ(::kill(pid_t(proceso.processId()), caso.senal), 0);
         ASSERT_TRUE(proceso.waitForFinished(20000));
         const qint64 ms = reloj.elapsed();

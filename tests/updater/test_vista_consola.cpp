@@ -6,6 +6,7 @@
 #include "services/PantallaConsola.h"
 #include "support/TerminalPrueba.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,8 @@ TEST(VistaConsola, LosLotesNoSeMuestranUnoPorUno) {
     for (const bool terminal : {false, true}) {
         Memoria salida, errores;
         ASSERT_TRUE(salida.f && errores.f);
+        QElapsedTimer reloj;
+        reloj.start();
         {
             PantallaConsola pantalla(QStringLiteral("dbpatch"), salida.f, errores.f);
             VistaConsola vista(pantalla, terminal);
@@ -47,13 +50,15 @@ TEST(VistaConsola, LosLotesNoSeMuestranUnoPorUno) {
                     vista.LoteEnCurso(lote, QStringLiteral("INSERT INTO T VALUES (1);\r\n"));
             }
         }
+        const qint64 ms = reloj.elapsed();
         const QStringList lineas = salida.Lineas();
         EXPECT_EQ(lineas.filter(QStringLiteral("Script: s")).size(), 2) << terminal;
         const qsizetype lotes = lineas.filter(QStringLiteral("Lote ")).size();
         if (terminal) {
-            // The first of each script, then at most one per interval.
+            // The first of each script, then at most one per interval, however
+            // long the loop took (a loaded machine may take seconds).
             EXPECT_GE(lotes, 2);
-            EXPECT_LE(lotes, 6);
+            EXPECT_LE(lotes, 2 + ms / VistaConsola::kIntervaloLoteMs) << ms << " ms";
             EXPECT_EQ(lineas.filter(QStringLiteral("Lote 0")).size(), 2);
         } else {
             EXPECT_EQ(lotes, 0) << lineas.join(QLatin1Char('|')).toStdString();
