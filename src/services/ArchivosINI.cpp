@@ -8,8 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <cerrno>
 
@@ -81,28 +86,12 @@ public:
         m_fd = ::open(QFile::encodeName(m_carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
             return;
-        QElapsedTimer reloj;
-        reloj.start();
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK)
-                return; // no locks here: written as before
-            if (seguir && !seguir()) {
-                m_problema = QStringLiteral("se dejó de esperar a otro proceso que escribía en la "
-                                            "carpeta %1")
-                                 .arg(m_carpeta);
-                return;
-            }
-            if (reloj.elapsed() >= ArchivosINI::kEsperaCarpetaMs) {
-                m_problema = QStringLiteral("otro proceso retiene la carpeta %1 para escribir en "
-                                            "ella desde hace más de %2 s")
-                                 .arg(m_carpeta)
-                                 .arg(ArchivosINI::kEsperaCarpetaMs / 1000);
-                return;
-            }
-            ::usleep(10 * 1000);
+        int libre;
+        while ((libre = ::flock(m_fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
         }
+        if (libre != 0 && errno == EWOULDBLOCK)
+            Esperar(seguir);
+        // Any other failure: no locks here, written as before.
     }
     ~CarpetaRetenida() {
         if (m_fd >= 0)
@@ -115,6 +104,59 @@ public:
     const QString& Problema() const { return m_problema; }
 
 private:
+    // The lock is waited for by a thread blocked in the kernel, which takes it
+    // the moment it is let go. Trying again at intervals would almost never
+    // find free a folder that another writer takes again at once (a run
+    // writing many records), and would give up on a writer that is not stuck.
+    // A wait given up leaves the descriptor to that thread: it lets the lock
+    // go as soon as it gets it.
+    struct Espera {
+        std::mutex m;
+        std::condition_variable cambio;
+        bool terminada = false;
+        bool abandonada = false;
+    };
+    void Esperar(const std::function<bool()>& seguir) {
+        const auto espera = std::make_shared<Espera>();
+        std::thread([espera, fd = m_fd] {
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            const std::lock_guard<std::mutex> cerrojo(espera->m);
+            if (espera->abandonada) {
+                ::close(fd);
+                return;
+            }
+            espera->terminada = true;
+            espera->cambio.notify_all();
+        }).detach();
+        QElapsedTimer reloj;
+        reloj.start();
+        std::unique_lock<std::mutex> cerrojo(espera->m);
+        while (!espera->cambio.wait_for(cerrojo, std::chrono::milliseconds(10),
+                                        [&] { return espera->terminada; })) {
+            // The screen's answer may take its time: the thread is not kept
+            // from saying it got the lock meanwhile.
+            cerrojo.unlock();
+            QString problema;
+            if (seguir && !seguir())
+                problema = QStringLiteral("se dejó de esperar a otro proceso que escribía en la "
+                                          "carpeta %1")
+                               .arg(m_carpeta);
+            else if (reloj.elapsed() >= ArchivosINI::kEsperaCarpetaMs)
+                problema = QStringLiteral("otro proceso retiene la carpeta %1 para escribir en "
+                                          "ella desde hace más de %2 s")
+                               .arg(m_carpeta)
+                               .arg(ArchivosINI::kEsperaCarpetaMs / 1000);
+            cerrojo.lock();
+            if (!problema.isEmpty() && !espera->terminada) {
+                m_problema = problema;
+                espera->abandonada = true;
+                m_fd = -1;
+                return;
+            }
+        }
+    }
+
     QString m_carpeta;
     QString m_problema;
     int m_fd = -1;

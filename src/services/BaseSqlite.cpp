@@ -579,10 +579,11 @@ sqlite3_stmt* BaseSqlite::SentenciaDeFila(const QString& insercion, int parametr
         for (int i = 0; i < parametros; ++i)
             fila.forma += i ? QStringLiteral(",?") : QStringLiteral("?");
         fila.forma += QLatin1Char(')');
-        // Only the first statement of a form is prepared, and a "?" of the
-        // insertion's own would take a value: such a text runs as written.
-        fila.ligable =
-            !insercion.contains(QLatin1Char(';')) && !insercion.contains(QLatin1Char('?'));
+        // Only the first statement of a form is prepared, a "?" of the
+        // insertion's own would take a value, and the engine would prepare
+        // only what comes before a NUL: such a text runs as written.
+        fila.ligable = !insercion.contains(QLatin1Char(';')) &&
+                       !insercion.contains(QLatin1Char('?')) && !insercion.contains(QChar(0));
         fila.sentencia = nullptr;
     }
     if (!fila.ligable)

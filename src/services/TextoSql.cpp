@@ -429,13 +429,15 @@ QStringList PartirSentencias(const QString& texto, bool sinComentarios) {
 DropIndexOn LeerDropIndexOn(const QString& texto) {
     // Every failed statement is asked: most are no DROP at all, and the
     // expression costs far more than a look at the first word.
+    // Empty statements before it are skipped, as the engine skips them.
     qsizetype inicio = 0;
-    while (inicio < texto.size() && texto.at(inicio).isSpace())
+    while (inicio < texto.size() &&
+           (texto.at(inicio).isSpace() || texto.at(inicio) == QLatin1Char(';')))
         ++inicio;
     if (!QStringView(texto).mid(inicio).startsWith(QLatin1String("drop"), Qt::CaseInsensitive))
         return {};
     static const QRegularExpression forma(
-        QStringLiteral(R"(^\s*drop\s+index\s+((?:\[[^\]]*\]|"[^"]*"|[\w.]+))\s+on\s+)"
+        QStringLiteral(R"(^[\s;]*drop\s+index\s+((?:\[[^\]]*\]|"[^"]*"|[\w.]+))\s+on\s+)"
                        R"((?:\[[^\]]*\]|"[^"]*"|[\w.]+)\s*(?:;|$))"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = forma.match(texto);

@@ -118,46 +118,50 @@ TEST_F(Fallos, MatadoEnCualquierMomentoCadaTablaQuedaViejaONueva) {
     ASSERT_NE(a.sufidos, b.sufidos);
     ASSERT_NE(a.fecha, b.fecha);
 
-    // How long the work takes once the processing starts, from one run.
-    EscribirNcm(kA);
-    EscribirSufijos(kA);
-    const QString inicio = QStringLiteral("[NCM] Abriendo Archivo de Origen");
+    // How long each load takes once the processing starts: the shortest
+    // nomenclature load and the longest suffix load of a few runs, as one run
+    // alone may be much slower or faster than the next.
+    const QByteArray inicio = "[NCM] Abriendo Archivo de Origen";
+    // What the program wrote until it reached marca (or ended).
+    auto hasta = [](QProcess& p, QByteArray salida, const QByteArray& marca) {
+        while (!salida.contains(marca) && p.waitForReadyRead(20000))
+            salida += p.readAllStandardOutput();
+        return salida;
+    };
     auto arrancar = [&](QProcess& p) {
         p.setProcessEnvironment(carpeta.Entorno());
         p.setWorkingDirectory(carpeta.Programa());
         p.start(carpeta.Ruta(QStringLiteral("tariffload")), {QStringLiteral("--consola")});
-        QByteArray salida;
-        while (!salida.contains(inicio.toUtf8()) && p.waitForReadyRead(20000))
-            salida += p.readAllStandardOutput();
-        return salida;
+        return hasta(p, QByteArray(), inicio);
     };
-    // Whatever the program wrote so far.
-    auto leer = [](QProcess& p, QByteArray& salida) {
-        while (p.waitForReadyRead(5))
-            salida += p.readAllStandardOutput();
-    };
+    qint64 nomenclatura = -1; // until the suffix load starts
+    qint64 sufijos = 0;       // from then to the end
     qint64 duracion = 0;
-    qint64 sufijos = 0; // when the suffix load starts
-    {
+    // Each loads the other content, as the runs below do; A is left.
+    for (const Contenido& c : {kA, kB, kA}) {
+        EscribirNcm(c);
+        EscribirSufijos(c);
         QProcess p;
         QByteArray salida = arrancar(p);
         QElapsedTimer reloj;
         reloj.start();
-        while (p.state() != QProcess::NotRunning) {
-            leer(p, salida);
-            if (sufijos == 0 && salida.contains("[SUFIJOS]"))
-                sufijos = reloj.elapsed();
-        }
-        duracion = reloj.elapsed();
+        salida = hasta(p, salida, "[SUFIJOS]");
+        const qint64 empiezan = reloj.elapsed();
+        ASSERT_TRUE(salida.contains("[SUFIJOS]")) << salida.toStdString();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        nomenclatura = nomenclatura < 0 ? empiezan : qMin(nomenclatura, empiezan);
+        sufijos = qMax(sufijos, reloj.elapsed() - empiezan);
+        duracion = qMax(duracion, reloj.elapsed());
     }
-    ASSERT_GT(sufijos, 0);
     bool ncmEsA = true;
     bool sufEsA = true;
 
-    // Half the moments in each load, each at random within its load.
+    // Half the moments in each load, each at random within its load. A moment
+    // in the suffix load counts from that load's first line: a run slower than
+    // the measured one (a busy machine) still reaches it.
     std::mt19937 azar(20261218);
-    std::uniform_int_distribution<qint64> enLaNomenclatura(0, sufijos);
-    std::uniform_int_distribution<qint64> enLosSufijos(sufijos, duracion);
+    std::uniform_int_distribution<qint64> enLaNomenclatura(0, nomenclatura);
+    std::uniform_int_distribution<qint64> enLosSufijos(0, sufijos);
     int enNcm = 0;
     int enSufijos = 0;
     QElapsedTimer total;
@@ -169,7 +173,12 @@ TEST_F(Fallos, MatadoEnCualquierMomentoCadaTablaQuedaViejaONueva) {
         EscribirSufijos(sufEsA ? kB : kA);
         QProcess p;
         QByteArray salida = arrancar(p);
-        QThread::msleep(corrida % 2 == 0 ? enLaNomenclatura(azar) : enLosSufijos(azar));
+        if (corrida % 2 == 0) {
+            QThread::msleep(enLaNomenclatura(azar));
+        } else {
+            salida = hasta(p, salida, "[SUFIJOS]");
+            QThread::msleep(enLosSufijos(azar));
+        }
         // Killed at once; what it had written tells in which load. (Reading
         // first would let a short load run on into the next.) A run that has
         // ended already has loaded the new content.

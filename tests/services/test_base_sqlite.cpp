@@ -187,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
               "insert into p (k, v) values ('s2', 1)", "drop table p",
               "insert into p (k, v) values ('s3', 1)", "create table p (v integer, k text)",
               "insert into p (k, v) values ('s4', 1)", "drop index ux_p on p",
-              "create index ix_t on t (a); drop index ix_t on t"}}),
+              "create index ix_t on t (a); drop index ix_t on t",
+              "create index ix_v on t (a); ; drop index ix_v on t; insert into t (a) values "
+              "('tras')"}}),
     [](const testing::TestParamInfo<Caso>& info) {
         return QString::fromUtf8(info.param.nombre)
             .replace(QLatin1Char(' '), QLatin1Char('_'))

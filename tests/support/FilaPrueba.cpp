@@ -82,6 +82,12 @@ void CompararFilasConSusTextos(IConexion& conexion, CarpetaPrueba& carpeta) {
         {"no ASCII", insercion, {"ñandú €", QStringLiteral("\U0001F600"), suelto}},
         {"números como texto", insercion, {"007", "1e3", "-0"}},
         {"un NUL", insercion, {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "", ""}},
+        // The engine reads a text only up to a NUL: what comes before it must
+        // not run alone.
+        {"un NUL en la inserción",
+         QStringLiteral("insert into PRUEBA (A,B,C) values (1,2,3)") + QChar(0) +
+             QStringLiteral(" values ("),
+         {}},
         {"tabla inexistente",
          QStringLiteral("insert into NO_EXISTE (A,B,C) values ("),
          {"1", "2", "3"}},
