@@ -3,11 +3,13 @@
 #include "ConexionOdbc.h"
 #include "ConexionSqlite.h"
 
+#include "services/ArchivoEntrada.h"
 #include "services/BaseSqlite.h"
 #include "services/ErrorSistema.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -106,6 +108,15 @@ std::shared_ptr<IConexion> BrokerCore::getDataConnectionByEntity(const QString& 
                                kOrigen);
         const QString ruta = QDir::toNativeSeparators(
             QFileInfo(base).isAbsolute() ? base : QDir(m_config.Carpeta()).filePath(base));
+        // A folder, a FIFO or a device in its place is no database, and a
+        // later run would meet it again: not the missing file worth retrying.
+        const QString queEs = ArchivoEntrada::NoEsArchivo(QFile::encodeName(ruta));
+        if (!queEs.isEmpty())
+            throw ErrorSistema(NumeroError::ErrorDeAcceso,
+                               QStringLiteral("La base de datos de la entidad %1 no se puede "
+                                              "abrir: %2 %3")
+                                   .arg(entidad, ruta, queEs),
+                               kOrigen);
         if (!QFileInfo(ruta).isFile())
             throw BaseNoDisponible(NumeroError::ArchivoNoEncontrado,
                                    QStringLiteral("No existe la base de datos de la entidad %1: %2")

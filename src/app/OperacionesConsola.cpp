@@ -79,6 +79,16 @@ int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString
     if (!Consola::Arrancar(pantalla, fabrica, global, ajustes, carpetaPrograma, campos))
         return Eventos::EstadoTerminado();
 
+    // A refusal before the operation began: after Ctrl-C or SIGTERM its
+    // message is not shown, and the status is the signal's, never 0.
+    const auto rehusada = [&pantalla] {
+        if (!PantallaConsola::InterrupcionPedida())
+            return pantalla.EstadoSalida();
+        const int estado = PantallaConsola::EstadoInterrupcion();
+        pantalla.AvisarInterrupcion(
+            estado, QStringLiteral("la operación no empezó; no se modificó nada."), true);
+        return estado;
+    };
     const QString entrada = valores.value(0);
     const QString salida = valores.value(1);
     // A missing output folder would only be found after the work table was
@@ -87,13 +97,13 @@ int Ejecutar(FabricaObjetos& fabrica, const AjustesCarga& ajustes, const QString
     if (operacion != kCargarNcmLocal && (salida.isEmpty() || !QFileInfo(carpetaSalida).isDir())) {
         pantalla.Mensaje(QStringLiteral("No existe la carpeta de salida: %1").arg(salida),
                          Pantalla::Icono::Exclamacion, QString());
-        return pantalla.EstadoSalida();
+        return rehusada();
     }
 
     // Each operation writes the local database: one that cannot is refused
     // before it starts.
     if (!BaseLocal::Escribible(pantalla, global.CarpetaPrograma))
-        return pantalla.EstadoSalida();
+        return rehusada();
 
     const QDate fecha = QDate::currentDate();
     const bool ordenar = operacion == kOrdenar;

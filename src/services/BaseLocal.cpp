@@ -40,12 +40,13 @@ QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado) {
     return propia;
 }
 
-QString NoSePuedeEscribir(const QString& ruta) {
+QString NoSePuedeEscribir(const QString& ruta, const std::function<bool()>& seguirEsperando) {
     try {
         BaseSqlite::Opciones opciones;
         opciones.crear = false;
         opciones.diarioWal = false; // as the local session opens it
         const auto base = BaseSqlite::Abrir(ruta, opciones);
+        base->AlEsperarBloqueo(seguirEsperando);
         qint64 valor = 0;
         {
             // Let go before the write: a read still held while asking to
@@ -65,7 +66,10 @@ QString NoSePuedeEscribir(const QString& ruta) {
 
 bool Escribible(Pantalla& pantalla, const QString& carpetaPrograma) {
     const QString local = Ruta(carpetaPrograma);
-    const QString problema = NoSePuedeEscribir(local);
+    // Another run writing it is waited for as the screen allows (Ctrl-C or
+    // SIGTERM gives the wait up).
+    const QString problema =
+        NoSePuedeEscribir(local, [&pantalla] { return pantalla.SeguirEsperando(); });
     if (problema.isEmpty())
         return true;
     const bool instalada = !Estado::Carpeta().isEmpty() && local == Instalada(carpetaPrograma);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Pantalla;
 
 // Where the local structure database estruc_files.mdb is opened. An
@@ -30,7 +32,9 @@ QString Ruta(const QString& carpetaPrograma, const QString& carpetaEstado = Esta
 // it: the file or its folder (where its journal goes) read-only, no room for a
 // page, another process holding it, no such file; empty when it can. The
 // check leaves the file's content as it was.
-QString NoSePuedeEscribir(const QString& ruta);
+// Another process holding it is waited for up to the engine's busy timeout,
+// asking seguirEsperando (when given) between tries: false gives the wait up.
+QString NoSePuedeEscribir(const QString& ruta, const std::function<bool()>& seguirEsperando = {});
 
 // For an operation that writes the local database, before it touches
 // anything: true when the file Ruta gives can be written. Otherwise the message

@@ -128,6 +128,17 @@ protected:
     CarpetaPrueba::Resultado Correr(const QString& entrada, const QString& salida) {
         return carpeta.Ejecutar(QStringLiteral("tariffload"), Argumentos(entrada, salida));
     }
+    // Sends the signal to a tool that waits, and its standard error once it
+    // ended, which must be well before its wait (5 s) would have run out.
+    static QString Senalar(QProcess& p, int senal) {
+        QElapsedTimer reloj;
+        reloj.start();
+        ::kill(pid_t(p.processId()), senal);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_LT(reloj.elapsed(), 4000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return QString::fromUtf8(p.readAllStandardError());
+    }
     // Starts the tool on the new input, for a test that signals it.
     void Lanzar(QProcess& p) {
         p.setProcessEnvironment(carpeta.Entorno());
@@ -354,6 +365,36 @@ TEST_P(Salidas, UnaBaseLocalQueNoSePuedeEscribirSeRehusaAntesDeEmpezar) {
     EXPECT_EQ(Ajenos(carpeta_), QStringList());
 }
 
+// Another run writing the local database when the tool starts: the check
+// waits for it, and Ctrl-C or SIGTERM gives the wait up and ends the run with
+// the signal's status, nothing touched. The wait went on deaf to the signal,
+// and a refusal whose message the signal silenced ended with 0.
+TEST_P(Salidas, UnaSenalDuranteLaEsperaDeLaBaseLocalTerminaConSuEstado) {
+    entradaB = Entrada(22, 50);
+    // Read before the lock is taken: closing any descriptor of the file would
+    // drop this process's locks on it.
+    const QByteArray base = Leer(Estructura());
+    BaseSqlite::Opciones opciones;
+    opciones.diarioWal = false;
+    const auto otra = BaseSqlite::Abrir(Estructura(), opciones);
+    otra->EjecutarTexto(QStringLiteral("BEGIN IMMEDIATE"));
+    for (const int senal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(senal);
+        QProcess p;
+        ASSERT_NO_FATAL_FAILURE(Lanzar(p));
+        QThread::msleep(500);
+        const QString errores = Senalar(p, senal);
+        EXPECT_EQ(p.exitCode(), senal == SIGTERM ? 143 : 130) << errores.toStdString();
+        EXPECT_EQ(errores, QStringLiteral("[tariffload] %1: la operación no empezó; no se "
+                                          "modificó nada.\n")
+                               .arg(senal == SIGTERM ? QStringLiteral("Terminado por SIGTERM")
+                                                     : QStringLiteral("Interrumpido (Ctrl-C)")));
+        EXPECT_EQ(QDir(carpeta_).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    otra->EjecutarTexto(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(Leer(Estructura()), base);
+}
+
 // The change files' record, while another run holds the output folder for its
 // own write of it and does not let go (stopped with Ctrl-Z): the run waits a
 // bounded time and says the record was not written (2), or gives the wait up
@@ -390,13 +431,7 @@ TEST_P(SalidasConRegistro, OtroEscritorQueRetieneLaCarpetaSeEsperaConLimite) {
     espera.start();
     while (Leer(SalidaEn(carpeta_)) != despues.salida && espera.elapsed() < 60000)
         QThread::msleep(10);
-    QElapsedTimer reloj;
-    reloj.start();
-    ::kill(pid_t(p.processId()), SIGINT);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    // Well before the wait would have run out.
-    EXPECT_LT(reloj.elapsed(), 4000);
-    const QString errores = QString::fromUtf8(p.readAllStandardError());
+    const QString errores = Senalar(p, SIGINT);
     EXPECT_EQ(p.exitCode(), 130) << errores.toStdString();
     // Its message is not shown after Ctrl-C (as for a lock of the main
     // database): the notice says what stayed.

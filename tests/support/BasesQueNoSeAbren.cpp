@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +62,25 @@ QVector<BaseQueNoSeAbre> BasesQueNoSeAbren() {
              if (!f.open(QIODevice::WriteOnly) || f.write("hola\n") != 5)
                  return std::shared_ptr<void>();
              c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("texto.db"));
+             return Nada();
+         }},
+        // Not missing: a retry would meet them again. They used to be said
+        // missing, status 3, and retried.
+        {"una carpeta en su lugar", 1,
+         QStringLiteral("La base de datos de la entidad NCM no se puede abrir: "),
+         [](CarpetaPrueba& c) {
+             if (!QDir().mkpath(c.Kelvane() + QStringLiteral("/carpeta.db")))
+                 return std::shared_ptr<void>();
+             c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("carpeta.db"));
+             return Nada();
+         }},
+        {"una tubería con nombre en su lugar", 1,
+         QStringLiteral("/tuberia.db es una tubería con nombre (FIFO), no un archivo"),
+         [](CarpetaPrueba& c) {
+             if (::mkfifo(QFile::encodeName(c.Kelvane() + QStringLiteral("/tuberia.db")), 0600) !=
+                 0)
+                 return std::shared_ptr<void>();
+             c.EscribirBroker(QStringLiteral("SQLITE"), QStringLiteral("tuberia.db"));
              return Nada();
          }},
         {"de solo lectura", 1, QStringLiteral("No se puede abrir la base de datos"), SoloLectura},
