@@ -18,8 +18,10 @@
 #include <thread>
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -119,17 +121,28 @@ private:
     };
     void Esperar(const std::function<bool()>& seguir) {
         const auto espera = std::make_shared<Espera>();
-        std::thread([espera, fd = m_fd] {
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-            const std::lock_guard<std::mutex> cerrojo(espera->m);
-            if (espera->abandonada) {
-                ::close(fd);
-                return;
-            }
-            espera->terminada = true;
-            espera->cambio.notify_all();
-        }).detach();
+        {
+            // Ctrl-C and SIGTERM stay for the program's own thread, as before.
+            sigset_t senales;
+            sigset_t antes;
+            sigemptyset(&senales);
+            sigaddset(&senales, SIGINT);
+            sigaddset(&senales, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &senales, &antes);
+            const auto mascara =
+                qScopeGuard([&antes] { pthread_sigmask(SIG_SETMASK, &antes, nullptr); });
+            std::thread([espera, fd = m_fd] {
+                while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+                }
+                const std::lock_guard<std::mutex> cerrojo(espera->m);
+                if (espera->abandonada) {
+                    ::close(fd);
+                    return;
+                }
+                espera->terminada = true;
+                espera->cambio.notify_all();
+            }).detach();
+        }
         QElapsedTimer reloj;
         reloj.start();
         std::unique_lock<std::mutex> cerrojo(espera->m);
